@@ -1,0 +1,32 @@
+# Installs the Debian packages the project builds with, only those missing.
+# Sourced by run.sh and test.sh; quiet when everything is already there.
+
+ONDULIX_PACKAGES=(
+  cmake g++ make pkg-config
+  qt6-base-dev
+  libjpeg62-turbo-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xdg-utils
+)
+
+ondulix_install_deps() {
+  local missing=() pkg
+  for pkg in "${ONDULIX_PACKAGES[@]}" "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+ondulix_configure_and_build() {
+  # $1: build folder; the rest: extra CMake arguments.
+  local dir="$1"; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo --log-level=WARNING "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)" -- --no-print-directory -s
+}

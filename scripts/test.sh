@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test twice: once in a normal
+# build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+ondulix_install_deps
+
+export QT_QPA_PLATFORM=offscreen
+# Qt keeps a few process-lifetime allocations; leaks are not what these runs look for.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+echo "== Normal build"
+ondulix_configure_and_build build
+(cd build && ctest --output-on-failure -j2)
+
+echo "== AddressSanitizer + UBSan build"
+ondulix_configure_and_build build-asan -DONDULIX_SANITIZE=ON -DONDULIX_BENCH=OFF
+(cd build-asan && ctest --output-on-failure -j2)
