@@ -1,0 +1,30 @@
+// Arithmetic shared by the distortion routines. The routines are defined to the
+// bit in 80-bit extended precision (long double on x86-64), with Round meaning
+// round-half-to-even and 32-bit integers that wrap as two's complement.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace ondulix::fx {
+
+// pi to the last bit of the 64-bit mantissa, as the sine waves use it.
+inline constexpr long double kPi = 3.1415926535897932385L;
+// One unit in the last place below kPi, as the radial waves use it, and its double.
+inline constexpr long double kPiPrime = 3.1415926535897932383L;
+inline constexpr long double kTwoPiPrime = 6.2831853071795864766L;
+
+// Round to nearest, ties to even (the FPU's default rounding mode, which the
+// program never changes). Callers keep the argument within the 64-bit range.
+inline std::int64_t RoundEven(long double v) { return std::llrintl(v); }
+
+// Stores a 64-bit result into a 32-bit integer the way two's complement
+// hardware does: the low 32 bits survive.
+inline std::int32_t Wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
+// 32-bit additions that wrap instead of overflowing.
+inline std::int32_t AddWrap(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+}  // namespace ondulix::fx
