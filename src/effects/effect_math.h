@@ -27,4 +27,25 @@ inline std::int32_t AddWrap(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
+// Limits a displacement to [-limit, limit], limit >= 0 being a picture's width
+// or height. Never negates the amount, so INT32_MIN is as safe as any value.
+inline std::int32_t ClampToExtent(std::int32_t amount, std::int32_t limit) {
+    if (amount > limit) return limit;
+    if (amount < -limit) return -limit;
+    return amount;
+}
+
+// The sine waves put `peaks` half-waves across `extent` pixels: the sine's
+// argument at index i is i / (extent / pi / peaks), divided left to right.
+inline long double SineDivisor(int extent, float peaks) {
+    return static_cast<long double>(extent) / kPi / static_cast<long double>(peaks);
+}
+
+// The sine waves' displacement at index i: Round(sin(i / divisor) * amount).
+// |sin| <= 1 keeps the result within |amount|, so it always fits 32 bits.
+inline std::int32_t SineShift(int index, long double divisor, std::int32_t amount) {
+    return static_cast<std::int32_t>(
+        RoundEven(std::sin(static_cast<long double>(index) / divisor) * static_cast<long double>(amount)));
+}
+
 }  // namespace ondulix::fx
