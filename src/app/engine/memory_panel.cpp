@@ -1,0 +1,46 @@
+#include "app/engine/memory_panel.h"
+
+namespace ondulix {
+namespace {
+std::array<SpinEditModel, kEffectCount> StartSpins() {
+    return {SpinEditModel(1, 7, 1), SpinEditModel(1, 7, 2), SpinEditModel(1, 7, 3), SpinEditModel(1, 7, 4),
+            SpinEditModel(1, 7, 5), SpinEditModel(1, 7, 6), SpinEditModel(1, 7, 7)};
+}
+}  // namespace
+
+MemoryPanel::MemoryPanel() : spins_(StartSpins()) {
+    for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i] = kFields[i].initial;
+    for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i] = kBoxes[i].checkedAtStart;
+    for (std::size_t i = 0; i < labels_.size(); ++i) labels_[i] = kLabels[i].caption;
+}
+
+std::string MemoryPanel::FieldText(FieldId field) const { return fields_[static_cast<std::size_t>(field)]; }
+
+void MemoryPanel::SetFieldText(FieldId field, const std::string& text) { fields_[static_cast<std::size_t>(field)] = text; }
+
+bool MemoryPanel::BoxChecked(BoxId box) const { return boxes_[static_cast<std::size_t>(box)]; }
+
+void MemoryPanel::SetBoxChecked(BoxId box, bool checked) {
+    bool& state = boxes_[static_cast<std::size_t>(box)];
+    if (state == checked) return;
+    state = checked;
+    if (onBoxChanged) onBoxChanged(box);
+}
+
+void MemoryPanel::SetValueLabel(LabelId label, const std::string& caption) {
+    labels_[static_cast<std::size_t>(label)] = caption;
+}
+
+int MemoryPanel::SpinValue(int effect) const { return spins_[static_cast<std::size_t>(effect - 1)].Value(); }
+
+std::string MemoryPanel::SpinText(int effect) const { return spins_[static_cast<std::size_t>(effect - 1)].Text(); }
+
+void MemoryPanel::SetSpinValue(int effect, int value) {
+    if (spins_[static_cast<std::size_t>(effect - 1)].SetValue(value) && onSpinChanged) onSpinChanged(effect);
+}
+
+void MemoryPanel::SetSpinText(int effect, const std::string& text) {
+    if (spins_[static_cast<std::size_t>(effect - 1)].SetText(text) && onSpinChanged) onSpinChanged(effect);
+}
+
+}  // namespace ondulix

@@ -1,0 +1,43 @@
+// The effect controls held in memory: a ControlPanel for running the engine
+// without a window (the command-line renderer, tests). It starts with the
+// window's start-up texts and keeps the spin edits' text rules.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "app/engine/control_panel.h"
+#include "app/engine/spin_edit_model.h"
+
+namespace ondulix {
+
+class MemoryPanel : public ControlPanel {
+public:
+    MemoryPanel();
+
+    // Runs on every change of a spin edit's value (the engine's SpinChanged).
+    std::function<void(int effect)> onSpinChanged;
+    // Runs on every change of a check box's state.
+    std::function<void(BoxId box)> onBoxChanged;
+
+    std::string FieldText(FieldId field) const override;
+    void SetFieldText(FieldId field, const std::string& text) override;
+    bool BoxChecked(BoxId box) const override;
+    void SetBoxChecked(BoxId box, bool checked) override;
+    void SetValueLabel(LabelId label, const std::string& caption) override;
+    int SpinValue(int effect) const override;
+    std::string SpinText(int effect) const override;
+    void SetSpinValue(int effect, int value) override;
+    void SetSpinText(int effect, const std::string& text) override;
+
+    const std::string& ValueLabel(LabelId label) const { return labels_[static_cast<std::size_t>(label)]; }
+
+private:
+    std::array<std::string, kFieldCount> fields_;
+    std::array<bool, kBoxCount> boxes_{};
+    std::array<std::string, kLabelCount> labels_;
+    std::array<SpinEditModel, kEffectCount> spins_;
+};
+
+}  // namespace ondulix

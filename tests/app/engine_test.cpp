@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "app/engine/int_text.h"
+#include "effects/effects.h"
+#include "engine_fixture.h"
+
+namespace ondulix::testing {
+namespace {
+
+TEST_F(EngineTest, StartsWithPicturesOrderAndZeroSweeps) {
+    EXPECT_TRUE(SamePixels(engine.dibView, engine.bmpView));
+    EXPECT_TRUE(SamePixels(engine.dibSource, engine.bmpView));
+    EXPECT_TRUE(SamePixels(engine.dibBuffer, engine.bmpBuffer));
+    EXPECT_EQ(engine.sweep, SweepState{});
+    for (int e = 1; e <= 7; ++e) EXPECT_EQ(engine.order[static_cast<std::size_t>(e)], e);
+}
+
+// SineWave Both with its start-up fields on the 256 x 256 picture: the values
+// used run one step past To and From before they turn, period 260.
+TEST_F(EngineTest, SineBothWorkedSequence) {
+    TickOnly({BoxId::cbBoth});
+    EXPECT_EQ(Preview(), 50);
+    EXPECT_EQ(engine.sweep.bothUDStep, 2);
+    EXPECT_TRUE(engine.sweep.bothUDAsc);
+    EXPECT_EQ(engine.sweep.bothUDCur, -128);
+    EXPECT_EQ(Text(FieldId::fxBothUDF), "-128");
+
+    struct Row { int frame, used, stepAfter, shown; };
+    const Row rows[] = {{1, -128, 2, -126},   {2, -126, 2, -124},   {129, 128, 2, 130},  {130, 130, -2, 128},
+                        {131, 128, -2, 126},  {259, -128, -2, -130}, {260, -130, 2, -128}, {261, -128, 2, -126}};
+    std::size_t next = 0;
+    for (int frame = 1; frame <= 261; ++frame) {
+        const std::int32_t used = engine.sweep.bothUDCur;
+        engine.Frame();
+        if (next < std::size(rows) && rows[next].frame == frame) {
+            SCOPED_TRACE(frame);
+            EXPECT_EQ(used, rows[next].used);
+            EXPECT_EQ(engine.sweep.bothUDStep, rows[next].stepAfter);
+            EXPECT_EQ(panel.ValueLabel(LabelId::lBothUD), "Up Down: " + std::to_string(rows[next].shown));
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, std::size(rows));
+}
+
+TEST_F(EngineTest, SineLeftRightStartsDescending) {
+    TickOnly({BoxId::cbLeftRight});
+    Preview();
+    EXPECT_FALSE(engine.sweep.lrAsc);
+    std::vector<int> used;
+    for (int i = 0; i < 64; ++i) {
+        used.push_back(engine.sweep.lrCur);
+        engine.Frame();
+    }
+    EXPECT_EQ(used[0], 0);
+    EXPECT_EQ(used[1], -6);
+    EXPECT_EQ(used[30], -180);
+    EXPECT_EQ(used[31], -186);
+    EXPECT_EQ(used[32], -180);
+    EXPECT_EQ(used[62], 0);
+    EXPECT_EQ(used[63], 6);
+}
+
+struct BounceCase {
+    const char* from;
+    const char* to;
+    const char* increment;
+    std::vector<int> used;
+};
+
+class BounceTest : public EngineTest, public ::testing::WithParamInterface<BounceCase> {};
+
+// Water/Self's Up Down has no bound, so it shows the bare sweep rule.
+TEST_P(BounceTest, ValuesUsed) {
+    const BounceCase& c = GetParam();
+    engine.Start(Pattern(8, 6), Pattern(8, 6, 5));
+    TickOnly({BoxId::cbWaterSelf});
+    Set(FieldId::fxSelfUDF, c.from);
+    Set(FieldId::fxSelfUDT, c.to);
+    Set(FieldId::fxSelfUDInc, c.increment);
+    Preview();
+    std::vector<int> used;
+    for (std::size_t i = 0; i < c.used.size(); ++i) {
+        used.push_back(engine.sweep.selfUDCur);
+        engine.Frame();
+    }
+    EXPECT_EQ(used, c.used);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweeps, BounceTest,
+    ::testing::Values(BounceCase{"0", "10", "3", {0, 3, 6, 9, 12, 9, 6, 3, 0, -3, 0, 3}},
+                      BounceCase{"0", "10", "0", {0, 0, 0, 0}},                   // no increment
+                      BounceCase{"5", "5", "4", {5, 5, 5, 5}},                    // From = To
+                      BounceCase{"10", "0", "-2", {10, 8, 6, 4}},                 // negative increment
+                      BounceCase{"0", "10", "25", {0, 25, 0, -25, 0, 25, 0}},     // increment beyond range
+                      BounceCase{"-1", "-3", "1", {-1, -2, -3, -4, -3, -2, -1, 0, -1}}));
+
+TEST_F(EngineTest, WavelengthSkipsZeroBothWays) {
+    engine.Start(Pattern(9, 7), Pattern(9, 7, 5));
+    TickOnly({BoxId::cbWaves});
+    Set(FieldId::fxWvlF, "3");
+    Set(FieldId::fxWvlT, "-3");
+    Set(FieldId::fxWInc, "1");
+    Preview();
+    std::vector<int> used, shown;
+    for (int i = 0; i < 15; ++i) {
+        used.push_back(engine.sweep.wvlCur);
+        engine.Frame();
+        shown.push_back(std::stoi(panel.ValueLabel(LabelId::lLen).substr(std::string("Wavelength: ").size())));
+    }
+    EXPECT_EQ(used, (std::vector<int>{3, 2, 1, -1, -2, -3, -4, -3, -2, -1, 1, 2, 3, 4, 3}));
+    // Waves shows the values the frame was drawn with.
+    EXPECT_EQ(shown, used);
+}
+
+TEST_F(EngineTest, FromAndToClampToThePictureAtPreview) {
+    TickOnly({BoxId::cbUpDown});
+    Set(FieldId::fxUDF, "-300");
+    Preview();
+    EXPECT_EQ(Text(FieldId::fxUDF), "-256");
+    EXPECT_EQ(engine.sweep.udCur, -256);
+    EXPECT_TRUE(engine.sweep.udAsc);
+
+    Set(FieldId::fxUDF, "256");
+    Set(FieldId::fxUDT, "-256");
+    Preview();
+    EXPECT_EQ(Text(FieldId::fxUDF), "256");
+    EXPECT_EQ(Text(FieldId::fxUDT), "-256");
+
+    // Both beyond the picture: both become 256, the step keeps its sign.
+    Set(FieldId::fxUDF, "300");
+    Set(FieldId::fxUDT, "400");
+    Set(FieldId::fxUDInc, "5");
+    Preview();
+    EXPECT_EQ(Text(FieldId::fxUDF), "256");
+    EXPECT_EQ(Text(FieldId::fxUDT), "256");
+    std::vector<int> used;
+    for (int i = 0; i < 6; ++i) {
+        used.push_back(engine.sweep.udCur);
+        engine.Frame();
+    }
+    EXPECT_EQ(used, (std::vector<int>{256, 261, 256, 251, 256, 261}));
+}
+
+TEST_F(EngineTest, WidthBoundsLeftRightFields) {
+    engine.Start(Pattern(40, 300), Pattern(8, 8));
+    TickOnly({BoxId::cbBoth, BoxId::cbSwizzle});
+    Set(FieldId::fxBothLRF, "-41");
+    Set(FieldId::fxBothUDT, "290");
+    Set(FieldId::fxSwzT, "-301");
+    Preview();
+    EXPECT_EQ(Text(FieldId::fxBothLRF), "-40");
+    EXPECT_EQ(Text(FieldId::fxBothLRT), "40");
+    EXPECT_EQ(Text(FieldId::fxBothUDT), "290");  // height 300
+    EXPECT_EQ(Text(FieldId::fxSwzT), "-300");
+}
+
+TEST_F(EngineTest, BadFieldStopsPreviewAtThatField) {
+    TickOnly({BoxId::cbBoth, BoxId::cbUpDown, BoxId::cbWaves});
+    Set(FieldId::fxUDPks, "abc");
+    Set(FieldId::fxAmpF, "x");  // later in the set-up: never reached
+    const FastDIB before = [&] { FastDIB d; d.CopyFrom(engine.dibSource); return d; }();
+    engine.dibView.WritePixel(0, 0, 0x123456);
+    std::int32_t interval = 0;
+    try {
+        engine.Preview([&](std::int32_t i) { interval = i; });
+        FAIL() << "no error";
+    } catch (const ConversionError& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+    }
+    EXPECT_EQ(interval, 50);                                       // read before the set-up
+    EXPECT_TRUE(SamePixels(engine.dibSource, engine.dibView));     // base frame already replaced
+    EXPECT_FALSE(SamePixels(engine.dibSource, before));
+    EXPECT_EQ(engine.sweep.bothUDCur, -128);                       // earlier effect set up
+    EXPECT_EQ(engine.sweep.udStep, 3);                             // part-way: increment read
+    EXPECT_TRUE(engine.sweep.udAsc);
+    EXPECT_EQ(engine.sweep.udCur, 0);                              // From never reached
+    EXPECT_EQ(engine.sweep.ampStep, 0);                            // later effect untouched
+}
+
+struct ReadOrderCase {
+    BoxId box;
+    std::vector<FieldId> reads;  // in the order the set-up reads them
+};
+
+class ReadOrderTest : public EngineTest, public ::testing::WithParamInterface<ReadOrderCase> {};
+
+// With every field of the effect bad, the one reported is the first read; with
+// that one mended, the next; and so on.
+TEST_P(ReadOrderTest, ReportsFirstBadFieldInReadOrder) {
+    TickOnly({GetParam().box});
+    for (FieldId f : GetParam().reads) Set(f, std::string("bad") + Spec(f).name);
+    for (FieldId f : GetParam().reads) {
+        try {
+            Preview();
+            FAIL() << "no error for " << Spec(f).name;
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("'bad") + Spec(f).name + "' is not a valid integer value");
+        }
+        Set(f, "1");
+    }
+    EXPECT_NO_THROW(Preview());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, ReadOrderTest,
+    ::testing::Values(
+        ReadOrderCase{BoxId::cbBoth,
+                      {FieldId::fxBothUDInc, FieldId::fxBothLRInc, FieldId::fxBothUpDown, FieldId::fxBothLeftRight,
+                       FieldId::fxBothUDF, FieldId::fxBothUDT, FieldId::fxBothLRF, FieldId::fxBothLRT}},
+        ReadOrderCase{BoxId::cbUpDown, {FieldId::fxUDInc, FieldId::fxUDPks, FieldId::fxUDF, FieldId::fxUDT}},
+        ReadOrderCase{BoxId::cbLeftRight, {FieldId::fxLRInc, FieldId::fxLRPks, FieldId::fxLRF, FieldId::fxLRT}},
+        ReadOrderCase{BoxId::cbWaves,
+                      {FieldId::fxAInc, FieldId::fxWInc, FieldId::fxPInc, FieldId::fxAmpF, FieldId::fxAmpT,
+                       FieldId::fxWvlF, FieldId::fxWvlT, FieldId::fxPhsF, FieldId::fxPhsT}},
+        ReadOrderCase{BoxId::cbWaterSelf,
+                      {FieldId::fxSelfLRInc, FieldId::fxSelfUDInc, FieldId::fxSelfUDF, FieldId::fxSelfUDT,
+                       FieldId::fxSelfLRF, FieldId::fxSelfLRT}},
+        ReadOrderCase{BoxId::cbWaterBuffer,
+                      {FieldId::fxBfrLRinc, FieldId::fxBfrUDInc, FieldId::fxBfrUDF, FieldId::fxBfrUDT,
+                       FieldId::fxBfrLRF, FieldId::fxBfrLRT}},
+        ReadOrderCase{BoxId::cbSwizzle, {FieldId::fxSwzInc, FieldId::fxSwzF, FieldId::fxSwzT}}));
+
+TEST_F(EngineTest, BadIntervalIsReportedFirst) {
+    Set(FieldId::fxInterval, " 12x");
+    EXPECT_THROW(Preview(), ConversionError);
+    Set(FieldId::fxInterval, "  -7");
+    EXPECT_EQ(Preview(), -7);
+}
+
+TEST(IntegerText, ParsesLikeTheFields) {
+    EXPECT_EQ(ParseInteger("42"), 42);
+    EXPECT_EQ(ParseInteger("   -42"), -42);
+    EXPECT_EQ(ParseInteger("+7"), 7);
+    EXPECT_EQ(ParseInteger("2147483647"), 2147483647);
+    EXPECT_EQ(ParseInteger("-2147483648"), std::numeric_limits<std::int32_t>::min());
+    for (const char* bad : {"", " ", "-", "2147483648", "-2147483649", "1 ", "1.5", "abc", "0x10", "99999999999999999999"})
+        EXPECT_FALSE(ParseInteger(bad).has_value()) << bad;
+}
+
+// Sweep arithmetic at the 32-bit limits wraps instead of overflowing.
+TEST_F(EngineTest, SweepsWrapAtTheIntegerLimits) {
+    engine.Start(Pattern(6, 5), Pattern(6, 5, 3));
+    TickOnly({BoxId::cbWaterSelf});
+    Set(FieldId::fxSelfUDF, "2147483647");
+    Set(FieldId::fxSelfUDT, "2147483647");
+    Set(FieldId::fxSelfUDInc, "-2147483648");
+    Set(FieldId::fxSelfLRF, "2147483646");
+    Set(FieldId::fxSelfLRT, "-2147483648");
+    Set(FieldId::fxSelfLRInc, "-2147483648");
+    Preview();
+    EXPECT_EQ(engine.sweep.selfUDStep, 0);
+    EXPECT_EQ(engine.sweep.selfLRStep, std::numeric_limits<std::int32_t>::min());
+    for (int i = 0; i < 5; ++i) EXPECT_NO_THROW(engine.Frame());
+}
+
+TEST_F(EngineTest, UntickedEffectsKeepLabelsAndSweeps) {
+    TickOnly({BoxId::cbSwizzle});
+    Preview();
+    engine.Frame();
+    EXPECT_EQ(panel.ValueLabel(LabelId::lBothUD), "Up Down:");
+    EXPECT_EQ(engine.sweep.bothUDCur, 0);
+    EXPECT_EQ(panel.ValueLabel(LabelId::lSwz), "Amount: -62");
+}
+
+TEST_F(EngineTest, NoEffectTickedCopiesTheBaseFrame) {
+    TickOnly({});
+    Preview();
+    engine.dibView.WritePixel(3, 3, 0xffffff);
+    engine.Frame();
+    EXPECT_TRUE(SamePixels(engine.dibView, engine.dibSource));
+}
+
+// A frame that fails ends at the failing effect: its sweep does not move and
+// the effects after it do not run.
+TEST_F(EngineTest, FailingEffectEndsTheFrame) {
+    TickOnly({BoxId::cbBoth, BoxId::cbSwizzle, BoxId::cbWaterSelf});
+    panel.SetSpinValue(1, 4);  // SineWave Both 4th, Waves 1st
+    panel.SetSpinValue(7, 1);  // QuibSwizzle 1st, Waves last
+    ASSERT_EQ(engine.order, (std::array<std::int32_t, 8>{0, 4, 2, 3, 7, 5, 6, 1}));
+    Set(FieldId::fxBothUpDown, "0");
+    Preview();
+    const SweepState before = engine.sweep;
+    try {
+        engine.Frame();
+        FAIL() << "no error";
+    } catch (const EffectError& e) {
+        EXPECT_STREQ(e.what(), "Floating point division by zero");
+    }
+    EXPECT_NE(engine.sweep.swzCur, before.swzCur);        // ran before the failure
+    EXPECT_EQ(engine.sweep.bothUDCur, before.bothUDCur);  // failed: no advance
+    EXPECT_EQ(engine.sweep.selfUDCur, before.selfUDCur);  // after the failure: never ran
+}
+
+TEST_F(EngineTest, ResetReturnsToTheBaseOfTheLastPreview) {
+    engine.Start(Pattern(16, 12), Pattern(16, 12, 9));
+    TickOnly({BoxId::cbBoth});
+    Preview();
+    engine.Frame();
+    engine.Frame();
+    FastDIB lastOfFirst;
+    lastOfFirst.CopyFrom(engine.dibView);
+    Preview();  // the second preview distorts the distorted frame further
+    EXPECT_TRUE(SamePixels(engine.dibSource, lastOfFirst));
+    engine.Frame();
+    engine.ResetImage();
+    EXPECT_TRUE(SamePixels(engine.dibView, lastOfFirst));
+    EXPECT_TRUE(SamePixels(engine.bmpView, lastOfFirst));
+}
+
+TEST_F(EngineTest, SwapExchangesViewerAndBuffer) {
+    engine.Start(Pattern(16, 12, 1), Pattern(10, 20, 2));
+    FastDIB view, buffer;
+    view.CopyFrom(engine.dibView);
+    buffer.CopyFrom(engine.dibBuffer);
+    engine.SwapPictures();
+    EXPECT_TRUE(SamePixels(engine.dibView, buffer));
+    EXPECT_TRUE(SamePixels(engine.dibSource, buffer));
+    EXPECT_TRUE(SamePixels(engine.bmpView, buffer));
+    EXPECT_TRUE(SamePixels(engine.dibBuffer, view));
+    EXPECT_TRUE(SamePixels(engine.bmpBuffer, view));
+    engine.SwapPictures();
+    EXPECT_TRUE(SamePixels(engine.dibView, view));
+    EXPECT_TRUE(SamePixels(engine.dibBuffer, buffer));
+}
+
+}  // namespace
+}  // namespace ondulix::testing
