@@ -1,0 +1,34 @@
+// JPEG files in memory, through libjpeg.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "image/fast_dib.h"
+
+namespace ondulix {
+
+// A progressive file may hold any number of scans, and each one costs a pass
+// over the whole picture; real files have about ten.
+inline constexpr int kMaxJpegScans = 1000;
+// libjpeg's own working memory (the coefficients of a progressive picture).
+inline constexpr long kMaxJpegWorkingMemory = 1L << 30;
+
+// Returns the picture a JPEG file holds, at full size in 24-bit colour, or
+// throws PictureError: "JPEG error #N" with libjpeg's message number for a
+// file libjpeg cannot decode, or a plain message when a limit trips (the size
+// limit of picture_limits.h, more than kMaxJpegScans scans, more than
+// kMaxJpegWorkingMemory of working memory). Greyscale comes out as grey
+// pixels; CMYK and YCCK as RGB, inverted as Adobe's programs write them when
+// the file carries Adobe's marker. Corrupt or missing data that libjpeg only
+// warns about keeps the picture decoded so far, as image viewers do.
+FastDIB DecodeJpeg(std::span<const std::uint8_t> bytes);
+
+// Returns the picture as a JPEG file: libjpeg's default parameters for a
+// colour picture at the given quality (1 to 100), quantisation tables limited
+// to baseline values, not progressive. Throws PictureError for an empty
+// picture and "JPEG error #N" if libjpeg fails.
+std::vector<std::uint8_t> EncodeJpeg(const FastDIB& picture, int quality = 100);
+
+}  // namespace ondulix

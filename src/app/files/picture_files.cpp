@@ -1,0 +1,92 @@
+#include "app/files/picture_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "app/files/atomic_file.h"
+#include "app/files/bmp_codec.h"
+#include "app/files/file_error.h"
+#include "app/files/jpeg_codec.h"
+#include "app/files/picture_limits.h"
+#include "app/files/posix_file.h"
+
+namespace ondulix {
+namespace {
+
+// The largest file read into memory: a 32-bit BMP of the largest picture with
+// room to spare for headers and trailing data.
+constexpr std::uint64_t kMaxPictureFileBytes = kMaxPictureBytes * 4 / 3 + (std::uint64_t{64} << 20);
+
+// The part of the last path element from its last dot on, without the dot.
+std::string ExtensionOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart) return {};
+    return path.substr(dot + 1);
+}
+
+std::string Lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+[[noreturn]] void CannotOpen(const std::string& path, int errorNumber) {
+    throw FileError("Cannot open file \"" + FullFileName(path) + "\". " + SystemReason(errorNumber));
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) CannotOpen(path, errno);
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) CannotOpen(path, errno);
+    if (S_ISDIR(info.st_mode)) CannotOpen(path, EISDIR);
+
+    std::vector<std::uint8_t> bytes;
+    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= kMaxPictureFileBytes)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            CannotOpen(path, errno);
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(n) > kMaxPictureFileBytes)
+            throw PictureError("The file \"" + FullFileName(path) + "\" is too large to be opened as a picture");
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+PictureKind PictureKindOf(const std::string& path) {
+    const std::string extension = ExtensionOf(path);
+    const std::string lowered = Lowered(extension);
+    if (lowered == "jpg" || lowered == "jpeg") return PictureKind::Jpeg;
+    if (lowered == "bmp") return PictureKind::Bmp;
+    if (extension.empty()) throw PictureError("The file name has no picture extension (.jpg, .jpeg or .bmp)");
+    throw PictureError("Unknown picture file extension (." + extension + ")");
+}
+
+FastDIB LoadPictureFile(const std::string& path) {
+    const PictureKind kind = PictureKindOf(path);
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    return kind == PictureKind::Jpeg ? DecodeJpeg(bytes) : DecodeBmp(bytes);
+}
+
+void SavePictureFile(const std::string& path, const FastDIB& picture, int quality) {
+    const PictureKind kind = PictureKindOf(path);
+    const std::vector<std::uint8_t> bytes = kind == PictureKind::Jpeg ? EncodeJpeg(picture, quality) : EncodeBmp(picture);
+    WriteFileAtomically(path, bytes);
+}
+
+}  // namespace ondulix
