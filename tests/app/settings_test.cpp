@@ -43,19 +43,25 @@ TEST_F(EngineTest, BoxIsCheckedOnlyByExactlyOne) {
 TEST_F(EngineTest, SpinLinesFollowTheSpinRules) {
     auto lines = kDefaults;
     lines[0] = "9";
+    lines[6] = "1";
     ApplySettings(panel, lines);
     EXPECT_EQ(panel.SpinValue(1), 7);
-    EXPECT_EQ(panel.SpinValue(7), 1);  // swapped away
+    EXPECT_EQ(panel.SpinText(1), "7");
+    EXPECT_EQ(panel.SpinValue(7), 1);
 
     lines = kDefaults;
     lines[6] = "0";
     ApplySettings(panel, lines);
     EXPECT_EQ(panel.SpinValue(7), 1);
+    EXPECT_EQ(panel.SpinValue(1), 7);
 
-    lines[6] = "q";
-    const int before = panel.SpinValue(7);
+    lines = CollectSettings(panel);
+    lines[6] = "q";  // not a number: the position stays
+    spinChanges.clear();
     ApplySettings(panel, lines);
-    EXPECT_EQ(panel.SpinValue(7), before);
+    EXPECT_EQ(panel.SpinValue(7), 1);
+    EXPECT_EQ(panel.SpinText(7), "1");
+    EXPECT_TRUE(spinChanges.empty());
 }
 
 struct OrderCase {

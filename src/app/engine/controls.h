@@ -175,7 +175,8 @@ inline constexpr std::array<LabelSpec, kLabelCount> kLabels{{
 
 inline constexpr const LabelSpec& Spec(LabelId id) { return kLabels[static_cast<std::size_t>(id)]; }
 
-// The settings file: 7 spin edits, the 41 fields, the 9 boxes, one line each.
-inline constexpr int kSettingsLineCount = kEffectCount + kFieldCount + kBoxCount;
+// The settings file holds one line per control: the 7 spin edits, the 41
+// fields, the 9 boxes.
+inline constexpr int kSettingsControlCount = kEffectCount + kFieldCount + kBoxCount;
 
 }  // namespace ondulix

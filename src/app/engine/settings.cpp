@@ -4,7 +4,7 @@ namespace ondulix {
 
 std::vector<std::string> CollectSettings(const ControlPanel& panel) {
     std::vector<std::string> lines;
-    lines.reserve(kSettingsLineCount);
+    lines.reserve(kSettingsControlCount);
     for (int e = 1; e <= kEffectCount; ++e) lines.push_back(panel.SpinText(e));
     for (int f = 0; f < kFieldCount; ++f) lines.push_back(panel.FieldText(static_cast<FieldId>(f)));
     for (int b = 0; b < kBoxCount; ++b) lines.push_back(panel.BoxChecked(static_cast<BoxId>(b)) ? "1" : "0");

@@ -1,0 +1,23 @@
+// The program's one error box: critical icon, OK button, title "Ondulix".
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace ondulix {
+
+// The message as the box shows it: a period is appended unless the text
+// already ends in one or in a character that sorts before it.
+QString WithPeriod(const QString& message);
+
+// Shows the error box. Tests replace the shower to see what would be shown.
+void ShowErrorBox(QWidget* parent, const QString& message);
+void ShowNoticeBox(QWidget* parent, const QString& message);
+using BoxShower = std::function<void(QWidget* parent, const QString& text)>;
+// Returns the previous shower; pass nullptr to go back to the real boxes.
+BoxShower SetErrorBoxShower(BoxShower shower);
+BoxShower SetNoticeBoxShower(BoxShower shower);
+
+}  // namespace ondulix

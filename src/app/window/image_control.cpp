@@ -1,0 +1,39 @@
+#include "app/window/image_control.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace ondulix {
+
+ImageControl::ImageControl(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ImageControl::SetPicture(const QImage& picture) {
+    picture_ = picture.copy();
+    if (mode_ == Mode::AutoSize) resize(picture_.size());
+    update();
+}
+
+void ImageControl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (picture_.isNull()) {
+        painter.fillRect(rect(), palette().window());
+    } else if (mode_ == Mode::Stretch) {
+        painter.drawImage(rect(), picture_);
+    } else {
+        painter.drawImage(0, 0, picture_);
+    }
+}
+
+void ImageControl::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+void ImageControl::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click) emit clicked();
+}
+
+}  // namespace ondulix

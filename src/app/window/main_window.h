@@ -1,0 +1,159 @@
+// The main window: effect choice and order, the parameter pages, the playback
+// buttons, the Buffer and Viewer frames and the menus. It forwards clicks and
+// ticks to the engine and shows its frames; it implements the engine's
+// ControlPanel over its own controls.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "app/engine/control_panel.h"
+#include "app/engine/engine.h"
+
+class QAction;
+class QCheckBox;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QWidget;
+
+namespace ondulix {
+
+class FlatSpinEdit;
+class ImageControl;
+class NumberEdit;
+class TfTiles;
+class WindowTimer;
+namespace ui {
+class TfAbout;
+}
+
+class TfMain : public QMainWindow, public ControlPanel {
+    Q_OBJECT
+public:
+    explicit TfMain(QWidget* parent = nullptr);
+    ~TfMain() override;
+
+    // --- Controls, by their names.
+    QGroupBox* GroupBox1 = nullptr;
+    std::array<FlatSpinEdit*, kEffectCount> se{};  // se[0] is se1
+    std::array<QCheckBox*, kBoxCount> cb{};        // by BoxId
+    std::array<NumberEdit*, kFieldCount> fx{};     // by FieldId
+    std::array<QLabel*, kLabelCount> valueLabels{};
+    QFrame* pFX = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    std::array<QWidget*, 7> pages{};
+    QPushButton* bAnimate = nullptr;
+    QPushButton* bStopAnimate = nullptr;
+    QPushButton* bTileDraw = nullptr;
+    QPushButton* bReset = nullptr;
+    QPushButton* bSwap = nullptr;
+    QFrame* pBfr = nullptr;
+    QFrame* pImg = nullptr;
+    ImageControl* iBfr = nullptr;
+    ImageControl* iView = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* OpeninBuffer1 = nullptr;
+    QAction* SaveViewerImage1 = nullptr;
+    QAction* LoadSettings1 = nullptr;
+    QAction* SaveSettings1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* PastetoBuffer1 = nullptr;
+    QAction* Contents1 = nullptr;
+    QAction* About1 = nullptr;
+    QFileDialog* OPD = nullptr;
+    QFileDialog* SPD = nullptr;
+    QFileDialog* OFD = nullptr;
+    QFileDialog* SFD = nullptr;
+    WindowTimer* Timer1 = nullptr;
+
+    QCheckBox* Box(BoxId id) const { return cb[static_cast<std::size_t>(id)]; }
+    NumberEdit* Field(FieldId id) const { return fx[static_cast<std::size_t>(id)]; }
+    QLabel* ValueLabel(LabelId id) const { return valueLabels[static_cast<std::size_t>(id)]; }
+
+    Engine& engine() { return engine_; }
+    TfTiles* fTiles() const { return tiles_.get(); }
+    ui::TfAbout* fAbout() const { return fAbout_; }
+    bool showTiles = false;
+
+    // Runs a file dialog and gives the chosen file name, or an empty string
+    // when it was cancelled. Tests replace it.
+    std::function<QString(QFileDialog& dialog)> runFileDialog;
+    // Opens the About box. Tests may replace it.
+    std::function<void()> showAbout;
+
+    // --- Handlers.
+    void bAnimateClick();
+    void bStopAnimateClick();
+    void bTileDrawClick();
+    void bResetClick();
+    void bSwapClick();
+    void iViewClick();
+    void Timer1Timer();
+    void ToggleControls();
+    void ShowFrame();
+    void Open1Click();
+    void OpeninBuffer1Click();
+    void SaveViewerImage1Click();
+    void LoadSettings1Click();
+    void SaveSettings1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void PastetoBuffer1Click();
+    void Contents1Click();
+    void About1Click();
+    void Exit1Click();
+    void cbEffectClick(int effect);
+    void cbWaterBufferClick();
+    void cbBfrShowClick();
+
+    // The settings file, without dialogs.
+    void WriteSettings(const QString& fileName);
+    void ReadSettings(const QString& fileName);
+    // A picture file into the Viewer or the Buffer, without dialogs.
+    void LoadViewerPicture(const QString& fileName);
+    void LoadBufferPicture(const QString& fileName);
+    void SaveViewerPicture(const QString& fileName);
+    // A picture from the clipboard or elsewhere, through ToPixels24.
+    void ViewerPictureArrived(const QImage& graphic);
+    void BufferPictureArrived(const QImage& graphic);
+
+    // --- ControlPanel.
+    std::string FieldText(FieldId field) const override;
+    void SetFieldText(FieldId field, const std::string& text) override;
+    bool BoxChecked(BoxId box) const override;
+    void SetBoxChecked(BoxId box, bool checked) override;
+    void SetValueLabel(LabelId label, const std::string& caption) override;
+    int SpinValue(int effect) const override;
+    std::string SpinText(int effect) const override;
+    void SetSpinValue(int effect, int value) override;
+    void SetSpinText(int effect, const std::string& text) override;
+
+private:
+    void FormCreate();
+    void BuildControls(QWidget* client);
+    void BuildMenus();
+    void BuildDialogs();
+    void SetTabOrders();
+    void ApplyBufferVisibility(bool show);
+    void FitClientArea();
+    void ShowViewerPicture();
+    // Runs a command; any error it raises ends it and is shown in the error box.
+    void Guard(const std::function<void()>& command);
+
+    Engine engine_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* client_ = nullptr;
+    std::unique_ptr<TfTiles> tiles_;
+    ui::TfAbout* fAbout_ = nullptr;
+};
+
+}  // namespace ondulix

@@ -1,0 +1,44 @@
+// A main window under test: error and notice boxes are recorded instead of
+// shown, and file dialogs answer with a name the test chooses.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QStringList>
+#include <memory>
+
+#include "app/window/error_box.h"
+#include "app/window/main_window.h"
+#include "app/window/window_timer.h"
+
+namespace ondulix::testing {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetErrorBoxShower([this](QWidget*, const QString& text) { errors << text; });
+        SetNoticeBoxShower([this](QWidget*, const QString& text) { notices << text; });
+        window = std::make_unique<TfMain>();
+        window->runFileDialog = [this](QFileDialog&) { return nextFileName; };
+    }
+    void TearDown() override {
+        window.reset();
+        SetErrorBoxShower(nullptr);
+        SetNoticeBoxShower(nullptr);
+    }
+
+    void TickOnly(std::initializer_list<BoxId> boxes) {
+        for (int e = 1; e <= kEffectCount; ++e) window->Box(Spec(static_cast<Effect>(e)).box)->setChecked(false);
+        for (BoxId b : boxes) window->Box(b)->setChecked(true);
+    }
+    bool Running() const { return window->Timer1->Enabled(); }
+
+    std::unique_ptr<TfMain> window;
+    QStringList errors;
+    QStringList notices;
+    QString nextFileName;
+};
+
+}  // namespace ondulix::testing

@@ -1,0 +1,302 @@
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <cstring>
+
+#include "app/pictures/builtin_pictures.h"
+#include "app/window/flat_spin_edit.h"
+#include "app/window/image_control.h"
+#include "app/window/number_edit.h"
+#include "app/window/qt_pictures.h"
+#include "app/window/tiles_window.h"
+#include "engine_fixture.h"
+#include "window_fixture.h"
+
+namespace ondulix::testing {
+namespace {
+
+bool Same(const QImage& image, const FastDIB& dib) {
+    if (image.format() != QImage::Format_BGR888 || image.width() != dib.Width() || image.height() != dib.Height())
+        return false;
+    for (int y = 0; y < dib.Height(); ++y)
+        if (std::memcmp(image.constScanLine(y), dib.Row(y), static_cast<std::size_t>(dib.Width()) * 3) != 0) return false;
+    return true;
+}
+
+TEST_F(WindowTest, StartUpState) {
+    Engine& engine = window->engine();
+    EXPECT_TRUE(SamePixels(engine.bmpView, BuiltinViewPicture()));
+    EXPECT_TRUE(SamePixels(engine.bmpBuffer, BuiltinBufferPicture()));
+    EXPECT_TRUE(SamePixels(engine.dibView, engine.bmpView));
+    EXPECT_TRUE(SamePixels(engine.dibSource, engine.bmpView));
+    EXPECT_TRUE(Same(window->iView->Picture(), engine.bmpView));
+    EXPECT_EQ(engine.bmpView.Width(), 256);
+    EXPECT_FALSE(window->showTiles);
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(window->PageControl1->currentIndex(), 0);
+    for (int e = 1; e <= 7; ++e) EXPECT_EQ(engine.order[static_cast<std::size_t>(e)], e);
+    for (std::size_t i = 0; i < kFields.size(); ++i) EXPECT_EQ(window->fx[i]->text(), QLatin1String(kFields[i].initial));
+    for (std::size_t i = 0; i < kBoxes.size(); ++i) EXPECT_EQ(window->cb[i]->isChecked(), kBoxes[i].checkedAtStart);
+    EXPECT_FALSE(window->iBfr->isHidden());
+    EXPECT_EQ(window->windowTitle(), "Ondulix");
+    EXPECT_EQ(window->bAnimate->text(), "Preview");
+    EXPECT_EQ(window->bSwap->text(), "< Swap Picture >");
+    EXPECT_EQ(window->LoadSettings1->text(), "Load Settings");
+    EXPECT_EQ(window->Exit1->text(), "E&xit");
+    EXPECT_EQ(window->PastetoBuffer1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+    EXPECT_EQ(window->SPD->defaultSuffix(), "jpg");
+    EXPECT_EQ(window->OFD->nameFilters().front(), "*.onx Ondulix Settings (*.onx)");
+    EXPECT_EQ(window->OPD->nameFilters().front(), "JPEG Image File (*.jpg, *.jpeg) (*.jpg *.jpeg)");
+}
+
+// The controls the preview locks: exactly the 41 fields, the seven effect
+// boxes and "Load Settings".
+TEST_F(WindowTest, PreviewLocksExactlyTheListedControls) {
+    window->bAnimateClick();
+    ASSERT_TRUE(Running());
+    for (NumberEdit* edit : window->fx) EXPECT_FALSE(edit->isEnabled()) << edit->objectName().toStdString();
+    for (int e = 1; e <= 7; ++e) EXPECT_FALSE(window->Box(Spec(static_cast<Effect>(e)).box)->isEnabled());
+    EXPECT_FALSE(window->LoadSettings1->isEnabled());
+    for (FlatSpinEdit* spin : window->se) EXPECT_TRUE(spin->isEnabled());
+    EXPECT_TRUE(window->Box(BoxId::cbReflect)->isEnabled());
+    EXPECT_TRUE(window->Box(BoxId::cbBfrShow)->isEnabled());
+    EXPECT_TRUE(window->SaveSettings1->isEnabled());
+    EXPECT_TRUE(window->bSwap->isEnabled());
+
+    window->bAnimateClick();  // a second Preview keeps the lock on
+    EXPECT_FALSE(window->Field(FieldId::fxInterval)->isEnabled());
+    window->bStopAnimateClick();
+    EXPECT_FALSE(Running());
+    for (NumberEdit* edit : window->fx) EXPECT_TRUE(edit->isEnabled());
+    EXPECT_TRUE(window->LoadSettings1->isEnabled());
+
+    window->bStopAnimateClick();  // stopping while stopped changes nothing
+    window->iViewClick();
+    EXPECT_TRUE(window->Field(FieldId::fxInterval)->isEnabled());
+}
+
+TEST_F(WindowTest, TicksShowFramesAndLabels) {
+    TickOnly({BoxId::cbBoth});
+    window->bAnimateClick();
+    EXPECT_EQ(window->Timer1->Interval(), 50u);
+    EXPECT_TRUE(window->Timer1->Armed());
+    window->Timer1Timer();
+    EXPECT_TRUE(Same(window->iView->Picture(), window->engine().dibView));
+    EXPECT_FALSE(SamePixels(window->engine().dibView, window->engine().bmpView));
+    EXPECT_EQ(window->ValueLabel(LabelId::lBothUD)->text(), "Up Down: -126");
+    EXPECT_EQ(window->ValueLabel(LabelId::lUD)->text(), "Up Down:");
+}
+
+TEST_F(WindowTest, ClickOnAPictureStopsLikeStop) {
+    window->bAnimateClick();
+    QTest::mouseClick(window->iBfr, Qt::LeftButton);
+    EXPECT_FALSE(Running());
+    EXPECT_TRUE(window->Field(FieldId::fxBothUDF)->isEnabled());
+}
+
+TEST_F(WindowTest, ResetAfterPreviewStopPreview) {
+    TickOnly({BoxId::cbSwizzle});
+    window->bAnimateClick();
+    window->Timer1Timer();
+    window->bStopAnimateClick();
+    FastDIB lastOfFirst;
+    lastOfFirst.CopyFrom(window->engine().dibView);
+    window->bAnimateClick();
+    window->Timer1Timer();
+    window->bResetClick();
+    EXPECT_FALSE(Running());
+    EXPECT_TRUE(window->Field(FieldId::fxSwzF)->isEnabled());
+    EXPECT_TRUE(Same(window->iView->Picture(), lastOfFirst));
+    EXPECT_TRUE(SamePixels(window->engine().dibView, lastOfFirst));
+}
+
+TEST_F(WindowTest, TilesTakeTheFramesUntilClosed) {
+    TickOnly({});
+    window->bTileDrawClick();  // stopped: also starts the preview
+    EXPECT_TRUE(Running());
+    EXPECT_TRUE(window->showTiles);
+    EXPECT_TRUE(window->fTiles()->isVisible());
+    window->engine().dibSource.WritePixel(0, 0, 0x010203);
+    window->Timer1Timer();
+    const QImage& tiles = window->fTiles()->Shown();
+    ASSERT_FALSE(tiles.isNull());
+    EXPECT_EQ(tiles.pixel(256, 256), tiles.pixel(0, 0));
+    EXPECT_EQ(QColor(tiles.pixel(0, 0)), QColor(1, 2, 3));
+    EXPECT_NE(QColor(window->iView->Picture().pixel(0, 0)), QColor(1, 2, 3));  // the Viewer did not get it
+
+    QTest::mouseClick(window->fTiles(), Qt::LeftButton);  // a click closes the tiles window
+    EXPECT_FALSE(window->fTiles()->isVisible());
+    EXPECT_FALSE(window->showTiles);
+    EXPECT_TRUE(Running());
+    window->Timer1Timer();
+    EXPECT_EQ(QColor(window->iView->Picture().pixel(0, 0)), QColor(1, 2, 3));
+
+    window->bTileDrawClick();  // running: only shows the window
+    EXPECT_TRUE(window->showTiles);
+    window->bResetClick();
+    EXPECT_FALSE(window->showTiles);
+    EXPECT_FALSE(window->fTiles()->isVisible());
+}
+
+TEST(ErrorBox, PeriodRule) {
+    EXPECT_EQ(WithPeriod("File not found"), "File not found.");
+    EXPECT_EQ(WithPeriod("Done."), "Done.");
+    EXPECT_EQ(WithPeriod("Really?"), "Really?.");
+    EXPECT_EQ(WithPeriod("value -"), "value -");  // '-' sorts before '.'
+    EXPECT_EQ(WithPeriod("'x' is not a valid integer value"), "'x' is not a valid integer value.");
+    EXPECT_EQ(WithPeriod("ends in a quote'"), "ends in a quote'");
+    EXPECT_EQ(WithPeriod(""), "");
+}
+
+TEST_F(WindowTest, BadFieldReportsAndDoesNotStart) {
+    window->Field(FieldId::fxBothUDF)->setText("abc");
+    QTest::mouseClick(window->bAnimate, Qt::LeftButton);
+    EXPECT_EQ(errors, QStringList{"'abc' is not a valid integer value."});
+    EXPECT_FALSE(Running());
+    EXPECT_TRUE(window->Field(FieldId::fxBothUDF)->isEnabled());
+}
+
+TEST_F(WindowTest, FailingTickStopsThePreviewOnce) {
+    TickOnly({BoxId::cbBoth});
+    window->Field(FieldId::fxBothLeftRight)->setText("0");
+    window->bAnimateClick();
+    window->Timer1Timer();
+    EXPECT_EQ(errors, QStringList{"Floating point division by zero."});
+    EXPECT_FALSE(Running());
+    EXPECT_FALSE(window->Timer1->Armed());
+    EXPECT_TRUE(window->Field(FieldId::fxBothUDF)->isEnabled());
+}
+
+TEST_F(WindowTest, IntervalZeroLocksButNeverTicks) {
+    for (const char* interval : {"0", "-5"}) {
+        window->Field(FieldId::fxInterval)->setText(interval);
+        window->bAnimateClick();
+        EXPECT_TRUE(Running());
+        EXPECT_FALSE(window->Timer1->Armed()) << interval;
+        EXPECT_FALSE(window->Field(FieldId::fxInterval)->isEnabled());
+        window->bStopAnimateClick();
+        EXPECT_TRUE(window->Field(FieldId::fxInterval)->isEnabled());
+    }
+}
+
+TEST_F(WindowTest, RealTicksArriveFromTheTimer) {
+    TickOnly({BoxId::cbBoth});
+    window->Field(FieldId::fxInterval)->setText("1");
+    window->bAnimateClick();
+    QTRY_VERIFY_WITH_TIMEOUT(window->ValueLabel(LabelId::lBothUD)->text() != "Up Down:", 5000);
+    window->bStopAnimateClick();
+}
+
+TEST_F(WindowTest, TickedEffectBringsItsPageForward) {
+    window->Box(BoxId::cbWaves)->setChecked(true);
+    EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::Waves));
+    window->Box(BoxId::cbWaves)->setChecked(false);  // unticking leaves the page
+    EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::Waves));
+    window->Box(BoxId::cbSwizzle)->setChecked(true);
+    EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::Swizzle));
+}
+
+TEST_F(WindowTest, BufferImageShowsWhileEitherBoxIsTicked) {
+    QCheckBox* water = window->Box(BoxId::cbWaterBuffer);
+    QCheckBox* always = window->Box(BoxId::cbBfrShow);
+    water->setChecked(false);
+    EXPECT_TRUE(window->iBfr->isHidden());
+    EXPECT_EQ(window->pBfr->size(), QSize(0, 0));
+    water->setChecked(true);
+    EXPECT_FALSE(window->iBfr->isHidden());
+    EXPECT_EQ(window->pBfr->size(), QSize(258, 258));
+    EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::WaterBuffer));
+    always->setChecked(true);
+    water->setChecked(false);
+    EXPECT_FALSE(window->iBfr->isHidden());
+    always->setChecked(false);
+    EXPECT_TRUE(window->iBfr->isHidden());
+}
+
+TEST_F(WindowTest, SwapRefusesWhileRunning) {
+    window->bAnimateClick();
+    const FastDIB& view = window->engine().dibView;
+    const int width = view.Width();
+    window->bSwapClick();
+    EXPECT_EQ(notices, QStringList{"First stop the animation"});
+    EXPECT_EQ(window->engine().dibView.Width(), width);
+}
+
+TEST_F(WindowTest, SwapExchangesThePictures) {
+    window->BufferPictureArrived(ToImage(Pattern(40, 30, 3)));
+    window->bSwapClick();
+    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(40, 30, 3)));
+    EXPECT_EQ(window->iView->size(), QSize(40, 30));
+    EXPECT_EQ(window->pImg->size(), QSize(42, 32));
+    EXPECT_TRUE(SamePixels(window->engine().dibBuffer, BuiltinViewPicture()));
+    EXPECT_TRUE(Same(window->iBfr->Picture(), BuiltinViewPicture()));
+}
+
+TEST_F(WindowTest, LargeViewerPictureGrowsTheFrame) {
+    window->ViewerPictureArrived(ToImage(Pattern(640, 480)));
+    EXPECT_EQ(window->pImg->size(), QSize(642, 482));
+    EXPECT_EQ(window->engine().dibSource.Width(), 640);
+    window->BufferPictureArrived(ToImage(Pattern(640, 480)));
+    EXPECT_EQ(window->iBfr->size(), QSize(256, 256));
+    EXPECT_EQ(window->engine().dibBuffer.Width(), 640);
+}
+
+TEST_F(WindowTest, ThirtyTwoBitPictureIgnoresTheFourthByte) {
+    QImage argb(3, 2, QImage::Format_ARGB32);
+    argb.fill(qRgba(200, 100, 50, 0));
+    window->ViewerPictureArrived(argb);
+    EXPECT_EQ(window->engine().dibView.ReadPixel(1, 2), (Bgr{50, 100, 200}));
+}
+
+TEST_F(WindowTest, PictureShortcutsWinInATextField) {
+    QLineEdit* field = window->Field(FieldId::fxBothUDF);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    field->setFocus();
+    field->selectAll();
+    QApplication::clipboard()->setText("text");
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_TRUE(Same(copied.convertToFormat(QImage::Format_BGR888), window->engine().dibView));
+    EXPECT_EQ(field->text(), "-128");
+
+    QApplication::clipboard()->setImage(ToImage(Pattern(20, 10)));
+    QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(SamePixels(window->engine().dibBuffer, Pattern(20, 10)));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(20, 10)));
+    EXPECT_EQ(field->text(), "-128");
+}
+
+TEST_F(WindowTest, PasteWithoutAPictureDoesNothing) {
+    QApplication::clipboard()->setText("just text");
+    window->Paste1Click();
+    window->PastetoBuffer1Click();
+    EXPECT_TRUE(SamePixels(window->engine().dibView, BuiltinViewPicture()));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(WindowTest, SpinEditTypingFollowsTheOrderRule) {
+    FlatSpinEdit* se7 = window->se[6];
+    QLineEdit* edit = se7->findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClicks(edit, "9");
+    EXPECT_EQ(se7->text(), "7");  // shown as 7 at once, no change
+    edit->selectAll();
+    QTest::keyClicks(edit, "1");
+    EXPECT_EQ(window->se[0]->value(), 7);
+    EXPECT_EQ(window->engine().order[7], 1);
+    EXPECT_EQ(window->engine().order[1], 7);
+    QTest::keyClick(edit, Qt::Key_Backspace);  // empty: nothing changes
+    EXPECT_EQ(se7->text(), "");
+    EXPECT_EQ(window->engine().order[7], 1);
+}
+
+}  // namespace
+}  // namespace ondulix::testing
