@@ -32,6 +32,24 @@ void BlockCopy(const SurfaceView& src, int sx, int sy, int w, int h, const Surfa
     }
 }
 
+FastDIB::FastDIB(FastDIB&& other) noexcept
+    : width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      rowBytes_(std::exchange(other.rowBytes_, 0)),
+      pixels_(std::move(other.pixels_)),
+      rows_(std::exchange(other.rows_, {})) {}
+
+FastDIB& FastDIB::operator=(FastDIB&& other) noexcept {
+    if (this != &other) {
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+        rowBytes_ = std::exchange(other.rowBytes_, 0);
+        pixels_ = std::move(other.pixels_);
+        rows_ = std::exchange(other.rows_, {});
+    }
+    return *this;
+}
+
 void FastDIB::Resize(int width, int height, int bitsPerPixel) {
     if (bitsPerPixel != 24) throw std::invalid_argument("Only 24-bit image buffers are supported");
     if (width == width_ && height == height_) return;
@@ -101,18 +119,13 @@ void FastDIB::TileTo(const SurfaceView& target, int x, int y, int width, int hei
     FastDIB scratch(width, height);
     const SurfaceView s = scratch.Surface();
     DrawTo(s, 0, 0);
-    int filledW = width_;
-    while (filledW < width) {
+    // Doubling stops at the rectangle's size, so the filled extent never
+    // passes the int range (a plain *2 could overflow on vast rectangles).
+    const auto doubled = [](int filled, int limit) { return filled > limit / 2 ? limit : filled * 2; };
+    for (int filledW = width_; filledW < width; filledW = doubled(filledW, width))
         BlockCopy(s, 0, 0, filledW, std::min(height_, height), s, filledW, 0);
-        filledW *= 2;
-        if (filledW <= 0) break;  // cannot happen for int-sized rectangles, but never loop forever
-    }
-    int filledH = height_;
-    while (filledH < height) {
+    for (int filledH = height_; filledH < height; filledH = doubled(filledH, height))
         BlockCopy(s, 0, 0, width, filledH, s, 0, filledH);
-        filledH *= 2;
-        if (filledH <= 0) break;
-    }
     scratch.DrawTo(target, x, y);
 }
 

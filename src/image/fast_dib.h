@@ -43,8 +43,9 @@ public:
     FastDIB(int width, int height) { Resize(width, height); }
     FastDIB(const FastDIB&) = delete;
     FastDIB& operator=(const FastDIB&) = delete;
-    FastDIB(FastDIB&&) noexcept = default;
-    FastDIB& operator=(FastDIB&&) noexcept = default;
+    // A moved-from buffer is an empty 0 x 0 one, ready to be resized again.
+    FastDIB(FastDIB&& other) noexcept;
+    FastDIB& operator=(FastDIB&& other) noexcept;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
