@@ -1,0 +1,163 @@
+// ResampleBilinear: the picture at a new size, each new pixel a blend of the four
+// old pixels round its sample point.
+//
+// out(y, x) = Round(sum over i, j in {0, 1} of old(iy + j, ix + i) * wx_i * wy_j)
+// per channel, with fx = x / sx, sx = newWidth / (w - 1), ix = Trunc(fx),
+// wx1 = fx - ix, wx0 = 1 - wx1 (rows likewise with sy), all in single
+// precision; the sum runs i outer, j inner, each step rounded from extended to
+// single. An old side of 1 makes its scale factor a division by zero, which
+// throws EffectError before the buffer changes.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "effects/effects.h"
+#include "effects/resampled_copy.h"
+
+namespace ondulix {
+namespace {
+
+// ---- The defining arithmetic ------------------------------------------------
+
+// n / (old - 1) in extended, stored in single. An old side of 1 divides by zero
+// (0 / 0 when the new side is 0 too).
+float ScaleFactor(std::int32_t newSize, std::int32_t oldSize) {
+    if (oldSize == 1) throw EffectError(newSize == 0 ? kInvalidOperation : kDivisionByZero);
+    return static_cast<float>(static_cast<long double>(newSize) / (oldSize - 1));
+}
+
+// One step of a channel's sum: channel * weight + sum, the product exact in
+// extended, the sum rounded to extended and then stored in single.
+float AddWeighted(float sum, std::uint8_t channel, float weight) {
+    return static_cast<float>(channel * static_cast<long double>(weight) + sum);
+}
+
+// Where one new column (row) samples the old picture, and its two weights.
+struct Sample {
+    std::int32_t near;  // Trunc(f): the old column (row) at or before the sample point
+    std::int32_t far;   // the next one, held inside the picture
+    float w0;           // 1 - w1
+    float w1;           // f - Trunc(f)
+    int digits;         // fractional binary digits of w0 and w1 (see AddWeightedOnGrid)
+};
+
+int FractionDigits(float f);
+
+// f = p / scale, Trunc(f), w1 = f - Trunc(f) and w0 = 1 - w1, each computed in
+// extended and stored in single. For sizes that fit in memory f stays below
+// old - 1, so the far neighbour is inside; when f lands on old - 1 (possible
+// only past 2^22 new pixels a side) its weight is 0 and holding it inside
+// changes nothing, and no input at all reads outside the picture.
+Sample SampleAt(std::int32_t p, float scale, std::int32_t oldSize) {
+    const float f = static_cast<float>(static_cast<long double>(p) / scale);
+    const auto i = static_cast<std::int32_t>(std::min(f, 0x1.fffffep30f));  // Trunc; f >= 0, held below 2^31
+    const float w1 = static_cast<float>(f - static_cast<long double>(i));
+    const float w0 = static_cast<float>(1 - static_cast<long double>(w1));
+    return {std::min(i, oldSize - 1), std::min(i + 1, oldSize - 1), w0, w1,
+            std::max(FractionDigits(w0), FractionDigits(w1))};
+}
+
+// ---- The schedule -------------------------------------------------------------
+
+// Number of binary digits after the point of a non-negative float (0 for whole
+// numbers): f * 2^digits is an integer.
+int FractionDigits(float f) {
+    if (f == 0) return 0;
+    int exponent = 0;
+    const float mantissa = std::frexp(f, &exponent);  // f = mantissa * 2^exponent, 1/2 <= mantissa < 1
+    const auto bits = static_cast<std::uint32_t>(std::ldexp(mantissa, 24));
+    return std::max(24 - exponent - std::countr_zero(bits), 0);
+}
+
+// The same step in double precision, equal to AddWeighted whenever every weight
+// of the pixel lies on the grid of 2^-44 (both weight digits together <= 44):
+// the weights wx_i * wy_j are then multiples of 2^-44, and so is every product
+// channel * weight and every partial sum, because rounding such a value to single
+// either keeps it or moves it to a coarser power-of-two grid. A partial sum stays
+// below 2^9 (255 * (1 + 2^-21) at most), so it is an integer multiple of 2^-44
+// below 2^53: exact in double as in extended. Both paths therefore round the same
+// exact value to single once.
+constexpr int kGridDigits = 44;
+float AddWeightedOnGrid(float sum, std::uint8_t channel, float weight) {
+    return static_cast<float>(channel * static_cast<double>(weight) + sum);
+}
+
+// One new pixel from its four old neighbours, each channel summed in the defined
+// order: (i, j) = (0, 0), (0, 1), (1, 0), (1, 1) with i the column and j the row.
+// A weight, the product of two singles, is exact in extended, so rounding it
+// once to single is what single-precision multiplication does. The sums stay in
+// [0, 255.5), so the rounded channel fits a byte.
+template <float (*Add)(float, std::uint8_t, float)>
+void Blend(const Sample& c, const Sample& r, const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* out) {
+    const float w00 = c.w0 * r.w0;
+    const float w01 = c.w0 * r.w1;
+    const float w10 = c.w1 * r.w0;
+    const float w11 = c.w1 * r.w1;
+    const std::uint8_t* p00 = top + 3 * c.near;
+    const std::uint8_t* p01 = bottom + 3 * c.near;
+    const std::uint8_t* p10 = top + 3 * c.far;
+    const std::uint8_t* p11 = bottom + 3 * c.far;
+    for (int k = 0; k < 3; ++k) {
+        float sum = 0;
+        sum = Add(sum, p00[k], w00);
+        sum = Add(sum, p01[k], w01);
+        sum = Add(sum, p10[k], w10);
+        sum = Add(sum, p11[k], w11);
+        out[k] = static_cast<std::uint8_t>(std::lrint(sum));
+    }
+}
+
+}  // namespace
+
+namespace fx {
+
+FastDIB ResampledCopy(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight) {
+    const std::int32_t w = source.Width();
+    const std::int32_t h = source.Height();
+    FastDIB target;
+    if (newWidth == w && newHeight == h) {
+        target.CopyFrom(source);
+        return target;
+    }
+    if (newWidth < 0 || newHeight < 0) throw std::length_error("Picture size is negative");
+    const float sx = ScaleFactor(newWidth, w);
+    const float sy = ScaleFactor(newHeight, h);
+    // An empty picture has no pixel to blend; a new picture without pixels needs none.
+    if (w == 0 && newWidth > 0 && newHeight > 0) throw EffectError(kInvalidOperation);
+    target.Resize(newWidth, newHeight);
+    if (target.Width() == 0) return target;
+
+    std::vector<Sample> columns(static_cast<std::size_t>(newWidth));
+    std::vector<Sample> rows(static_cast<std::size_t>(newHeight));
+    for (std::int32_t x = 0; x < newWidth; ++x) columns[x] = SampleAt(x, sx, w);
+    for (std::int32_t y = 0; y < newHeight; ++y) rows[y] = SampleAt(y, sy, h);
+
+    for (std::int32_t y = 0; y < newHeight; ++y) {
+        const Sample& r = rows[y];
+        const std::uint8_t* top = source.Row(r.near);
+        const std::uint8_t* bottom = source.Row(r.far);
+        std::uint8_t* out = target.Row(y);
+        for (std::int32_t x = 0; x < newWidth; ++x) {
+            const Sample& c = columns[x];
+            if (c.digits + r.digits <= kGridDigits) {
+                Blend<AddWeightedOnGrid>(c, r, top, bottom, out + 3 * x);
+            } else {
+                Blend<AddWeighted>(c, r, top, bottom, out + 3 * x);
+            }
+        }
+    }
+    return target;
+}
+
+}  // namespace fx
+
+void ResampleBilinear(FastDIB& buffer, std::int32_t newWidth, std::int32_t newHeight) {
+    if (newWidth == buffer.Width() && newHeight == buffer.Height()) return;
+    buffer = fx::ResampledCopy(buffer, newWidth, newHeight);
+}
+
+}  // namespace ondulix

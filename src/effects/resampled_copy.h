@@ -1,0 +1,19 @@
+// The bilinear resample as a function from a picture to a new one, shared by
+// ResampleBilinear and the water displacement (which resamples a copy of its map).
+#pragma once
+
+#include <cstdint>
+
+#include "image/fast_dib.h"
+
+namespace ondulix::fx {
+
+// The source picture resampled to newWidth x newHeight exactly as
+// ResampleBilinear does it (a plain copy when the size is the same). Throws
+// EffectError when a scale factor divides by zero ("Floating point division by
+// zero", or "Invalid floating point operation" for 0 / 0) or when an empty
+// picture would have to be sampled, std::length_error for a negative size; the
+// source is never changed.
+FastDIB ResampledCopy(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight);
+
+}  // namespace ondulix::fx

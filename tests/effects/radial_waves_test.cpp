@@ -1,0 +1,213 @@
+// RadialWaves against its literal definition, bit for bit, and its failures.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "effects/effects.h"
+#include "reference_waves.h"
+#include "waves_pictures.h"
+
+namespace ondulix {
+namespace {
+
+using namespace waves_testing;
+namespace reference = waves_reference;
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+struct Waves {
+    std::int32_t amplitude;
+    std::int32_t wavelength;
+    float phase;
+    bool reflective;
+};
+
+std::ostream& operator<<(std::ostream& out, const Waves& w) {
+    return out << "amplitude " << w.amplitude << ", wavelength " << w.wavelength << ", phase " << w.phase
+               << (w.reflective ? ", reflective" : ", plain");
+}
+
+// The routine and the literal loops on copies of one picture: same message if
+// they throw, same bits otherwise.
+::testing::AssertionResult MatchesReference(const FastDIB& picture, const Waves& w) {
+    FastDIB fast = Copy(picture);
+    FastDIB slow = Copy(picture);
+    const std::string fastOutcome =
+        Outcome([&] { RadialWaves(fast, w.amplitude, w.wavelength, w.phase, w.reflective); });
+    const std::string slowOutcome =
+        Outcome([&] { reference::RadialWaves(slow, w.amplitude, w.wavelength, w.phase, w.reflective); });
+    if (fastOutcome != slowOutcome) {
+        return ::testing::AssertionFailure() << w << ": threw \"" << fastOutcome << "\", expected \"" << slowOutcome
+                                             << "\"";
+    }
+    return SameBits(fast, slow) << " (" << picture.Width() << "x" << picture.Height() << ", " << w << ")";
+}
+
+struct Size {
+    int width;
+    int height;
+};
+
+const std::vector<Size> kSizes = {{1, 1}, {1, 5}, {5, 1}, {2, 2}, {4, 4}, {7, 3}, {3, 8}, {31, 17}, {258, 258}, {101, 67}};
+
+// Values that stress the arithmetic: the 32-bit limits, wavelengths whose double
+// wraps (2^30 gives L = INT32_MIN), phases far beyond a turn, ties.
+const std::vector<Waves> kChosen = {
+    {0, 1, 0, false},          {0, 1, 0, true},           {-80, 128, -100, false},   {-20, 28, 12, true},
+    {-50, 64, 30, false},      {-50, 64, 30, true},       {1, 1, 0, false},          {1, 1, 0, true},
+    {7, -3, 45.5f, false},     {7, -3, 45.5f, true},      {3, 5, 90, false},         {-3, 5, 270, true},
+    {kMax, 1, 0, false},       {kMin, 1, 0, false},       {kMax, 1, 0, true},        {kMin, 1, 0, true},
+    {kMin, kMax, 1e9f, false}, {kMax, -kMax, -1e30f, true}, {100, 1 << 30, 0, false}, {100, (1 << 30) + 1, 7, true},
+    {-100, kMax, 0, false},    {12345, 2, 3.4e38f, false}, {12345, 2, -3.4e38f, true}, {9, 4, 1e-40f, false},
+    {1 << 20, 1, 0.5f, false}, {1 << 20, 1, 0.5f, true},   {2, 1, 180, false},        {2, 1, 180, true},
+};
+
+TEST(RadialWaves, MatchesTheDefinitionOnChosenValues) {
+    for (const Size& size : kSizes) {
+        const FastDIB picture = NoisePicture(size.width, size.height, 7);
+        for (const Waves& w : kChosen) EXPECT_TRUE(MatchesReference(picture, w));
+    }
+}
+
+// Random parameters from a fixed seed: mostly the ranges a user sweeps, some
+// anywhere in 32 bits.
+TEST(RadialWaves, MatchesTheDefinitionOnRandomValues) {
+    std::mt19937 random(20240611);
+    const auto pick = [&](std::int32_t lo, std::int32_t hi) {
+        return std::uniform_int_distribution<std::int32_t>(lo, hi)(random);
+    };
+    for (const Size& size : kSizes) {
+        const FastDIB picture = NoisePicture(size.width, size.height, 11);
+        const int cases = size.width * size.height > 10000 ? 12 : 60;
+        for (int i = 0; i < cases; ++i) {
+            Waves w{};
+            w.amplitude = pick(0, 3) == 0 ? pick(kMin, kMax) : pick(-300, 300);
+            do {
+                w.wavelength = pick(0, 3) == 0 ? pick(kMin, kMax) : pick(-200, 200);
+            } while (w.wavelength == 0);
+            w.phase = pick(0, 3) == 0 ? std::uniform_real_distribution<float>(-1e6f, 1e6f)(random)
+                                      : static_cast<float>(pick(-720, 720));
+            w.reflective = pick(0, 1) == 1;
+            EXPECT_TRUE(MatchesReference(picture, w));
+        }
+    }
+}
+
+// Large amplitudes on a larger frame put many positions close to a rounding
+// boundary, where the exact computation has to decide.
+TEST(RadialWaves, MatchesTheDefinitionWhereEstimatesAreTooCloseToCall) {
+    const FastDIB picture = NoisePicture(160, 90, 3);
+    for (std::int32_t amplitude : {1 << 24, -(1 << 27), kMax - 7}) {
+        for (std::int32_t wavelength : {1, 3, 40}) {
+            EXPECT_TRUE(MatchesReference(picture, {amplitude, wavelength, 17, false}));
+            EXPECT_TRUE(MatchesReference(picture, {amplitude / 4096, wavelength, -33, true}));
+        }
+    }
+}
+
+struct Failure {
+    Size size;
+    std::int32_t wavelength;
+    float phase;
+    const char* message;
+};
+
+TEST(RadialWaves, FailsBeforeChangingAPixel) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Failure> failures = {
+        {{5, 4}, 0, 0, kDivisionByZero},   {{1, 7}, 0, 0, kDivisionByZero},  {{7, 1}, 0, 0, kDivisionByZero},
+        {{1, 1}, 0, 0, kInvalidOperation},  // the only distance is 0: 0 / 0
+        {{5, 4}, kMin, 0, kDivisionByZero},  // 2 * INT32_MIN wraps to 0
+        {{1, 1}, kMin, 0, kInvalidOperation}, {{5, 4}, 0, nan, kDivisionByZero},
+        {{5, 4}, 3, inf, kInvalidOperation}, {{5, 4}, 3, -inf, kInvalidOperation}, {{5, 4}, 3, nan, kInvalidOperation},
+    };
+    for (const Failure& f : failures) {
+        for (bool reflective : {false, true}) {
+            const FastDIB picture = CodedPicture(f.size.width, f.size.height);
+            FastDIB frame = Copy(picture);
+            EXPECT_EQ(Outcome([&] { RadialWaves(frame, 10, f.wavelength, f.phase, reflective); }), f.message)
+                << f.size.width << "x" << f.size.height << ", wavelength " << f.wavelength << ", phase " << f.phase;
+            EXPECT_TRUE(SameBits(frame, picture));
+            EXPECT_TRUE(MatchesReference(picture, {10, f.wavelength, f.phase, reflective}));
+        }
+    }
+}
+
+TEST(RadialWaves, EmptyFrameNeedsNoWavelength) {
+    FastDIB frame;
+    EXPECT_EQ(Outcome([&] { RadialWaves(frame, 10, 0, 0, false); }), "");
+    EXPECT_EQ(frame.Width(), 0);
+}
+
+TEST(RadialWaves, PlainModeWithoutAmplitudeLeavesTheFrame) {
+    for (const Size& size : kSizes) {
+        const FastDIB picture = CodedPicture(size.width, size.height);
+        FastDIB frame = Copy(picture);
+        RadialWaves(frame, 0, 28, 12, false);
+        EXPECT_TRUE(SameBits(frame, picture)) << size.width << "x" << size.height;
+    }
+}
+
+// Every position is the centre (128.5, 128.5), and half rounds to even.
+TEST(RadialWaves, ReflectiveModeWithoutAmplitudeFillsWithTheCentre) {
+    const FastDIB picture = CodedPicture(258, 258);
+    FastDIB frame = Copy(picture);
+    RadialWaves(frame, 0, 64, 30, true);
+    const Bgr centre = picture.ReadPixel(128, 128);
+    for (int y = 0; y < 258; ++y) {
+        for (int x = 0; x < 258; ++x) ASSERT_EQ(frame.ReadPixel(y, x), centre) << "row " << y << ", column " << x;
+    }
+}
+
+// The centre pixel of an odd frame has distance 0 and is still displaced in
+// plain mode, by s = sin(phaseRad) * amplitude (just under 6 here) divided by
+// the aspect factors: the shorter side's factor is longer side / shorter side.
+struct CentreCase {
+    Size size;
+    int row;     // where the centre pixel fetches from
+    int column;
+};
+
+TEST(RadialWaves, CentrePixelMovesBySineOfPhaseOverAspect) {
+    const std::vector<CentreCase> cases = {
+        {{9, 9}, 1, 1},     // ax = ay = 1: 4 + 6 = 10 wraps to 1
+        {{21, 7}, 5, 16},   // ay = 3: row 3 + 2, column 10 + 6
+        {{7, 21}, 16, 5},   // ax = 3
+        {{41, 21}, 13, 26},  // ay = 20.5 / 10.5: row 10 + 3.07, column 20 + 6
+    };
+    for (const CentreCase& c : cases) {
+        const FastDIB picture = CodedPicture(c.size.width, c.size.height);
+        FastDIB frame = Copy(picture);
+        RadialWaves(frame, 6, 50, 90, false);
+        EXPECT_EQ(frame.ReadPixel(c.size.height / 2, c.size.width / 2), picture.ReadPixel(c.row, c.column))
+            << c.size.width << "x" << c.size.height;
+    }
+}
+
+// Reflective mode never wraps: with a huge amplitude every fetch lands on an
+// edge, on the centre row or column, or on the centre itself.
+TEST(RadialWaves, ReflectiveModeHoldsPositionsAtTheEdges) {
+    const FastDIB picture = CodedPicture(31, 17);
+    FastDIB frame = Copy(picture);
+    RadialWaves(frame, 1 << 20, 3, 10, true);
+    for (int y = 0; y < 17; ++y) {
+        for (int x = 0; x < 31; ++x) {
+            const Bgr p = frame.ReadPixel(y, x);
+            const bool columnOk = p.blue == 0 || p.blue == 30 || p.blue == 15;
+            const bool rowOk = p.green == 0 || p.green == 16 || p.green == 8;
+            EXPECT_TRUE(columnOk && rowOk) << "row " << y << ", column " << x << " fetched (" << int{p.green} << ", "
+                                           << int{p.blue} << ")";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ondulix

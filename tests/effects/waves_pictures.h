@@ -1,0 +1,88 @@
+// Pictures and comparisons for the radial-wave, water and resample tests.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "image/fast_dib.h"
+
+namespace ondulix::waves_testing {
+
+// Every pixel tells where it came from: blue is the column and green the row
+// (both mod 256), red a hash of the two.
+inline FastDIB CodedPicture(int w, int h) {
+    FastDIB p(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t mix = static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
+            p.WritePixel(y, x, (x & 0xFF) | (y & 0xFF) << 8 | ((mix >> 13) & 0xFF) << 16);
+        }
+    }
+    return p;
+}
+
+// Random bytes, reproducible from the seed.
+inline FastDIB NoisePicture(int w, int h, std::uint32_t seed) {
+    FastDIB p(w, h);
+    std::mt19937 random(seed);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) p.WritePixel(y, x, random() & 0xFFFFFF);
+    }
+    return p;
+}
+
+// One colour everywhere (colour = blue + 256 * green + 65536 * red).
+inline FastDIB Plain(int w, int h, std::uint32_t colour) {
+    FastDIB p(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) p.WritePixel(y, x, colour);
+    }
+    return p;
+}
+
+inline FastDIB Copy(const FastDIB& p) {
+    FastDIB c;
+    c.CopyFrom(p);
+    return c;
+}
+
+// Size and every byte of the pixel memory, padding included; names the first
+// pixel that differs.
+inline ::testing::AssertionResult SameBits(const FastDIB& actual, const FastDIB& expected) {
+    if (actual.Width() != expected.Width() || actual.Height() != expected.Height()) {
+        return ::testing::AssertionFailure() << "size " << actual.Width() << "x" << actual.Height() << ", expected "
+                                             << expected.Width() << "x" << expected.Height();
+    }
+    for (int y = 0; y < actual.Height(); ++y) {
+        if (std::memcmp(actual.Row(y), expected.Row(y), static_cast<std::size_t>(actual.RowBytes())) == 0) continue;
+        for (int x = 0; x < actual.Width(); ++x) {
+            const Bgr a = actual.ReadPixel(y, x);
+            const Bgr e = expected.ReadPixel(y, x);
+            if (!(a == e)) {
+                return ::testing::AssertionFailure()
+                       << "pixel (row " << y << ", column " << x << ") is B" << int{a.blue} << " G" << int{a.green}
+                       << " R" << int{a.red} << ", expected B" << int{e.blue} << " G" << int{e.green} << " R"
+                       << int{e.red};
+            }
+        }
+        return ::testing::AssertionFailure() << "row " << y << " differs in its padding";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Runs a routine and returns the message of what it threw, or "" when it returned.
+template <typename Routine>
+std::string Outcome(Routine&& routine) {
+    try {
+        routine();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace ondulix::waves_testing
