@@ -100,14 +100,18 @@ TEST(RadialWaves, MatchesTheDefinitionOnRandomValues) {
     }
 }
 
-// Large amplitudes on a larger frame put many positions close to a rounding
-// boundary, where the exact computation has to decide.
+// Large amplitudes with large phases put the double-precision estimate of
+// many positions on the wrong side of a rounding boundary (an angle near 1.7e5
+// rad loses 2e-11 rad in double, times 2^31), so only the exact computation
+// gets these frames right.
 TEST(RadialWaves, MatchesTheDefinitionWhereEstimatesAreTooCloseToCall) {
-    const FastDIB picture = NoisePicture(160, 90, 3);
-    for (std::int32_t amplitude : {1 << 24, -(1 << 27), kMax - 7}) {
-        for (std::int32_t wavelength : {1, 3, 40}) {
-            EXPECT_TRUE(MatchesReference(picture, {amplitude, wavelength, 17, false}));
-            EXPECT_TRUE(MatchesReference(picture, {amplitude / 4096, wavelength, -33, true}));
+    const FastDIB picture = NoisePicture(64, 48, 3);
+    for (std::int32_t amplitude : {kMax - 7, -(1 << 30), 1 << 24, 1 << 20}) {
+        for (float phase : {1e7f, -3.3e6f, 17.0f}) {
+            for (std::int32_t wavelength : {1, 3, 40}) {
+                EXPECT_TRUE(MatchesReference(picture, {amplitude, wavelength, phase, false}));
+                EXPECT_TRUE(MatchesReference(picture, {amplitude, wavelength, phase, true}));
+            }
         }
     }
 }

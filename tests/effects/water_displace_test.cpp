@@ -127,10 +127,13 @@ TEST(WaterDisplace, MatchesTheDefinitionOnChosenValues) {
     for (const Size& size : kSizes) {
         const FastDIB picture = NoisePicture(size.width, size.height, 21);
         const FastDIB sameSize = NoisePicture(size.width, size.height, 22);
+        const FastDIB levels = LevelsPicture(size.width, size.height, 24);
         const FastDIB otherSize = NoisePicture(13, 9, 23);
         for (const Water& w : kChosen) {
             EXPECT_TRUE(MatchesReference(picture, nullptr, w));
             EXPECT_TRUE(MatchesReference(picture, &sameSize, w));
+            EXPECT_TRUE(MatchesReference(picture, &levels, w));
+            EXPECT_TRUE(MatchesReference(levels, nullptr, w));
             EXPECT_TRUE(MatchesReference(picture, &otherSize, w));
         }
     }

@@ -35,6 +35,26 @@ inline FastDIB NoisePicture(int w, int h, std::uint32_t seed) {
     return p;
 }
 
+// A map in which the largest channel runs through all 256 levels (in order
+// along the rows, once a row is long enough), in a channel that changes with the
+// pixel; the other two channels stay below it.
+inline FastDIB LevelsPicture(int w, int h, std::uint32_t seed) {
+    FastDIB p(w, h);
+    std::mt19937 random(seed);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t level = static_cast<std::uint32_t>(x + 37 * y) & 0xFF;
+            const std::uint32_t a = level == 0 ? 0 : random() % (level + 1);
+            const std::uint32_t b = level == 0 ? 0 : random() % (level + 1);
+            const int top = (x + y) % 3;
+            const std::uint32_t channels[3] = {top == 0 ? level : a, top == 1 ? level : (top == 0 ? a : b),
+                                               top == 2 ? level : b};
+            p.WritePixel(y, x, channels[0] | channels[1] << 8 | channels[2] << 16);
+        }
+    }
+    return p;
+}
+
 // One colour everywhere (colour = blue + 256 * green + 65536 * red).
 inline FastDIB Plain(int w, int h, std::uint32_t colour) {
     FastDIB p(w, h);
