@@ -45,6 +45,18 @@ TEST_F(EngineTest, SineBothWorkedSequence) {
     EXPECT_EQ(next, std::size(rows));
 }
 
+TEST_F(EngineTest, SweepPeriodLeavesTheSweepsAlone) {
+    TickOnly({BoxId::cbBoth});
+    Preview();
+    const SweepState start = engine.sweep;
+    EXPECT_EQ(engine.SweepPeriod(1000), 260);
+    EXPECT_EQ(engine.sweep, start);
+    EXPECT_EQ(engine.SweepPeriod(259), std::nullopt);
+    panel.SetBoxChecked(BoxId::cbLeftRight, true);  // period 2 * (31 + 1)
+    Preview();
+    EXPECT_EQ(engine.SweepPeriod(100000), 260 * 64 / 4);
+}
+
 TEST_F(EngineTest, SineLeftRightStartsDescending) {
     TickOnly({BoxId::cbLeftRight});
     Preview();

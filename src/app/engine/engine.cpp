@@ -196,31 +196,19 @@ void Engine::DoSineBoth() {
     if (!Ticked(BoxId::cbBoth)) return;
     SineWaveBoth(dibView, sweep.bothUDCur, sweep.bothLRCur, static_cast<float>(sweep.bothUDPks),
                  static_cast<float>(sweep.bothLRPks));
-    Param ud = BothUD(), lr = BothLR();
-    Bounce(ud);
-    Bounce(lr);
-    ud.cur = Plus(ud.cur, ud.step);
-    lr.cur = Plus(lr.cur, lr.step);
-    ShowValue(LabelId::lBothUD, sweep.bothUDCur);
-    ShowValue(LabelId::lBothLR, sweep.bothLRCur);
+    AdvanceSineBoth();
 }
 
 void Engine::DoSineUpDown() {
     if (!Ticked(BoxId::cbUpDown)) return;
     SineWaveUpDown(dibView, sweep.udCur, static_cast<float>(sweep.udPks));
-    Param ud = UD();
-    Bounce(ud);
-    ud.cur = Plus(ud.cur, ud.step);
-    ShowValue(LabelId::lUD, sweep.udCur);
+    AdvanceSineUpDown();
 }
 
 void Engine::DoSineLeftRight() {
     if (!Ticked(BoxId::cbLeftRight)) return;
     SineWaveLeftRight(dibView, sweep.lrCur, static_cast<float>(sweep.lrPks));
-    Param lr = LR();
-    Bounce(lr);
-    lr.cur = Plus(lr.cur, lr.step);
-    ShowValue(LabelId::lLR, sweep.lrCur);
+    AdvanceSineLeftRight();
 }
 
 // Waves shows the values the frame is drawn with, before it draws; the other
@@ -231,6 +219,54 @@ void Engine::DoWaves() {
     ShowValue(LabelId::lLen, sweep.wvlCur);
     ShowValue(LabelId::lPhs, sweep.phsCur);
     RadialWaves(dibView, sweep.ampCur, sweep.wvlCur, static_cast<float>(sweep.phsCur), Ticked(BoxId::cbReflect));
+    AdvanceWaves();
+}
+
+void Engine::DoWaterSelf() {
+    if (!Ticked(BoxId::cbWaterSelf)) return;
+    WaterDisplace(sweep.selfUDCur, sweep.selfLRCur, dibView, dibView);
+    AdvanceWaterSelf();
+}
+
+void Engine::DoWaterBuffer() {
+    if (!Ticked(BoxId::cbWaterBuffer)) return;
+    WaterDisplace(sweep.bfrUDCur, sweep.bfrLRCur, dibBuffer, dibView);
+    AdvanceWaterBuffer();
+}
+
+void Engine::DoSwizzle() {
+    if (!Ticked(BoxId::cbSwizzle)) return;
+    QuibSwizzle(dibView, sweep.swzCur);
+    AdvanceSwizzle();
+}
+
+// Each effect's parameters bounce, in the order of the effect's table, and
+// then all advance one step.
+void Engine::AdvanceSineBoth() {
+    Param ud = BothUD(), lr = BothLR();
+    Bounce(ud);
+    Bounce(lr);
+    ud.cur = Plus(ud.cur, ud.step);
+    lr.cur = Plus(lr.cur, lr.step);
+    ShowValue(LabelId::lBothUD, sweep.bothUDCur);
+    ShowValue(LabelId::lBothLR, sweep.bothLRCur);
+}
+
+void Engine::AdvanceSineUpDown() {
+    Param ud = UD();
+    Bounce(ud);
+    ud.cur = Plus(ud.cur, ud.step);
+    ShowValue(LabelId::lUD, sweep.udCur);
+}
+
+void Engine::AdvanceSineLeftRight() {
+    Param lr = LR();
+    Bounce(lr);
+    lr.cur = Plus(lr.cur, lr.step);
+    ShowValue(LabelId::lLR, sweep.lrCur);
+}
+
+void Engine::AdvanceWaves() {
     Param amp = Amp(), wvl = Wvl(), phs = Phs();
     Bounce(amp);
     Bounce(wvl);
@@ -242,9 +278,7 @@ void Engine::DoWaves() {
     if (sweep.wvlCur == 0) sweep.wvlCur = Plus(sweep.wvlCur, sweep.wvlStep);
 }
 
-void Engine::DoWaterSelf() {
-    if (!Ticked(BoxId::cbWaterSelf)) return;
-    WaterDisplace(sweep.selfUDCur, sweep.selfLRCur, dibView, dibView);
+void Engine::AdvanceWaterSelf() {
     Param ud = SelfUD(), lr = SelfLR();
     Bounce(ud);
     Bounce(lr);
@@ -254,9 +288,7 @@ void Engine::DoWaterSelf() {
     ShowValue(LabelId::lSelfLR, sweep.selfLRCur);
 }
 
-void Engine::DoWaterBuffer() {
-    if (!Ticked(BoxId::cbWaterBuffer)) return;
-    WaterDisplace(sweep.bfrUDCur, sweep.bfrLRCur, dibBuffer, dibView);
+void Engine::AdvanceWaterBuffer() {
     Param ud = BfrUD(), lr = BfrLR();
     Bounce(ud);
     Bounce(lr);
@@ -266,13 +298,35 @@ void Engine::DoWaterBuffer() {
     ShowValue(LabelId::lBfrLR, sweep.bfrLRCur);
 }
 
-void Engine::DoSwizzle() {
-    if (!Ticked(BoxId::cbSwizzle)) return;
-    QuibSwizzle(dibView, sweep.swzCur);
+void Engine::AdvanceSwizzle() {
     Param swz = Swz();
     Bounce(swz);
     swz.cur = Plus(swz.cur, swz.step);
     ShowValue(LabelId::lSwz, sweep.swzCur);
+}
+
+void Engine::AdvanceSweeps() {
+    if (Ticked(BoxId::cbBoth)) AdvanceSineBoth();
+    if (Ticked(BoxId::cbUpDown)) AdvanceSineUpDown();
+    if (Ticked(BoxId::cbLeftRight)) AdvanceSineLeftRight();
+    if (Ticked(BoxId::cbWaves)) AdvanceWaves();
+    if (Ticked(BoxId::cbWaterSelf)) AdvanceWaterSelf();
+    if (Ticked(BoxId::cbWaterBuffer)) AdvanceWaterBuffer();
+    if (Ticked(BoxId::cbSwizzle)) AdvanceSwizzle();
+}
+
+std::optional<std::int64_t> Engine::SweepPeriod(std::int64_t limit) {
+    const SweepState start = sweep;
+    std::optional<std::int64_t> period;
+    for (std::int64_t frames = 1; frames <= limit; ++frames) {
+        AdvanceSweeps();
+        if (sweep == start) {
+            period = frames;
+            break;
+        }
+    }
+    sweep = start;
+    return period;
 }
 
 void Engine::ResetImage() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "app/engine/control_panel.h"
 #include "app/engine/controls.h"
@@ -100,6 +101,14 @@ public:
 
     std::int32_t ReadField(FieldId field) const;
 
+    // Moves every ticked effect's sweep one frame on without drawing: what the
+    // drivers do after their effect has run.
+    void AdvanceSweeps();
+    // The number of frames after which every ticked sweep is back where it is
+    // now, so that the frames repeat; nothing when that takes more than limit
+    // frames. The sweeps are left as they were (the value labels are not).
+    std::optional<std::int64_t> SweepPeriod(std::int64_t limit);
+
 private:
     // One swept parameter: its state in `sweep` and the fields that drive it.
     struct Param {
@@ -121,6 +130,14 @@ private:
     Param BfrUD();
     Param BfrLR();
     Param Swz();
+
+    void AdvanceSineBoth();
+    void AdvanceSineUpDown();
+    void AdvanceSineLeftRight();
+    void AdvanceWaves();
+    void AdvanceWaterSelf();
+    void AdvanceWaterBuffer();
+    void AdvanceSwizzle();
 
     template <std::size_t N>
     void SetUpParams(const std::array<Param, N>& params, const std::array<FieldId, N>& incrementReadOrder,

@@ -44,6 +44,18 @@ QStringList QtFilters(const QString& filter) {
     return filters;
 }
 
+// The window's font is an 8-point sans serif with 11-pixel characters; where
+// the classic face is missing, the closest metric-compatible one stands in.
+QFont ClassicFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Arial"), QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
 QString ProgramFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
 
 QFrame* LoweredPanel(QWidget* parent, const char* name) {
@@ -66,10 +78,7 @@ QLabel* Caption(QWidget* parent, const QString& text, int x, int y) {
 TfMain::TfMain(QWidget* parent) : QMainWindow(parent), engine_(*this) {
     setObjectName(QStringLiteral("fMain"));
     setWindowTitle(QStringLiteral("Ondulix"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSize(8);
-    font.setStyleHint(QFont::SansSerif);
-    setFont(font);
+    setFont(ClassicFont());
 
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);

@@ -1,0 +1,157 @@
+// ondulix-render: the frames of an animation, rendered without a window by the
+// same engine the window runs, from a settings file and two pictures.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/engine/engine.h"
+#include "app/engine/memory_panel.h"
+#include "app/engine/settings.h"
+#include "app/files/atomic_file.h"
+#include "app/files/picture_files.h"
+#include "app/files/settings_file.h"
+#include "app/pictures/builtin_pictures.h"
+#include "app/render/render_options.h"
+
+namespace ondulix {
+namespace {
+
+// A failure the render reports as it is, ending with exit status 1.
+class RenderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+class FrameLog {
+public:
+    explicit FrameLog(const std::string& path) : path_(path) {
+        if (path.empty()) return;
+        out_.open(path, std::ios::binary | std::ios::trunc);
+        if (!out_) throw RenderError("Cannot create file \"" + path + "\"");
+        out_ << "frame";
+        for (const LabelSpec& label : kLabels) out_ << ',' << label.name;
+        out_ << '\n';
+    }
+
+    // The value labels as the window shows them after the frame; those of
+    // unticked effects stay empty.
+    void Write(std::int64_t frame, const MemoryPanel& panel) {
+        if (path_.empty()) return;
+        out_ << frame;
+        for (int i = 0; i < kLabelCount; ++i) {
+            const auto label = static_cast<LabelId>(i);
+            out_ << ',' << (EffectTicked(panel, Spec(label).page) ? CsvField(panel.ValueLabel(label)) : std::string());
+        }
+        out_ << '\n';
+        out_.flush();
+        if (!out_) throw RenderError("Cannot write to \"" + path_ + "\"");
+    }
+
+private:
+    static bool EffectTicked(const MemoryPanel& panel, Page page) {
+        for (const EffectSpec& e : kEffects)
+            if (e.page == page) return panel.BoxChecked(e.box);
+        return false;
+    }
+    std::string path_;
+    std::ofstream out_;
+};
+
+void WriteRaw(const FastDIB& frame) {
+    for (int y = 0; y < frame.Height(); ++y) {
+        const std::size_t bytes = static_cast<std::size_t>(frame.Width()) * 3;
+        if (std::fwrite(frame.Row(y), 1, bytes, stdout) != bytes) throw RenderError("Cannot write to standard output");
+    }
+    if (std::fflush(stdout) != 0) throw RenderError("Cannot write to standard output");
+}
+
+class Progress {
+public:
+    Progress() : shown_(isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+    void Frame(std::int64_t done, std::int64_t total) {
+        if (!shown_) return;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        std::fprintf(stderr, "\rframe %lld/%lld  %.1f frames/s ", static_cast<long long>(done),
+                     static_cast<long long>(total), seconds > 0 ? done / seconds : 0.0);
+        if (done == total) std::fputc('\n', stderr);
+    }
+
+private:
+    bool shown_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+int Render(const RenderOptions& options) {
+    MemoryPanel panel;
+    Engine engine(panel);
+    panel.onSpinChanged = [&engine](int k) { engine.SpinChanged(k); };
+
+    FastDIB view = options.view.empty() ? BuiltinViewPicture() : LoadPictureFile(options.view);
+    FastDIB buffer = options.buffer.empty() ? BuiltinBufferPicture() : LoadPictureFile(options.buffer);
+    engine.Start(std::move(view), std::move(buffer));
+    if (!options.settings.empty()) ApplySettings(panel, ReadSettingsLines(options.settings));
+
+    engine.Preview([](std::int32_t) {});
+    std::int64_t frames = options.frames.value_or(0);
+    if (options.loop) {
+        const auto period = engine.SweepPeriod(kMaxLoopFrames);
+        if (!period)
+            throw RenderError("The animation does not repeat within " + std::to_string(kMaxLoopFrames) +
+                              " frames; render a part of it with --frames N");
+        frames = *period;
+    }
+
+    FrameLog log(options.log);
+    Progress progress;
+    for (std::int64_t frame = 1; frame <= frames; ++frame) {
+        engine.Frame();
+        if (options.raw) {
+            WriteRaw(engine.dibView);
+        } else {
+            SavePictureFile(FrameFileName(options.out, frame), engine.dibView, options.quality);
+        }
+        log.Write(frame, panel);
+        progress.Frame(frame, frames);
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace ondulix
+
+int main(int argc, char** argv) {
+    using namespace ondulix;
+    RenderOptions options;
+    try {
+        options = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::cerr << "ondulix-render: " << e.what() << "\n"
+                  << "Usage: ondulix-render [--settings FILE] [--view FILE] [--buffer FILE] (--frames N | --loop)\n"
+                  << "                      (--out PATTERN | --raw) [--quality Q] [--log FILE]\n"
+                  << "Run ondulix-render --help for more.\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << RenderUsage();
+        return 0;
+    }
+    try {
+        return Render(options);
+    } catch (const std::exception& e) {
+        std::cerr << "ondulix-render: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,45 @@
+// The command line of ondulix-render.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ondulix {
+
+// Wrong usage: a short usage text and exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The longest animation --loop renders in one period.
+inline constexpr std::int64_t kMaxLoopFrames = 100000;
+
+struct RenderOptions {
+    std::string settings;  // empty: the window's start-up settings
+    std::string view;      // empty: the built-in Viewer picture
+    std::string buffer;    // empty: the built-in Buffer picture
+    std::optional<std::int64_t> frames;
+    bool loop = false;
+    std::string out;  // file name pattern with one %d field
+    bool raw = false;
+    std::string log;
+    int quality = 100;
+    bool help = false;
+};
+
+RenderOptions ParseRenderOptions(const std::vector<std::string>& args);
+
+// A frame's file name: the pattern's one printf-style integer field (%d, with
+// optional 0 or - flag and width, e.g. %04d) replaced by the number; "%%"
+// stands for "%". The pattern is never handed to printf itself.
+std::string FrameFileName(const std::string& pattern, std::int64_t frame);
+// Throws UsageError unless the pattern has exactly one integer field.
+void CheckFramePattern(const std::string& pattern);
+
+std::string RenderUsage();
+
+}  // namespace ondulix

@@ -1,0 +1,149 @@
+#include <sys/wait.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/files/picture_files.h"
+#include "app/window/flat_spin_edit.h"
+#include "app/window/image_control.h"
+#include "app/window/number_edit.h"
+#include "engine_fixture.h"
+#include "window_fixture.h"
+
+namespace ondulix::testing {
+namespace {
+
+struct RenderRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the renderer with the arguments; standard output is collected,
+// standard error goes to a file whose text is appended after a marker.
+RenderRun RunRender(const std::string& args, const QString& folder) {
+    const std::string errors = (folder + "/stderr.txt").toStdString();
+    const std::string command = std::string(ONDULIX_RENDER) + " " + args + " 2>" + errors;
+    RenderRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errors);
+    std::stringstream text;
+    text << err.rdbuf();
+    run.output += "\nSTDERR:" + text.str();
+    return run;
+}
+
+class RenderVsWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        SavePictureFile(Path("view.bmp"), Pattern(45, 31, 3));
+        SavePictureFile(Path("buffer.bmp"), Pattern(20, 17, 8));  // another size: resampled
+    }
+    std::string Path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
+    QTemporaryDir dir;
+};
+
+TEST_F(RenderVsWindowTest, SameFramesAndLabelsAsTheWindow) {
+    // Every effect ticked, the order changed, fields that clamp.
+    for (int e = 1; e <= kEffectCount; ++e) window->Box(Spec(static_cast<Effect>(e)).box)->setChecked(true);
+    window->Box(BoxId::cbReflect)->setChecked(true);
+    window->se[6]->setValue(2);
+    window->se[3]->setValue(1);
+    window->Field(FieldId::fxUDF)->setText("-300");
+    window->Field(FieldId::fxWvlF)->setText("3");
+    window->Field(FieldId::fxWvlT)->setText("-3");
+    window->WriteSettings(QString::fromStdString(Path("s.onx")));
+    window->LoadViewerPicture(QString::fromStdString(Path("view.bmp")));
+    window->LoadBufferPicture(QString::fromStdString(Path("buffer.bmp")));
+
+    constexpr int kFrames = 12;
+    window->bAnimateClick();
+    std::string frames;
+    std::vector<std::string> labelLines;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        window->Timer1Timer();
+        const QImage& shown = window->iView->Picture();
+        for (int y = 0; y < shown.height(); ++y)
+            frames.append(reinterpret_cast<const char*>(shown.constScanLine(y)), static_cast<std::size_t>(shown.width()) * 3);
+        std::string line = std::to_string(frame);
+        for (QLabel* label : window->valueLabels) line += "," + label->text().toStdString();
+        labelLines.push_back(line);
+    }
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+
+    const RenderRun run = RunRender("--settings " + Path("s.onx") + " --view " + Path("view.bmp") + " --buffer " +
+                                  Path("buffer.bmp") + " --frames " + std::to_string(kFrames) + " --raw --log " +
+                                  Path("log.csv"),
+                              dir.path());
+    ASSERT_EQ(run.status, 0) << run.output.substr(run.output.find("STDERR:"));
+    const std::string raw = run.output.substr(0, run.output.rfind("\nSTDERR:"));
+    ASSERT_EQ(raw.size(), frames.size());
+    EXPECT_TRUE(raw == frames) << "the renderer's frames differ from the window's";
+
+    std::ifstream log(Path("log.csv"));
+    std::string header, line;
+    std::getline(log, header);
+    EXPECT_EQ(header.rfind("frame,lBothUD,", 0), 0u);
+    for (const std::string& expected : labelLines) {
+        ASSERT_TRUE(std::getline(log, line));
+        EXPECT_EQ(line, expected);
+    }
+}
+
+TEST_F(RenderVsWindowTest, ReportsTheWindowsErrors) {
+    RenderRun run = RunRender("--view " + Path("missing.bmp") + " --frames 1 --raw", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("missing.bmp"), std::string::npos) << run.output;
+
+    window->Field(FieldId::fxBothUDInc)->setText("abc");
+    window->WriteSettings(QString::fromStdString(Path("bad.onx")));
+    run = RunRender("--settings " + Path("bad.onx") + " --frames 1 --raw", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("'abc' is not a valid integer value"), std::string::npos) << run.output;
+
+    window->Field(FieldId::fxBothUDInc)->setText("2");
+    window->Field(FieldId::fxBothUpDown)->setText("0");
+    window->WriteSettings(QString::fromStdString(Path("zero.onx")));
+    run = RunRender("--settings " + Path("zero.onx") + " --frames 1 --out " + Path("f%d.bmp"), dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Floating point division by zero"), std::string::npos) << run.output;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("f1.bmp"))));
+
+    run = RunRender("--frames 1", dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("Usage:"), std::string::npos);
+}
+
+TEST_F(RenderVsWindowTest, LoopWritesOnePeriod) {
+    // SineWave Both alone with its start-up fields repeats every 260 frames;
+    // a smaller sweep keeps the test quick.
+    TickOnly({BoxId::cbBoth});
+    window->Field(FieldId::fxBothUDF)->setText("-4");
+    window->Field(FieldId::fxBothUDT)->setText("4");
+    window->Field(FieldId::fxBothLRF)->setText("0");
+    window->Field(FieldId::fxBothLRT)->setText("6");
+    window->Field(FieldId::fxBothLRInc)->setText("3");
+    window->WriteSettings(QString::fromStdString(Path("loop.onx")));
+    const RenderRun run = RunRender("--settings " + Path("loop.onx") + " --view " + Path("view.bmp") + " --loop --out " +
+                                  Path("f%03d.bmp"),
+                              dir.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Up Down runs -4, -2, 0, 2, 4, 6, 4, 2, 0, -2, -4, -6: period 12; Left Right
+    // 0, 3, 6, 9, 6, 3, 0, -3: period 8; together 24 frames.
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("f024.bmp"))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("f025.bmp"))));
+}
+
+}  // namespace
+}  // namespace ondulix::testing
