@@ -1,0 +1,123 @@
+// Picture files on disk: the kind by the extension, and the errors of files
+// that cannot be opened or created.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "app/files/atomic_file.h"
+#include "app/files/file_error.h"
+#include "app/files/picture_files.h"
+#include "jpeg_maker.h"
+#include "test_files.h"
+
+namespace ondulix {
+namespace {
+
+std::string MessageOf(auto&& action) {
+    try {
+        action();
+    } catch (const FileError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+const char kNoExtension[] = "The file name has no picture extension (.jpg, .jpeg or .bmp)";
+
+TEST(PictureFiles, KindComesFromTheExtensionInAnyCase) {
+    const std::vector<std::pair<std::string, PictureKind>> kinds = {
+        {"a.jpg", PictureKind::Jpeg},         {"a.JPG", PictureKind::Jpeg}, {"/x/a.jpeg", PictureKind::Jpeg},
+        {"a.JPEG", PictureKind::Jpeg},        {"a.Jpeg", PictureKind::Jpeg}, {"a.bmp", PictureKind::Bmp},
+        {"a.Bmp", PictureKind::Bmp},          {"a.BMP", PictureKind::Bmp}, {"/x.bmp/a.b.jpg", PictureKind::Jpeg},
+        {"/pictures/.bmp", PictureKind::Bmp},
+    };
+    for (const auto& [name, kind] : kinds) EXPECT_EQ(PictureKindOf(name), kind) << name;
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"a.png", "Unknown picture file extension (.png)"},
+        {"a.PNG", "Unknown picture file extension (.PNG)"},
+        {"a.jpg.gz", "Unknown picture file extension (.gz)"},
+        {"a", kNoExtension},
+        {"a.", kNoExtension},
+        {"/pictures.jpg/a", kNoExtension},
+    };
+    for (const auto& [name, message] : refused) EXPECT_EQ(MessageOf([&] { PictureKindOf(name); }), message) << name;
+}
+
+class PictureFilesOnDisk : public ::testing::Test {
+protected:
+    test::TempFolder folder_;
+    FastDIB picture_ = test::SmoothPicture(37, 21);
+};
+
+TEST_F(PictureFilesOnDisk, SavedPicturesLoadBack) {
+    for (const std::string name : {"frame.bmp", "frame.Bmp", "frame.JPG", "frame.jpeg"}) {
+        SCOPED_TRACE(name);
+        SavePictureFile(folder_.File(name), picture_);
+        const FastDIB loaded = LoadPictureFile(folder_.File(name));
+        ASSERT_EQ(loaded.Width(), 37);
+        ASSERT_EQ(loaded.Height(), 21);
+        const std::vector<std::uint8_t> bytes = test::ReadBytes(folder_.File(name));
+        const bool jpeg = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+        EXPECT_EQ(jpeg, name.find('j') != std::string::npos || name.find('J') != std::string::npos);
+        if (!jpeg) {
+            for (int r = 0; r < 21; ++r)
+                EXPECT_EQ(std::memcmp(loaded.Row(r), picture_.Row(r), 37 * 3), 0) << "row " << r;
+        }
+    }
+}
+
+TEST_F(PictureFilesOnDisk, SavingUnderANameOfNoPictureKindWritesNothing) {
+    EXPECT_EQ(MessageOf([&] { SavePictureFile(folder_.File("frame.png"), picture_); }),
+              "Unknown picture file extension (.png)");
+    EXPECT_EQ(MessageOf([&] { SavePictureFile(folder_.File("frame"), picture_); }), kNoExtension);
+    EXPECT_TRUE(folder_.Names().empty());
+}
+
+TEST_F(PictureFilesOnDisk, FilesThatCannotBeOpenedOrCreatedSayWhy) {
+    const std::string missing = folder_.File("missing.bmp");
+    EXPECT_EQ(MessageOf([&] { LoadPictureFile(missing); }),
+              "Cannot open file \"" + missing + "\". No such file or directory");
+
+    std::filesystem::create_directory(folder_.Path() / "folder.jpg");
+    EXPECT_EQ(MessageOf([&] { LoadPictureFile(folder_.File("folder.jpg")); }),
+              "Cannot open file \"" + folder_.File("folder.jpg") + "\". Is a directory");
+
+    const std::string noFolder = folder_.File("no-such-folder/frame.jpg");
+    EXPECT_EQ(MessageOf([&] { SavePictureFile(noFolder, picture_); }),
+              "Cannot create file \"" + noFolder + "\". No such file or directory");
+}
+
+TEST_F(PictureFilesOnDisk, ARelativeNameIsShownInFull) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.Path());
+    const std::string message = MessageOf([] { LoadPictureFile("missing.jpg"); });
+    std::filesystem::current_path(before);
+    EXPECT_EQ(message, "Cannot open file \"" + folder_.File("missing.jpg") + "\". No such file or directory");
+}
+
+TEST_F(PictureFilesOnDisk, DamagedFilesGiveTheReadersMessages) {
+    test::WriteBytes(folder_.File("damaged.bmp"), test::BytesOf("BM not really a bitmap"));
+    test::WriteBytes(folder_.File("damaged.jpg"), test::BytesOf("BM not really a bitmap"));
+    EXPECT_EQ(MessageOf([&] { LoadPictureFile(folder_.File("damaged.bmp")); }), "Bitmap image is not valid");
+    EXPECT_TRUE(MessageOf([&] { LoadPictureFile(folder_.File("damaged.jpg")); }).starts_with("JPEG error #"));
+}
+
+TEST_F(PictureFilesOnDisk, AFailedSaveKeepsTheOldPicture) {
+    const std::string name = folder_.File("frame.bmp");
+    SavePictureFile(name, picture_);
+    const std::vector<std::uint8_t> before = test::ReadBytes(name);
+
+    SetWriteFaultForTesting(WriteFault{100, ENOSPC});
+    const std::string message = MessageOf([&] { SavePictureFile(name, test::SmoothPicture(80, 80)); });
+    SetWriteFaultForTesting(std::nullopt);
+
+    EXPECT_EQ(message, "Cannot create file \"" + name + "\". No space left on device");
+    EXPECT_EQ(test::ReadBytes(name), before);
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"frame.bmp"});
+}
+
+}  // namespace
+}  // namespace ondulix

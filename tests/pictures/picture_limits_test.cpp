@@ -1,0 +1,95 @@
+// Headers that announce pictures too large to hold are refused before any
+// large allocation.
+#include <gtest/gtest.h>
+
+#include "allocation_probe.h"
+#include "app/files/bmp_codec.h"
+#include "app/files/file_error.h"
+#include "app/files/jpeg_codec.h"
+#include "app/files/picture_limits.h"
+#include "bmp_builder.h"
+#include "jpeg_maker.h"
+#include "jpeg_markers.h"
+#include "test_files.h"
+
+namespace ondulix {
+namespace {
+
+constexpr std::size_t kSmallBlock = 1 << 20;
+
+// Decodes and returns the error's message; records the largest block asked for meanwhile.
+template <typename Decode>
+std::string RefusalOf(Decode decode, const std::vector<std::uint8_t>& bytes, std::size_t& largest) {
+    test::ResetLargestAllocation();
+    std::string message = "(decoded)";
+    try {
+        decode(bytes);
+    } catch (const PictureError& e) {
+        largest = test::LargestAllocation();
+        message = e.what();
+    }
+    return message;
+}
+
+std::string TooLarge(const char* size) {
+    return std::string("Picture is too large (") + size + " pixels); the largest that can be opened is 16384 x 16384";
+}
+
+TEST(PictureLimits, SidesUpTo16384AreAllowed) {
+    EXPECT_NO_THROW(CheckPictureSize(16384, 16384));
+    EXPECT_NO_THROW(CheckPictureSize(1, 1));
+    EXPECT_THROW(CheckPictureSize(16385, 1), PictureError);
+    EXPECT_THROW(CheckPictureSize(1, 16385), PictureError);
+}
+
+TEST(PictureLimits, BmpHeadersOfHugePicturesAreRefusedBeforeAllocating) {
+    struct Case {
+        const char* name;
+        test::BmpFields fields;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"100000 x 100000", {.width = 100000, .height = 100000}, TooLarge("100000 x 100000")},
+        {"top-down 100000 x 100000", {.width = 100000, .height = -100000}, TooLarge("100000 x 100000")},
+        {"16385 x 1", {.width = 16385, .height = 1}, TooLarge("16385 x 1")},
+        {"RLE 20000 x 10", {.width = 20000, .height = 10, .bitCount = 8, .compression = 1}, TooLarge("20000 x 10")},
+        // Within the limits, but the file is far too short for its rows.
+        {"16384 x 16384 in a few bytes", {.width = 16384, .height = 16384, .pixels = std::vector<std::uint8_t>(12)},
+         "Bitmap image is not valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t largest = 0;
+        EXPECT_EQ(RefusalOf(DecodeBmp, test::BuildBmp(c.fields), largest), c.message);
+        EXPECT_LT(largest, kSmallBlock);
+    }
+}
+
+TEST(PictureLimits, ConformanceFilesOfBillionsOfPixelsAreRefusedAtOnce) {
+    for (const char* name : {"reallybig.bmp", "badwidth.bmp"}) {
+        SCOPED_TRACE(name);
+        std::size_t largest = 0;
+        const std::string message =
+            RefusalOf(DecodeBmp, test::ReadBytes(test::SharedFolder() / "bmp-conformance" / "bad" / name), largest);
+        EXPECT_TRUE(message == "Bitmap image is not valid" || message.starts_with("Picture is too large")) << message;
+        EXPECT_LT(largest, kSmallBlock);
+    }
+}
+
+TEST(PictureLimits, JpegHeadersOfHugePicturesAreRefusedBeforeAllocating) {
+    std::vector<std::uint8_t> file = EncodeJpeg(test::SmoothPicture(16, 16));
+    for (const test::JpegSegment& s : test::JpegSegments(file)) {
+        if (s.marker != 0xC0) continue;
+        // SOF0: length, precision, then height and width, big-endian.
+        file[s.start + 5] = 20000 >> 8;
+        file[s.start + 6] = 20000 & 0xFF;
+        file[s.start + 7] = 30000 >> 8;
+        file[s.start + 8] = 30000 & 0xFF;
+    }
+    std::size_t largest = 0;
+    EXPECT_EQ(RefusalOf(DecodeJpeg, file, largest), TooLarge("30000 x 20000"));
+    EXPECT_LT(largest, kSmallBlock);
+}
+
+}  // namespace
+}  // namespace ondulix

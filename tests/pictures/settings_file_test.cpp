@@ -1,0 +1,122 @@
+// The settings file as 57 lines: the read rules, the exact bytes written and
+// the error texts.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "app/files/atomic_file.h"
+#include "app/files/settings_file.h"
+#include "test_files.h"
+
+namespace ondulix {
+namespace {
+
+// The lines a save right after start-up writes.
+const std::vector<std::string> kDefaultLines = {
+    "1",    "2",   "3",    "4",    "5",    "6",   "7",                                   // effect order
+    "2",    "2",   "-128", "128",  "2",    "128", "-128", "2",                           // SineWave Both
+    "-200", "100", "3",    "1",                                                          // SineWave Up/Down
+    "0",    "6",   "2",    "-180",                                                       // SineWave Left/Right
+    "-80",  "1",   "-20",  "128",  "1",    "28",  "-100", "2",    "12",                  // Waves
+    "-200", "128", "20",   "-100", "2",    "1",                                          // Water Self
+    "-150", "1",   "85",   "64",   "2",    "-100",                                       // Water Buffer
+    "-64",  "150", "2",                                                                  // QuibSwizzle
+    "50",                                                                                // step interval
+    "0",    "1",   "0",    "0",    "0",    "1",   "1",    "0",    "0",                   // check boxes
+};
+
+std::string Numbered(int first, int last) {
+    std::string text;
+    for (int i = first; i <= last; ++i) text += "L" + std::to_string(i) + "\r\n";
+    return text;
+}
+
+std::vector<std::string> Lines(std::vector<std::string> first) {
+    first.resize(kSettingsLineCount);
+    return first;
+}
+
+std::vector<std::string> NumberedLines(int count) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) lines.push_back("L" + std::to_string(i));
+    return Lines(lines);
+}
+
+std::string MessageOf(auto&& action) {
+    try {
+        action();
+    } catch (const SettingsFileError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void TearDown() override { SetWriteFaultForTesting(std::nullopt); }
+
+    test::TempFolder folder_;
+    std::string file_ = folder_.File("effects.onx");
+};
+
+TEST_F(SettingsFile, ReadRules) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF", "1\r\n-128\r\n\r\n7\r\n", Lines({"1", "-128", "", "7"})},
+        {"LF only", "1\n-128\n\n7\n", Lines({"1", "-128", "", "7"})},
+        {"a CR not before LF stays", "a\rb\r\nc\r", Lines({"a\rb", "c\r"})},
+        {"the last line without an end", "1\r\n22", Lines({"1", "22"})},
+        {"Ctrl+Z ends the file", "1\r\n2\x1a" "3\r\n4\r\n", Lines({"1", "2"})},
+        {"an empty file", "", Lines({})},
+        {"50 lines", Numbered(1, 50), NumberedLines(50)},
+        {"60 lines", Numbered(1, 60), NumberedLines(57)},
+        {"a line too long is cut", std::string(5000, 'x') + "\r\ny", Lines({std::string(4096, 'x'), "y"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteBytes(file_, test::BytesOf(c.content));
+        EXPECT_EQ(ReadSettingsLines(file_), c.lines);
+    }
+}
+
+TEST_F(SettingsFile, WritesEachLineWithCrLf) {
+    WriteSettingsFile(file_, kDefaultLines);
+    std::string expected;
+    for (const std::string& line : kDefaultLines) expected += line + "\r\n";
+    ASSERT_EQ(kDefaultLines.size(), 57u);
+    EXPECT_EQ(test::ReadBytes(file_), test::BytesOf(expected));
+    EXPECT_EQ(ReadSettingsLines(file_), kDefaultLines);
+}
+
+TEST_F(SettingsFile, ReadErrorsUseTheTableTexts) {
+    test::WriteBytes(folder_.File("plain"), {});
+    std::filesystem::create_directory(folder_.Path() / "folder.onx");
+    EXPECT_EQ(MessageOf([&] { ReadSettingsLines(folder_.File("missing.onx")); }), "File not found");
+    EXPECT_EQ(MessageOf([&] { ReadSettingsLines(folder_.File("missing/effects.onx")); }), "Invalid filename");
+    EXPECT_EQ(MessageOf([&] { ReadSettingsLines(folder_.File("plain/effects.onx")); }), "Invalid filename");
+    EXPECT_EQ(MessageOf([&] { ReadSettingsLines(folder_.File("folder.onx")); }), "File access denied");
+}
+
+TEST_F(SettingsFile, AFailedSaveKeepsTheOldFile) {
+    WriteSettingsFile(file_, kDefaultLines);
+    const std::vector<std::uint8_t> before = test::ReadBytes(file_);
+
+    SetWriteFaultForTesting(WriteFault{20, ENOSPC});
+    EXPECT_EQ(MessageOf([&] { WriteSettingsFile(file_, NumberedLines(57)); }), "Disk full");
+    SetWriteFaultForTesting(WriteFault{20, EIO});
+    EXPECT_EQ(MessageOf([&] { WriteSettingsFile(file_, NumberedLines(57)); }), "I/O error " + std::to_string(EIO));
+    SetWriteFaultForTesting(std::nullopt);
+
+    EXPECT_EQ(test::ReadBytes(file_), before);
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"effects.onx"});
+    EXPECT_EQ(MessageOf([&] { WriteSettingsFile(folder_.File("missing/effects.onx"), kDefaultLines); }),
+              "Invalid filename");
+}
+
+}  // namespace
+}  // namespace ondulix
