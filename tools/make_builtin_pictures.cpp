@@ -72,10 +72,11 @@ std::vector<Rgb> Blobs() {
                 sum.b += w * blob.colour.b;
                 weight += w;
             }
-            const double norm = 1.0 / (weight + 0.25);
-            const double glow = std::min(1.0, weight);
-            pixels[y * kSize + x] = {sum.r * norm * (0.35 + 0.65 * glow), sum.g * norm * (0.35 + 0.65 * glow),
-                                     sum.b * norm * (0.35 + 0.65 * glow)};
+            // Each pixel takes the weighted mix of the blobs' hues, lit a
+            // little less far from every blob, so the blobs stay soft and bright.
+            const double light = 0.55 + 0.45 * std::min(1.0, weight);
+            const double norm = light / (weight + 0.02);
+            pixels[y * kSize + x] = {sum.r * norm, sum.g * norm, sum.b * norm};
         }
     }
     return pixels;

@@ -201,9 +201,10 @@ void TfMain::BuildControls(QWidget* client) {
     auto* note = new QLabel(QStringLiteral("From and To values cannot exceed the Height or Width for Up/Down and "
                                            "Left/Right, respectively."),
                             pages[static_cast<std::size_t>(Page::SineBoth)]);
-    note->setGeometry(176, 112, 235, 26);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Two lines in the classic font; a wider stand-in font may need a third.
+    note->setGeometry(176, 112, 235, std::max(26, note->heightForWidth(235)));
 
     // The picture frames.
     Caption(client, QStringLiteral("Buffer"), 120, 256);
