@@ -13,6 +13,10 @@
 #include "app/window/main_window.h"
 #include "app/window/window_timer.h"
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace ondulix::testing {
 
 class WindowTest : public ::testing::Test {
