@@ -68,9 +68,10 @@ double Position(double s, double offset, double aspect, double centre, bool refl
 // position: stored into a 32-bit value (low 32 bits), then clamped (reflective)
 // or wrapped (plain). The rounding cannot overflow 64 bits: |s| <= 2^31 and
 // |offset / aspect| <= n / 2 < 2^30, so |position| < 2^62.
-std::int32_t FetchIndex(std::int64_t rounded, std::int32_t n, bool reflective) {
+template <bool kReflective>
+inline std::int32_t FetchIndex(std::int64_t rounded, std::int32_t n) {
     const std::int32_t c = fx::Wrap32(rounded);
-    if (reflective) return std::clamp(c, 0, n - 1);
+    if constexpr (kReflective) return std::clamp(c, 0, n - 1);
     return static_cast<std::uint32_t>(c) < static_cast<std::uint32_t>(n) ? c : fx::WrapFetch(c, n);
 }
 
@@ -89,13 +90,13 @@ std::int32_t FetchIndex(std::int64_t rounded, std::int32_t n, bool reflective) {
 //            The products differ by at most T(2^-51 + 3e + 3E) <= T * 2^-50, the
 //            sums by that plus (T + |phi|)(e + E): in all <= (T + |phi|) 2^-49.
 //            We use Ea = (Tmax + |phi|) 2^-48.
-//  sine      |sin a' - sin a| <= |a' - a| (sine is 1-Lipschitz); the library's
-//            double sine is within 1 ulp (<= e) and its extended sine within 2
-//            ulp (<= 4E) of the true values: in all <= Ea + 2^-50. The same holds
-//            for |sin|.
+//  sine      |sin a' - sin a| <= |a' - a| (sine is 1-Lipschitz). The estimate
+//            EstimatedSine is within 2^-48 of the true sine (see there), the
+//            library's extended sine within 2 ulp (<= 4E): in all
+//            <= Ea + 2^-47. The same holds for |sin|.
 //  shift     the exact s rounds A*sin in extended and then in double, the
 //            estimate rounds it once in double; |sin| <= 1, so
-//            |s' - s| <= |A| (Ea + 2^-50 + 2e + E) <= |A| (Ea + 2^-48) = Es.
+//            |s' - s| <= |A| (Ea + 2^-47 + 2e + E) <= |A| (Ea + 2^-46) = Es.
 //  position  plain: (s + u) / a + c; the estimate multiplies by fl(1/a) instead
 //            of dividing. Both sides make at most four roundings relative to
 //            magnitudes bounded by M = (|A| + Es + Umax) / a + c, and the
@@ -135,6 +136,131 @@ inline double RoundNearest(double x) {
     return (x + kShifter) - kShifter;
 }
 
+// Estimated sine of an angle below 2^19 in magnitude, within 2^-48 of the true
+// sine: the analysis below gives 2^-51.2, and the worst of tens of millions of
+// samples against the extended sine is 2^-52.3.
+//  - n = nearest integer to a * 2/pi, |n| < 2^19; r = a - n * pi/2 with pi/2 in
+//    two parts: n * kPio2Hi is exact (33 + 19 bits), a - n * kPio2Hi is exact
+//    (Sterbenz: the two are within a factor 2 for n != 0), and the remaining
+//    product and subtraction err by at most 2^-53 * |r| + 2^19 * 2^-87:
+//    |r - (a - n pi/2)| <= 2^-53 for |r| <= pi/4 + 2^-50.
+//  - sin r and cos r by their Taylor polynomials to r^15 and r^16: truncation
+//    below (pi/4)^17 / 17! < 2^-54; Horner's rule with |r| < 0.8 adds at most
+//    two units of 2^-53.
+//  - the quadrant n mod 4 picks +-sin r or +-cos r, which is exact.
+// Beyond 2^19 the library's sine (within 1 ulp) takes over.
+constexpr double kEstimatedSineRange = 0x1p19;
+inline double EstimatedSine(double a) {
+    constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+    constexpr double kPio2Hi = 1.57079632673412561417e+00;  // the first 33 bits of pi/2
+    constexpr double kPio2Lo = 6.07710050650619224932e-11;  // pi/2 - kPio2Hi
+    const double n = RoundNearest(a * kTwoOverPi);
+    const double r = (a - n * kPio2Hi) - n * kPio2Lo;
+    const double z = r * r;
+    const double sinR =
+        r + r * z *
+                (-1.0 / 6 +
+                 z * (1.0 / 120 +
+                      z * (-1.0 / 5040 +
+                           z * (1.0 / 362880 +
+                                z * (-1.0 / 39916800 + z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000)))))));
+    const double cosR =
+        1 - z * 0.5 +
+        z * z *
+            (1.0 / 24 +
+             z * (-1.0 / 720 +
+                  z * (1.0 / 40320 +
+                       z * (-1.0 / 3628800 +
+                            z * (1.0 / 479001600 + z * (-1.0 / 87178291200 + z * (1.0 / 20922789888000)))))));
+    const auto quadrant = static_cast<std::int64_t>(n) & 3;
+    const double s = (quadrant & 1) != 0 ? cosR : sinR;
+    return (quadrant & 2) != 0 ? -s : s;
+}
+
+// The index along one axis from the estimated shift, when the estimate decides
+// it (see AxisPlan); false when it is too close to a rounding boundary.
+template <bool kReflective>
+inline bool EstimatedIndex(const AxisPlan& axis, double shift, std::int32_t p, std::int32_t& index) {
+    const double o = axis.offsets[p];
+    const double guess = kReflective ? shift * o * axis.inverseAspect + axis.centre
+                                     : (shift + o) * axis.inverseAspect + axis.centre;
+    const double k = RoundNearest(guess);
+    if (!(std::fabs(guess - k) < axis.limit)) return false;
+    index = FetchIndex<kReflective>(static_cast<std::int64_t>(k), axis.size);
+    return true;
+}
+
+// The index along one axis from the exact shift.
+template <bool kReflective>
+std::int32_t ExactIndex(const AxisPlan& axis, double shift, std::int32_t p) {
+    const double position = Position(shift, axis.offsets[p], axis.aspect, axis.centre, kReflective);
+    return FetchIndex<kReflective>(fx::RoundEven(position), axis.size);
+}
+
+// Everything a call fixes before its first pixel.
+struct WavePlan {
+    std::int32_t L;
+    std::int32_t amplitude;
+    float phaseRad;
+    double K;    // fl(2pi' / L), for the estimate
+    double phi;  // phaseRad
+    bool ownSine;  // every estimated angle lies within kEstimatedSineRange
+    std::vector<double> u, v, uSquared, vSquared;
+    AxisPlan columns;
+    AxisPlan rows;
+};
+
+// Fills out from frame, one row pair and one quadruple of mirrored pixels at a time.
+template <bool kReflective>
+void Render(const WavePlan& plan, const FastDIB& frame, FastDIB& out) {
+    const std::int32_t W = frame.Width();
+    const std::int32_t H = frame.Height();
+    const std::int32_t halfW = (W + 1) / 2;
+    const std::int32_t halfH = (H + 1) / 2;
+    const double amp = plan.amplitude;
+    std::uint8_t* const* src = frame.Rows();
+    std::vector<double> wave(static_cast<std::size_t>(halfW));  // per column of the row pair
+
+    for (std::int32_t y = 0; y < halfH; ++y) {
+        const std::int32_t yMirror = H - 1 - y;
+        // Estimated angles first (a loop the compiler can vectorise), then the shifts.
+        for (std::int32_t x = 0; x < halfW; ++x) wave[x] = std::sqrt(plan.uSquared[x] + plan.vSquared[y]) * plan.K + plan.phi;
+        if (plan.ownSine) {
+            for (std::int32_t x = 0; x < halfW; ++x) wave[x] = EstimatedSine(wave[x]);
+        } else {
+            for (std::int32_t x = 0; x < halfW; ++x) wave[x] = std::sin(wave[x]);
+        }
+        for (std::int32_t x = 0; x < halfW; ++x) wave[x] = (kReflective ? std::fabs(wave[x]) : wave[x]) * amp;
+
+        std::uint8_t* outTop = out.Row(y);
+        std::uint8_t* outBottom = out.Row(yMirror);
+        for (std::int32_t x = 0; x < halfW; ++x) {
+            const std::int32_t xMirror = W - 1 - x;
+            const double shift = wave[x];
+            std::int32_t cLeft = 0;
+            std::int32_t cRight = 0;
+            std::int32_t rTop = 0;
+            std::int32_t rBottom = 0;
+            const bool decided = EstimatedIndex<kReflective>(plan.columns, shift, x, cLeft) &
+                                 EstimatedIndex<kReflective>(plan.columns, shift, xMirror, cRight) &
+                                 EstimatedIndex<kReflective>(plan.rows, shift, y, rTop) &
+                                 EstimatedIndex<kReflective>(plan.rows, shift, yMirror, rBottom);
+            if (!decided) [[unlikely]] {
+                const double exact = Shift(Distance(plan.u[x], plan.v[y]), plan.L, plan.phaseRad, plan.amplitude,
+                                           kReflective);
+                cLeft = ExactIndex<kReflective>(plan.columns, exact, x);
+                cRight = ExactIndex<kReflective>(plan.columns, exact, xMirror);
+                rTop = ExactIndex<kReflective>(plan.rows, exact, y);
+                rBottom = ExactIndex<kReflective>(plan.rows, exact, yMirror);
+            }
+            std::memcpy(outTop + 3 * x, src[rTop] + 3 * cLeft, 3);
+            std::memcpy(outTop + 3 * xMirror, src[rTop] + 3 * cRight, 3);
+            std::memcpy(outBottom + 3 * x, src[rBottom] + 3 * cLeft, 3);
+            std::memcpy(outBottom + 3 * xMirror, src[rBottom] + 3 * cRight, 3);
+        }
+    }
+}
+
 }  // namespace
 
 void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength, float phase, bool reflective) {
@@ -149,7 +275,10 @@ void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength
     // The sine of an infinite angle, and the rounding of a NaN, are invalid.
     if (!std::isfinite(phase)) throw EffectError(kInvalidOperation);
 
-    const float phaseRad = static_cast<float>(fx::kPiPrime * static_cast<long double>(phase) / 180);
+    WavePlan plan;
+    plan.L = L;
+    plan.amplitude = amplitude;
+    plan.phaseRad = static_cast<float>(fx::kPiPrime * static_cast<long double>(phase) / 180);
     const double cx = static_cast<double>(static_cast<long double>(W - 1) / 2);
     const double cy = static_cast<double>(static_cast<long double>(H - 1) / 2);
     const double hw = static_cast<double>(static_cast<long double>(W) / 2);
@@ -162,79 +291,38 @@ void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength
     // Offsets per column and per row. Column W-1-x has the exact negative offset
     // of column x: (W-1-x) - cx = -(x - cx) exactly, and rounding to nearest is
     // symmetric. Hence the four mirrored pixels share u*u and v*v, and d.
-    std::vector<double> u(static_cast<std::size_t>(W));
-    std::vector<double> v(static_cast<std::size_t>(H));
-    std::vector<double> uSquared(u.size());
-    std::vector<double> vSquared(v.size());
+    plan.u.resize(static_cast<std::size_t>(W));
+    plan.v.resize(static_cast<std::size_t>(H));
+    plan.uSquared.resize(plan.u.size());
+    plan.vSquared.resize(plan.v.size());
     for (std::int32_t x = 0; x < W; ++x) {
-        u[x] = AxisOffset(x, cx, ax);
-        uSquared[x] = u[x] * u[x];
+        plan.u[x] = AxisOffset(x, cx, ax);
+        plan.uSquared[x] = plan.u[x] * plan.u[x];
     }
     for (std::int32_t y = 0; y < H; ++y) {
-        v[y] = AxisOffset(y, cy, ay);
-        vSquared[y] = v[y] * v[y];
+        plan.v[y] = AxisOffset(y, cy, ay);
+        plan.vSquared[y] = plan.v[y] * plan.v[y];
     }
 
     // The double-precision estimate and its error bound (see AxisPlan).
-    const double K = static_cast<double>(fx::kTwoPiPrime / L);
-    const double phi = phaseRad;
-    const double amp = amplitude;
+    plan.K = static_cast<double>(fx::kTwoPiPrime / L);
+    plan.phi = plan.phaseRad;
     double uMax = 0;
     double vMax = 0;
-    for (double o : u) uMax = std::max(uMax, std::fabs(o));
-    for (double o : v) vMax = std::max(vMax, std::fabs(o));
+    for (double o : plan.u) uMax = std::max(uMax, std::fabs(o));
+    for (double o : plan.v) vMax = std::max(vMax, std::fabs(o));
     const double tMax = std::sqrt(uMax * uMax + vMax * vMax) * (1 + 0x1p-40) * 6.3 / std::fabs(static_cast<double>(L));
-    const double angleError = (tMax + std::fabs(phi)) * 0x1p-48;
-    const double shiftError = std::fabs(amp) * (angleError + 0x1p-48);
-    const AxisPlan columns = PlanAxis(u, cx, ax, W, amplitude, shiftError, reflective);
-    const AxisPlan rows = PlanAxis(v, cy, ay, H, amplitude, shiftError, reflective);
+    const double angleError = (tMax + std::fabs(plan.phi)) * 0x1p-48;
+    const double shiftError = std::fabs(static_cast<double>(amplitude)) * (angleError + 0x1p-46);
+    plan.ownSine = (tMax + std::fabs(plan.phi)) * (1 + 0x1p-20) < kEstimatedSineRange;
+    plan.columns = PlanAxis(plan.u, cx, ax, W, amplitude, shiftError, reflective);
+    plan.rows = PlanAxis(plan.v, cy, ay, H, amplitude, shiftError, reflective);
 
     FastDIB out(W, H);
-    std::uint8_t* const* src = frame.Rows();
-    const std::int32_t halfW = (W + 1) / 2;
-    const std::int32_t halfH = (H + 1) / 2;
-    std::vector<double> sines(static_cast<std::size_t>(halfW));  // per column of the row pair
-
-    for (std::int32_t y = 0; y < halfH; ++y) {
-        const std::int32_t yMirror = H - 1 - y;
-        // Estimated angles first (a loop the compiler can vectorise), then their sines.
-        for (std::int32_t x = 0; x < halfW; ++x) sines[x] = std::sqrt(uSquared[x] + vSquared[y]) * K + phi;
-        for (std::int32_t x = 0; x < halfW; ++x) sines[x] = std::sin(sines[x]);
-
-        std::uint8_t* outTop = out.Row(y);
-        std::uint8_t* outBottom = out.Row(yMirror);
-        for (std::int32_t x = 0; x < halfW; ++x) {
-            const std::int32_t xMirror = W - 1 - x;
-            const double estimate = (reflective ? std::fabs(sines[x]) : sines[x]) * amp;
-
-            // The exact shift, computed only when an estimate is too close to call.
-            double exact = 0;
-            bool haveExact = false;
-            const auto index = [&](const AxisPlan& axis, std::int32_t p) {
-                const double o = axis.offsets[p];
-                const double guess = reflective ? estimate * o * axis.inverseAspect + axis.centre
-                                                : (estimate + o) * axis.inverseAspect + axis.centre;
-                const double k = RoundNearest(guess);
-                if (std::fabs(guess - k) < axis.limit) {
-                    return FetchIndex(static_cast<std::int64_t>(k), axis.size, reflective);
-                }
-                if (!haveExact) {
-                    exact = Shift(Distance(u[x], v[y]), L, phaseRad, amplitude, reflective);
-                    haveExact = true;
-                }
-                const double position = Position(exact, o, axis.aspect, axis.centre, reflective);
-                return FetchIndex(fx::RoundEven(position), axis.size, reflective);
-            };
-
-            const std::int32_t cLeft = index(columns, x);
-            const std::int32_t cRight = index(columns, xMirror);
-            const std::int32_t rTop = index(rows, y);
-            const std::int32_t rBottom = index(rows, yMirror);
-            std::memcpy(outTop + 3 * x, src[rTop] + 3 * cLeft, 3);
-            std::memcpy(outTop + 3 * xMirror, src[rTop] + 3 * cRight, 3);
-            std::memcpy(outBottom + 3 * x, src[rBottom] + 3 * cLeft, 3);
-            std::memcpy(outBottom + 3 * xMirror, src[rBottom] + 3 * cRight, 3);
-        }
+    if (reflective) {
+        Render<true>(plan, frame, out);
+    } else {
+        Render<false>(plan, frame, out);
     }
     std::memcpy(frame.Bits(), out.Bits(), frame.SizeBytes());
 }

@@ -116,6 +116,14 @@ TEST(RadialWaves, MatchesTheDefinitionWhereEstimatesAreTooCloseToCall) {
     }
 }
 
+// A frame of the size users load, with the settings of the default sweeps.
+TEST(RadialWaves, MatchesTheDefinitionOnALargeFrame) {
+    const FastDIB picture = NoisePicture(800, 450, 5);
+    for (const Waves& w : {Waves{-80, 128, -100, false}, Waves{-20, 28, 12, true}, Waves{-57, 77, 3, false}}) {
+        EXPECT_TRUE(MatchesReference(picture, w));
+    }
+}
+
 struct Failure {
     Size size;
     std::int32_t wavelength;
