@@ -39,9 +39,9 @@ int LargestDifference(const FastDIB& a, const FastDIB& b) {
     return LargestDifference(a, b, a.Height());
 }
 
-std::string MessageOf(const std::vector<std::uint8_t>& file) {
+std::string MessageOf(const std::vector<std::uint8_t>& file, const JpegLimits& limits = {}) {
     try {
-        DecodeJpeg(file);
+        DecodeJpeg(file, limits);
     } catch (const PictureError& e) {
         return e.what();
     }
@@ -167,7 +167,7 @@ TEST(JpegReader, CorruptOrMissingDataKeepsThePictureDecodedSoFar) {
 // A progressive file whose first scan is repeated: libjpeg only warns about
 // each repetition, so only the scan limit stops a file of thousands.
 std::vector<std::uint8_t> WithFirstScanRepeated(int times) {
-    const std::vector<std::uint8_t> file = test::MakeJpeg({.width = 16, .height = 16, .progressive = true},
+    const std::vector<std::uint8_t> file = test::MakeJpeg({.progressive = true},
                                                           test::SmoothPicture(16, 16));
     for (const test::JpegSegment& s : test::JpegSegments(file)) {
         if (s.marker != 0xDA) continue;
@@ -185,6 +185,20 @@ std::vector<std::uint8_t> WithFirstScanRepeated(int times) {
 TEST(JpegReader, StopsAFileOfTooManyScans) {
     EXPECT_EQ(MessageOf(WithFirstScanRepeated(1100)), "The JPEG file has more than 1000 scans; it cannot be opened");
     EXPECT_EQ(MessageOf(WithFirstScanRepeated(900)), "(decoded)");
+}
+
+TEST(JpegReader, StopsAPictureThatNeedsTooMuchWorkingMemory) {
+    // A progressive picture keeps all its coefficients: 512 x 512 x 3 of 2 bytes,
+    // 1.5 MiB; a baseline one only a few rows of them.
+    const FastDIB picture = test::SmoothPicture(512, 512);
+    const std::vector<std::uint8_t> progressive =
+        test::MakeJpeg({.progressive = true, .chroma420 = false}, picture);
+    const JpegLimits oneMiB{.maxWorkingMemory = 1L << 20};
+    EXPECT_EQ(MessageOf(progressive, oneMiB),
+              "The JPEG picture needs more working memory than the 1 MiB allowed; it cannot be opened");
+    EXPECT_EQ(MessageOf(progressive), "(decoded)");
+    EXPECT_EQ(MessageOf(test::MakeJpeg({.chroma420 = false}, picture), oneMiB),
+              "(decoded)");
 }
 
 }  // namespace

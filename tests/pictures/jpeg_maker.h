@@ -13,8 +13,6 @@ namespace ondulix::test {
 enum class JpegColour { Rgb, Grey, Cmyk, Ycck };
 
 struct JpegRecipe {
-    int width = 48;
-    int height = 32;
     JpegColour colour = JpegColour::Rgb;
     bool progressive = false;
     bool chroma420 = true;        // false: 4:4:4

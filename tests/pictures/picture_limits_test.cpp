@@ -60,7 +60,7 @@ TEST(PictureLimits, BmpHeadersOfHugePicturesAreRefusedBeforeAllocating) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t largest = 0;
-        EXPECT_EQ(RefusalOf(DecodeBmp, test::BuildBmp(c.fields), largest), c.message);
+        EXPECT_EQ(RefusalOf([](const auto& b) { DecodeBmp(b); }, test::BuildBmp(c.fields), largest), c.message);
         EXPECT_LT(largest, kSmallBlock);
     }
 }
@@ -70,7 +70,7 @@ TEST(PictureLimits, ConformanceFilesOfBillionsOfPixelsAreRefusedAtOnce) {
         SCOPED_TRACE(name);
         std::size_t largest = 0;
         const std::string message =
-            RefusalOf(DecodeBmp, test::ReadBytes(test::SharedFolder() / "bmp-conformance" / "bad" / name), largest);
+            RefusalOf([](const auto& b) { DecodeBmp(b); }, test::ReadBytes(test::SharedFolder() / "bmp-conformance" / "bad" / name), largest);
         EXPECT_TRUE(message == "Bitmap image is not valid" || message.starts_with("Picture is too large")) << message;
         EXPECT_LT(largest, kSmallBlock);
     }
@@ -87,7 +87,7 @@ TEST(PictureLimits, JpegHeadersOfHugePicturesAreRefusedBeforeAllocating) {
         file[s.start + 8] = 30000 & 0xFF;
     }
     std::size_t largest = 0;
-    EXPECT_EQ(RefusalOf(DecodeJpeg, file, largest), TooLarge("30000 x 20000"));
+    EXPECT_EQ(RefusalOf([](const auto& b) { DecodeJpeg(b); }, file, largest), TooLarge("30000 x 20000"));
     EXPECT_LT(largest, kSmallBlock);
 }
 

@@ -9,21 +9,24 @@
 
 namespace ondulix {
 
-// A progressive file may hold any number of scans, and each one costs a pass
-// over the whole picture; real files have about ten.
-inline constexpr int kMaxJpegScans = 1000;
-// libjpeg's own working memory (the coefficients of a progressive picture).
-inline constexpr long kMaxJpegWorkingMemory = 1L << 30;
+// What the reader allows a file. A progressive file may hold any number of
+// scans, and each one costs a pass over the whole picture (real files have
+// about ten); libjpeg's own working memory holds the coefficients of a
+// progressive picture.
+struct JpegLimits {
+    int maxScans = 1000;
+    long maxWorkingMemory = 1L << 30;
+};
 
 // Returns the picture a JPEG file holds, at full size in 24-bit colour, or
 // throws PictureError: "JPEG error #N" with libjpeg's message number for a
 // file libjpeg cannot decode, or a plain message when a limit trips (the size
-// limit of picture_limits.h, more than kMaxJpegScans scans, more than
-// kMaxJpegWorkingMemory of working memory). Greyscale comes out as grey
-// pixels; CMYK and YCCK as RGB, inverted as Adobe's programs write them when
-// the file carries Adobe's marker. Corrupt or missing data that libjpeg only
-// warns about keeps the picture decoded so far, as image viewers do.
-FastDIB DecodeJpeg(std::span<const std::uint8_t> bytes);
+// limit of picture_limits.h, more scans or working memory than allowed).
+// Greyscale comes out as grey pixels; CMYK and YCCK as RGB, the inks taken as
+// inverted when the file carries Adobe's marker, as Adobe's programs write
+// them. Corrupt or missing data that libjpeg only warns about keeps the
+// picture decoded so far, as image viewers do.
+FastDIB DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegLimits& limits = {});
 
 // Returns the picture as a JPEG file: libjpeg's default parameters for a
 // colour picture at the given quality (1 to 100), quantisation tables limited

@@ -24,6 +24,7 @@ struct JpegDecoder {
     jpeg_decompress_struct cinfo{};
     JpegErrorManager errors{};
     jpeg_progress_mgr progress{};
+    JpegLimits limits;
     bool tooManyScans = false;
     OutputKind kind = OutputKind::Rgb;
     int components = 3;  // samples per pixel that libjpeg is asked for
@@ -43,7 +44,7 @@ struct JpegDecoder {
 // calling this before each step; a file with too many scans is stopped there.
 void WatchScanCount(j_common_ptr common) {
     auto* decoder = static_cast<JpegDecoder*>(common->client_data);
-    if (decoder->cinfo.input_scan_number > kMaxJpegScans) {
+    if (decoder->cinfo.input_scan_number > decoder->limits.maxScans) {
         decoder->tooManyScans = true;
         std::longjmp(decoder->errors.jump, 1);
     }
@@ -54,7 +55,7 @@ bool ReadHeader(JpegDecoder* decoder, const std::uint8_t* data, std::size_t size
     j_decompress_ptr cinfo = &decoder->cinfo;
     cinfo->client_data = decoder;
     jpeg_create_decompress(cinfo);
-    cinfo->mem->max_memory_to_use = kMaxJpegWorkingMemory;
+    cinfo->mem->max_memory_to_use = decoder->limits.maxWorkingMemory;
     decoder->progress.progress_monitor = WatchScanCount;
     cinfo->progress = &decoder->progress;
     jpeg_mem_src(cinfo, data, size);
@@ -62,7 +63,10 @@ bool ReadHeader(JpegDecoder* decoder, const std::uint8_t* data, std::size_t size
     return true;
 }
 
-std::uint8_t Ink(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
+// The light, 0 to 255, that two layers of ink let through.
+std::uint8_t Through(unsigned lightA, unsigned lightB) {
+    return static_cast<std::uint8_t>((lightA * lightB + 127) / 255);
+}
 
 // One row of libjpeg's samples into the picture's BGR row.
 void ConvertRow(const JpegDecoder& decoder, std::uint8_t* row, JDIMENSION width) {
@@ -76,14 +80,13 @@ void ConvertRow(const JpegDecoder& decoder, std::uint8_t* row, JDIMENSION width)
         case OutputKind::Cmyk:
             for (JDIMENSION x = 0; x < width; ++x) {
                 const std::uint8_t* s = decoder.scratch + 4 * x;
-                // Adobe's programs store 255 - ink; others store the ink itself.
-                const unsigned c = decoder.adobeInverted ? s[0] : 255u - s[0];
-                const unsigned m = decoder.adobeInverted ? s[1] : 255u - s[1];
-                const unsigned y = decoder.adobeInverted ? s[2] : 255u - s[2];
-                const unsigned k = decoder.adobeInverted ? s[3] : 255u - s[3];
-                row[3 * x] = Ink(y, k);
-                row[3 * x + 1] = Ink(m, k);
-                row[3 * x + 2] = Ink(c, k);
+                // The light each ink lets through: Adobe's programs store it
+                // (255 - ink), others store the ink itself.
+                const auto light = [&](std::uint8_t stored) { return decoder.adobeInverted ? stored : 255u - stored; };
+                const unsigned black = light(s[3]);
+                row[3 * x] = Through(light(s[2]), black);      // yellow takes blue
+                row[3 * x + 1] = Through(light(s[1]), black);  // magenta takes green
+                row[3 * x + 2] = Through(light(s[0]), black);  // cyan takes red
             }
             break;
     }
@@ -109,20 +112,21 @@ bool ReadPixels(JpegDecoder* decoder) {
 
 [[noreturn]] void Fail(const JpegDecoder& decoder) {
     if (decoder.tooManyScans)
-        throw PictureError("The JPEG file has more than " + std::to_string(kMaxJpegScans) +
+        throw PictureError("The JPEG file has more than " + std::to_string(decoder.limits.maxScans) +
                            " scans; it cannot be opened");
     // With no backing store, this is libjpeg's answer when its working memory
     // would pass the limit.
     if (decoder.errors.pub.msg_code == JERR_NO_BACKING_STORE)
-        throw PictureError("The JPEG picture needs more than " + std::to_string(kMaxJpegWorkingMemory >> 20) +
-                           " MiB of working memory; it cannot be opened");
+        throw PictureError("The JPEG picture needs more working memory than the " +
+                           std::to_string(decoder.limits.maxWorkingMemory >> 20) + " MiB allowed; it cannot be opened");
     throw PictureError(JpegErrorText(decoder.errors));
 }
 
 }  // namespace
 
-FastDIB DecodeJpeg(std::span<const std::uint8_t> bytes) {
+FastDIB DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegLimits& limits) {
     JpegDecoder decoder;
+    decoder.limits = limits;
     if (!ReadHeader(&decoder, bytes.data(), bytes.size())) Fail(decoder);
     jpeg_decompress_struct& cinfo = decoder.cinfo;
     CheckPictureSize(cinfo.image_width, cinfo.image_height);

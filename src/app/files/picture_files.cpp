@@ -18,9 +18,10 @@
 namespace ondulix {
 namespace {
 
-// The largest file read into memory: a 32-bit BMP of the largest picture with
-// room to spare for headers and trailing data.
-constexpr std::uint64_t kMaxPictureFileBytes = kMaxPictureBytes * 4 / 3 + (std::uint64_t{64} << 20);
+// The largest file read into memory: a 32-bit BMP of the largest picture,
+// with room to spare for headers and trailing data.
+constexpr std::uint64_t kMaxPictureFileBytes =
+    std::uint64_t{4} * kMaxPictureSide * kMaxPictureSide + (std::uint64_t{64} << 20);
 
 // The part of the last path element from its last dot on, without the dot.
 std::string ExtensionOf(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 
 #include "app/files/atomic_file.h"
 #include "app/files/posix_file.h"
