@@ -193,6 +193,34 @@ TEST_F(WindowTest, RealTicksArriveFromTheTimer) {
     window->bStopAnimateClick();
 }
 
+// A 4K frame with every effect takes a long time; the window must still
+// handle a click on Stop between two frames, and stop at once.
+TEST_F(WindowTest, StopTakesEffectAtOnceUnderLoad) {
+    window->ViewerPictureArrived(ToImage(Pattern(3840, 2160)));
+    for (int e = 1; e <= kEffectCount; ++e) window->Box(Spec(static_cast<Effect>(e)).box)->setChecked(true);
+    window->Field(FieldId::fxInterval)->setText("1");
+    window->bAnimateClick();
+    QTRY_VERIFY_WITH_TIMEOUT(window->ValueLabel(LabelId::lSwz)->text() != "Amount:", 120000);
+    QTest::mouseClick(window->bStopAnimate, Qt::LeftButton);
+    EXPECT_FALSE(Running());
+    EXPECT_TRUE(window->Field(FieldId::fxInterval)->isEnabled());
+    const QString shown = window->ValueLabel(LabelId::lSwz)->text();
+    QTest::qWait(50);
+    EXPECT_EQ(window->ValueLabel(LabelId::lSwz)->text(), shown);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(WindowTest, FailingFramesUnderARealTimerReportOnce) {
+    TickOnly({BoxId::cbWaves});
+    window->Field(FieldId::fxWvlF)->setText("0");
+    window->Field(FieldId::fxWvlT)->setText("0");
+    window->Field(FieldId::fxInterval)->setText("1");
+    window->bAnimateClick();
+    QTest::qWait(200);
+    EXPECT_EQ(errors, QStringList{"Floating point division by zero."});
+    EXPECT_FALSE(Running());
+}
+
 TEST_F(WindowTest, TickedEffectBringsItsPageForward) {
     window->Box(BoxId::cbWaves)->setChecked(true);
     EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::Waves));
