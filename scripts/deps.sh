@@ -6,6 +6,7 @@ ONDULIX_PACKAGES=(
   qt6-base-dev
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev
   xdg-utils
 )
 
