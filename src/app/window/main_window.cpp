@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -123,6 +125,8 @@ void TfMain::FormCreate() {
     engine_.Start(BuiltinViewPicture(), BuiltinBufferPicture());
     iView->SetPicture(ToImage(engine_.bmpView));
     iBfr->SetPicture(ToImage(engine_.bmpBuffer));
+    // The program's icon: its own start picture in small.
+    setWindowIcon(QIcon(QPixmap::fromImage(iView->Picture().scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
     showTiles = false;
     for (QFileDialog* dialog : {OPD, SPD, OFD, SFD}) dialog->setDirectory(ProgramFolder());
     FitClientArea();
