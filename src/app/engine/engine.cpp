@@ -242,66 +242,48 @@ void Engine::DoSwizzle() {
 
 // Each effect's parameters bounce, in the order of the effect's table, and
 // then all advance one step.
+template <std::size_t N>
+void Engine::AdvanceParams(std::array<Param, N> params) {
+    for (Param& p : params) Bounce(p);
+    for (Param& p : params) p.cur = Plus(p.cur, p.step);
+}
+
 void Engine::AdvanceSineBoth() {
-    Param ud = BothUD(), lr = BothLR();
-    Bounce(ud);
-    Bounce(lr);
-    ud.cur = Plus(ud.cur, ud.step);
-    lr.cur = Plus(lr.cur, lr.step);
+    AdvanceParams<2>({BothUD(), BothLR()});
     ShowValue(LabelId::lBothUD, sweep.bothUDCur);
     ShowValue(LabelId::lBothLR, sweep.bothLRCur);
 }
 
 void Engine::AdvanceSineUpDown() {
-    Param ud = UD();
-    Bounce(ud);
-    ud.cur = Plus(ud.cur, ud.step);
+    AdvanceParams<1>({UD()});
     ShowValue(LabelId::lUD, sweep.udCur);
 }
 
 void Engine::AdvanceSineLeftRight() {
-    Param lr = LR();
-    Bounce(lr);
-    lr.cur = Plus(lr.cur, lr.step);
+    AdvanceParams<1>({LR()});
     ShowValue(LabelId::lLR, sweep.lrCur);
 }
 
 void Engine::AdvanceWaves() {
-    Param amp = Amp(), wvl = Wvl(), phs = Phs();
-    Bounce(amp);
-    Bounce(wvl);
-    Bounce(phs);
-    amp.cur = Plus(amp.cur, amp.step);
-    wvl.cur = Plus(wvl.cur, wvl.step);
-    phs.cur = Plus(phs.cur, phs.step);
+    AdvanceParams<3>({Amp(), Wvl(), Phs()});
     // A wavelength of 0 cannot be drawn: the sweep steps over it.
     if (sweep.wvlCur == 0) sweep.wvlCur = Plus(sweep.wvlCur, sweep.wvlStep);
 }
 
 void Engine::AdvanceWaterSelf() {
-    Param ud = SelfUD(), lr = SelfLR();
-    Bounce(ud);
-    Bounce(lr);
-    ud.cur = Plus(ud.cur, ud.step);
-    lr.cur = Plus(lr.cur, lr.step);
+    AdvanceParams<2>({SelfUD(), SelfLR()});
     ShowValue(LabelId::lSelfUD, sweep.selfUDCur);
     ShowValue(LabelId::lSelfLR, sweep.selfLRCur);
 }
 
 void Engine::AdvanceWaterBuffer() {
-    Param ud = BfrUD(), lr = BfrLR();
-    Bounce(ud);
-    Bounce(lr);
-    ud.cur = Plus(ud.cur, ud.step);
-    lr.cur = Plus(lr.cur, lr.step);
+    AdvanceParams<2>({BfrUD(), BfrLR()});
     ShowValue(LabelId::lBfrUD, sweep.bfrUDCur);
     ShowValue(LabelId::lBfrLR, sweep.bfrLRCur);
 }
 
 void Engine::AdvanceSwizzle() {
-    Param swz = Swz();
-    Bounce(swz);
-    swz.cur = Plus(swz.cur, swz.step);
+    AdvanceParams<1>({Swz()});
     ShowValue(LabelId::lSwz, sweep.swzCur);
 }
 

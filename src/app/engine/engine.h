@@ -140,6 +140,8 @@ private:
     void AdvanceSwizzle();
 
     template <std::size_t N>
+    void AdvanceParams(std::array<Param, N> params);
+    template <std::size_t N>
     void SetUpParams(const std::array<Param, N>& params, const std::array<FieldId, N>& incrementReadOrder,
                      const std::function<void()>& readPeaks);
     void ClampToPicture(FieldId field);
