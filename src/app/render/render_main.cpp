@@ -148,6 +148,10 @@ int main(int argc, char** argv) {
         std::cout << RenderUsage();
         return 0;
     }
+    if (options.raw && isatty(STDOUT_FILENO) == 1) {
+        std::cerr << "ondulix-render: --raw writes binary frames; pipe them into a program or redirect them to a file\n";
+        return 2;
+    }
     try {
         return Render(options);
     } catch (const std::exception& e) {
