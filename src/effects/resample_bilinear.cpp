@@ -86,6 +86,13 @@ float AddWeightedOnGrid(float sum, std::uint8_t channel, float weight) {
     return static_cast<float>(channel * static_cast<double>(weight) + sum);
 }
 
+// Round(sum) for a sum in [0, 2^22), ties to even: adding 2^23 leaves no
+// fraction bits in single precision, so the addition itself rounds.
+inline std::uint8_t RoundChannel(float sum) {
+    constexpr float kShifter = 0x1p23f;
+    return static_cast<std::uint8_t>(static_cast<int>((sum + kShifter) - kShifter));
+}
+
 // One new pixel from its four old neighbours, each channel summed in the defined
 // order: (i, j) = (0, 0), (0, 1), (1, 0), (1, 1) with i the column and j the row.
 // A weight, the product of two singles, is exact in extended, so rounding it
@@ -107,7 +114,7 @@ void Blend(const Sample& c, const Sample& r, const std::uint8_t* top, const std:
         sum = Add(sum, p01[k], w01);
         sum = Add(sum, p10[k], w10);
         sum = Add(sum, p11[k], w11);
-        out[k] = static_cast<std::uint8_t>(std::lrint(sum));
+        out[k] = RoundChannel(sum);
     }
 }
 
