@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -118,46 +119,82 @@ void Blend(const Sample& c, const Sample& r, const std::uint8_t* top, const std:
     }
 }
 
-}  // namespace
+// The scale factors of a resample to another size, after the checks that can
+// fail; `empty` when the new picture has no pixels, so nothing is sampled.
+struct Scale {
+    float sx = 0;
+    float sy = 0;
+    bool empty = true;
+};
 
-namespace fx {
-
-FastDIB ResampledCopy(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight) {
-    const std::int32_t w = source.Width();
-    const std::int32_t h = source.Height();
-    FastDIB target;
-    if (newWidth == w && newHeight == h) {
-        target.CopyFrom(source);
-        return target;
-    }
+Scale PrepareResample(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight) {
     if (newWidth < 0 || newHeight < 0) throw std::length_error("Picture size is negative");
-    const float sx = ScaleFactor(newWidth, w);
-    const float sy = ScaleFactor(newHeight, h);
-    // An empty picture has no pixel to blend; a new picture without pixels needs none.
-    if (w == 0 && newWidth > 0 && newHeight > 0) throw EffectError(kInvalidOperation);
-    target.Resize(newWidth, newHeight);
-    if (target.Width() == 0) return target;
+    Scale scale;
+    scale.sx = ScaleFactor(newWidth, source.Width());
+    scale.sy = ScaleFactor(newHeight, source.Height());
+    scale.empty = newWidth == 0 || newHeight == 0;
+    // An empty picture has no pixel to blend.
+    if (source.Width() == 0 && !scale.empty) throw EffectError(kInvalidOperation);
+    return scale;
+}
 
+// Resamples row by row, handing every new pixel (y, x, its three bytes) to sink.
+template <typename Sink>
+void Resample(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight, const Scale& scale,
+              Sink&& sink) {
     std::vector<Sample> columns(static_cast<std::size_t>(newWidth));
     std::vector<Sample> rows(static_cast<std::size_t>(newHeight));
-    for (std::int32_t x = 0; x < newWidth; ++x) columns[x] = SampleAt(x, sx, w);
-    for (std::int32_t y = 0; y < newHeight; ++y) rows[y] = SampleAt(y, sy, h);
+    for (std::int32_t x = 0; x < newWidth; ++x) columns[x] = SampleAt(x, scale.sx, source.Width());
+    for (std::int32_t y = 0; y < newHeight; ++y) rows[y] = SampleAt(y, scale.sy, source.Height());
 
     for (std::int32_t y = 0; y < newHeight; ++y) {
         const Sample& r = rows[y];
         const std::uint8_t* top = source.Row(r.near);
         const std::uint8_t* bottom = source.Row(r.far);
-        std::uint8_t* out = target.Row(y);
         for (std::int32_t x = 0; x < newWidth; ++x) {
             const Sample& c = columns[x];
+            std::uint8_t pixel[3];
             if (c.digits + r.digits <= kGridDigits) {
-                Blend<AddWeightedOnGrid>(c, r, top, bottom, out + 3 * x);
+                Blend<AddWeightedOnGrid>(c, r, top, bottom, pixel);
             } else {
-                Blend<AddWeighted>(c, r, top, bottom, out + 3 * x);
+                Blend<AddWeighted>(c, r, top, bottom, pixel);
             }
+            sink(y, x, pixel);
         }
     }
+}
+
+}  // namespace
+
+namespace fx {
+
+FastDIB ResampledCopy(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight) {
+    FastDIB target;
+    if (newWidth == source.Width() && newHeight == source.Height()) {
+        target.CopyFrom(source);
+        return target;
+    }
+    const Scale scale = PrepareResample(source, newWidth, newHeight);
+    if (scale.empty) return target;
+    target.Resize(newWidth, newHeight);
+    std::uint8_t* const* rows = target.Rows();
+    Resample(source, newWidth, newHeight, scale, [rows](std::int32_t y, std::int32_t x, const std::uint8_t* pixel) {
+        std::memcpy(rows[y] + 3 * x, pixel, 3);
+    });
     return target;
+}
+
+std::vector<std::uint8_t> ResampledLevels(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight) {
+    const Scale scale = PrepareResample(source, newWidth, newHeight);
+    std::vector<std::uint8_t> levels;
+    if (scale.empty) return levels;
+    levels.resize(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight));
+    std::uint8_t* out = levels.data();
+    const auto width = static_cast<std::size_t>(newWidth);
+    Resample(source, newWidth, newHeight, scale, [out, width](std::int32_t y, std::int32_t x, const std::uint8_t* pixel) {
+        out[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] = std::max({pixel[0], pixel[1], pixel[2]});
+    });
+    return levels;
 }
 
 }  // namespace fx

@@ -1,8 +1,9 @@
 // The bilinear resample as a function from a picture to a new one, shared by
-// ResampleBilinear and the water displacement (which resamples a copy of its map).
+// ResampleBilinear and the water displacement (which resamples its map).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "image/fast_dib.h"
 
@@ -15,5 +16,11 @@ namespace ondulix::fx {
 // picture would have to be sampled, std::length_error for a negative size; the
 // source is never changed.
 FastDIB ResampledCopy(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight);
+
+// The largest channel of every pixel of the source resampled to another size
+// (newWidth x newHeight bytes, row by row; empty when the new size is), with
+// the same failures: what the water displacement needs of a map, without the
+// full picture.
+std::vector<std::uint8_t> ResampledLevels(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight);
 
 }  // namespace ondulix::fx

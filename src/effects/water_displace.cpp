@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "effects/effect_math.h"
 #include "effects/effects.h"
@@ -78,42 +79,48 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
     const std::int32_t W = frame.Width();
     const std::int32_t H = frame.Height();
 
-    // The brightness comes from the map itself when it has the frame's size, else
-    // from a resampled copy; resampling is the one step that can fail.
-    FastDIB resampled;
-    const FastDIB* brightness = &map;
-    if (map.Width() != W || map.Height() != H) {
-        resampled = fx::ResampledCopy(map, W, H);
-        brightness = &resampled;
-    }
+    // A map of another size is resampled to the frame's; that is the one step that
+    // can fail. Only the largest channel of its pixels is kept.
+    const bool resample = map.Width() != W || map.Height() != H;
+    std::vector<std::uint8_t> resampledLevels;
+    if (resample) resampledLevels = fx::ResampledLevels(map, W, H);
     if (W == 0 || H == 0 || (upDown == 0 && leftRight == 0)) return;  // every pixel would fetch itself
 
     FastDIB original;
     original.CopyFrom(frame);
-    if (brightness == &frame) brightness = &original;  // Water/Self: the map is the frame as it was
+    // Water/Self: the map is the frame as it was.
+    const FastDIB& mapPixels = &map == &frame ? original : map;
 
     const AxisShifts rowShift(upDown, H);
     const AxisShifts columnShift(leftRight, W);
     std::uint8_t* const* src = original.Rows();
 
-    // Rows at least as wide as the level count look the source row up once per
-    // level; narrower ones per pixel.
+    // One row of output from the level of each of its pixels. Rows at least as
+    // wide as the level count look the source row up once per level, narrower
+    // ones per pixel.
     const std::uint8_t* rowForLevel[256];
-    const bool rowTable = W >= 256;
-    for (std::int32_t y = 0; y < H; ++y) {
-        const std::uint8_t* mapRow = brightness->Row(y);
+    const auto displaceRow = [&](std::int32_t y, auto levelAt) {
         std::uint8_t* out = frame.Row(y);
-        if (rowTable) {
+        if (W >= 256) {
             for (int level = 0; level < 256; ++level) rowForLevel[level] = src[rowShift(y, static_cast<std::uint8_t>(level))];
             for (std::int32_t x = 0; x < W; ++x) {
-                const std::uint8_t level = Level(mapRow + 3 * x);
+                const std::uint8_t level = levelAt(x);
                 std::memcpy(out + 3 * x, rowForLevel[level] + 3 * columnShift(x, level), 3);
             }
         } else {
             for (std::int32_t x = 0; x < W; ++x) {
-                const std::uint8_t level = Level(mapRow + 3 * x);
+                const std::uint8_t level = levelAt(x);
                 std::memcpy(out + 3 * x, src[rowShift(y, level)] + 3 * columnShift(x, level), 3);
             }
+        }
+    };
+    for (std::int32_t y = 0; y < H; ++y) {
+        if (resample) {
+            const std::uint8_t* levels = resampledLevels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
+            displaceRow(y, [levels](std::int32_t x) { return levels[x]; });
+        } else {
+            const std::uint8_t* pixels = mapPixels.Row(y);
+            displaceRow(y, [pixels](std::int32_t x) { return Level(pixels + 3 * x); });
         }
     }
 }
