@@ -82,8 +82,8 @@ inline std::int32_t FetchIndex(std::int64_t rounded, std::int32_t n) {
 // offsets of the tables, shared by both computations; D = sqrt(u^2 + v^2),
 // T = D * 2pi' / |L|, A = amplitude, phi = phaseRad.
 //
-//  distance  exact: d = D(1+t), |t| <= e + 4E (three extended roundings, one
-//            double); estimate sqrt(u*u + v*v) in double: |t| <= 2.01e. So the
+//  distance  exact: d = D(1+t), |t| <= e + 4E (four extended roundings: two
+//            squares, their sum, the root; then one to double); estimate sqrt(u*u + v*v) in double: |t| <= 2.01e. So the
 //            two differ by at most D * 2^-51.
 //  angle     exact: (d / L)(1+E) * 2pi'(1+E) + phi, rounded in extended;
 //            estimate: d' * K + phi in double with K = 2pi'/L (1+E)(1+e).
@@ -105,10 +105,10 @@ inline std::int32_t FetchIndex(std::int64_t rounded, std::int32_t n) {
 //            epsilon = Es * Umax / a + ((|A| + Es) Umax / a + c) 2^-49.
 //
 // If the estimate X' lies within 1/2 - 2 epsilon of its nearest integer k, the
-// exact X lies strictly within 1/2 of k and Round(X) = k; that test fails on
-// every tie and whenever epsilon >= 1/4, in particular for |X'| >= 2^47, where
-// the bound covers every position. In all other cases the exact computation
-// runs.
+// exact X lies strictly within 1/2 of k and Round(X) = k. The test fails on
+// every tie, and whenever epsilon >= 1/4, which includes every |X'| >= 2^47
+// (|X'| <= M then), so RoundNearest is never trusted beyond its range. Where the
+// test fails, the exact computation decides.
 struct AxisPlan {
     const double* offsets;  // the exact offset of every column (row)
     double centre;
@@ -141,9 +141,10 @@ inline double RoundNearest(double x) {
 // samples against the extended sine is 2^-52.3.
 //  - n = nearest integer to a * 2/pi, |n| < 2^19; r = a - n * pi/2 with pi/2 in
 //    two parts: n * kPio2Hi is exact (33 + 19 bits), a - n * kPio2Hi is exact
-//    (Sterbenz: the two are within a factor 2 for n != 0), and the remaining
-//    product and subtraction err by at most 2^-53 * |r| + 2^19 * 2^-87:
-//    |r - (a - n pi/2)| <= 2^-53 for |r| <= pi/4 + 2^-50.
+//    (Sterbenz: the two are within a factor 2 for n != 0); kPio2Lo is off by
+//    2^-87 at most, so n * kPio2Lo by 2^-68 with its rounding, and the last
+//    subtraction rounds by 2^-53 |r|: |r - (a - n pi/2)| <= 2^-53, since
+//    |r| <= pi/4 + 2^-50.
 //  - sin r and cos r by their Taylor polynomials to r^15 and r^16: truncation
 //    below (pi/4)^17 / 17! < 2^-54; Horner's rule with |r| < 0.8 adds at most
 //    two units of 2^-53.
