@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -5,6 +6,8 @@
 
 #include "effects/effect_math.h"
 #include "effects/effects.h"
+#include "effects/pixel_gather.h"
+#include "effects/sine_shift_table.h"
 
 namespace ondulix {
 
@@ -33,30 +36,54 @@ void QuibSwizzle(FastDIB& frame, std::int32_t amount) {
 
     // The comb: SineWaveUpDown's shifts with W - 1 half-waves, in single precision.
     const float peaks = static_cast<float>(w - 1);
-    const long double d = fx::SineDivisor(w, peaks);
     amount = fx::ClampToExtent(amount, h);
+    const std::vector<std::int32_t> dy =
+        peaks == 0 ? std::vector<std::int32_t>(static_cast<std::size_t>(w), 0)
+                   : fx::SineShiftTable(w, fx::SineDivisor(w, peaks), amount);
 
-    // What output column x reads: the byte offset of its source column and that
-    // column's negated shift (the comb pushes pixels, so it is read back upwards).
-    std::vector<std::size_t> offset(static_cast<std::size_t>(w));
-    std::vector<std::int32_t> back(static_cast<std::size_t>(w));
+    // The column fold first, into the one temporary: folded(r, x) = in(r, fold(x)).
+    // Four-byte reads would pass the frame's end at its last pixel, so column
+    // W - 1 moves alone, exactly.
+    std::vector<std::ptrdiff_t> column(static_cast<std::size_t>(w));
+    int lastColumnAt = 0;
     for (int x = 0; x < w; ++x) {
-        const int column = FoldedIndex(x, w);
-        offset[static_cast<std::size_t>(x)] = 3 * static_cast<std::size_t>(column);
-        back[static_cast<std::size_t>(x)] = peaks == 0 ? 0 : -fx::SineShift(column, d, amount);
+        const int c = FoldedIndex(x, w);
+        column[static_cast<std::size_t>(x)] = 3 * std::ptrdiff_t{c};
+        if (c == w - 1) lastColumnAt = x;
+    }
+    FastDIB folded = fx::GatherBuffer(w, h);
+    for (int r = 0; r < h; ++r) {
+        const std::uint8_t* in = frame.Row(r);
+        std::uint8_t* out = folded.Row(r);
+        const auto at = [&](int x) { return in + column[static_cast<std::size_t>(x)]; };
+        fx::MovePixels(out, 0, lastColumnAt, w, at);
+        std::memcpy(out + 3 * std::ptrdiff_t{lastColumnAt}, at(lastColumnAt), 3);
+        fx::MovePixels(out, lastColumnAt + 1, w, w, at);
     }
 
-    FastDIB source;
-    source.CopyFrom(frame);
-    // Row r - dy for r - dy in [-H, 2H - 1] is rows[r - dy + H]: no wrap test per pixel.
-    std::vector<const std::uint8_t*> rows(3 * static_cast<std::size_t>(h));
-    for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = source.Row(static_cast<int>(k % static_cast<std::size_t>(h)));
-
+    // Then the comb and the row fold: output pixel x of row y is pixel x of
+    // folded row fold(y) - dy(fold(x)) (the comb pushes pixels down, so they are
+    // read back upwards).
+    std::vector<std::int32_t> back(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) back[static_cast<std::size_t>(x)] = dy[static_cast<std::size_t>(column[static_cast<std::size_t>(x)] / 3)];
+    const auto [minBack, maxBack] = std::minmax_element(back.begin(), back.end());
+    const std::vector<fx::Span> spans = fx::SpansOfEqualShift(back, -std::ptrdiff_t{folded.RowBytes()});
+    const fx::Span* first = spans.data();
+    const fx::Span* last = first + spans.size();
+    const fx::Span* wide = first + fx::WideSpans(spans, w);
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* const* band = rows.data() + FoldedIndex(y, h) + h;
+        const int from = FoldedIndex(y, h);
         std::uint8_t* out = frame.Row(y);
-        for (int x = 0; x < w; ++x, out += 3) {
-            std::memcpy(out, band[back[static_cast<std::size_t>(x)]] + offset[static_cast<std::size_t>(x)], 3);
+        if (std::int64_t{from} - *maxBack >= 0 && std::int64_t{from} - *minBack <= h - 1) {
+            const std::uint8_t* base = folded.Row(from);
+            fx::MoveSpans(out, first, last, wide, [base](const fx::Span& s) { return base + s.src; });
+        } else {
+            fx::MoveSpans(out, first, last, wide, [&](const fx::Span& s) {
+                std::int64_t row = std::int64_t{from} - s.shift;
+                if (row < 0) row += h;
+                else if (row > h - 1) row -= h;
+                return folded.Row(static_cast<int>(row)) + s.dst;
+            });
         }
     }
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -6,6 +7,8 @@
 
 #include "effects/effect_math.h"
 #include "effects/effects.h"
+#include "effects/pixel_gather.h"
+#include "effects/sine_shift_table.h"
 
 namespace ondulix {
 
@@ -16,13 +19,6 @@ namespace {
 void RejectNonFinite(float peaks) {
     if (!std::isfinite(peaks)) throw EffectError(kInvalidOperation);
 }
-
-// Runs of neighbouring columns that share one displacement move together.
-struct ColumnRun {
-    int begin;
-    int end;
-    std::int32_t shift;
-};
 
 }  // namespace
 
@@ -38,25 +34,28 @@ void SineWaveUpDown(FastDIB& frame, std::int32_t amount, float peaks) {
     const long double d = fx::SineDivisor(w, peaks);
     amount = fx::ClampToExtent(amount, h);
 
-    std::vector<ColumnRun> runs;
-    for (int x = 0; x < w; ++x) {
-        const std::int32_t dy = fx::SineShift(x, d, amount);
-        if (!runs.empty() && runs.back().shift == dy) runs.back().end = x + 1;
-        else runs.push_back({x, x + 1, dy});
-    }
+    const std::vector<std::int32_t> dy = fx::SineShiftTable(w, d, amount);
+    const auto [minDy, maxDy] = std::minmax_element(dy.begin(), dy.end());
+    if (*minDy == 0 && *maxDy == 0) return;
 
-    FastDIB source;
-    source.CopyFrom(frame);
-    // Row y - dy for y - dy in [-H, 2H - 1] is rows[y - dy + H]: no wrap test per pixel.
-    std::vector<const std::uint8_t*> rows(3 * static_cast<std::size_t>(h));
-    for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = source.Row(static_cast<int>(k % static_cast<std::size_t>(h)));
-
+    const FastDIB source = fx::GatherCopy(frame);
+    // Output pixel x of row y is pixel x of source row y - dy(x).
+    const std::vector<fx::Span> spans = fx::SpansOfEqualShift(dy, -std::ptrdiff_t{source.RowBytes()});
+    const fx::Span* first = spans.data();
+    const fx::Span* last = first + spans.size();
+    const fx::Span* wide = first + fx::WideSpans(spans, w);
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* const* band = rows.data() + y + h;
         std::uint8_t* out = frame.Row(y);
-        for (const ColumnRun& run : runs) {
-            const std::size_t offset = 3 * static_cast<std::size_t>(run.begin);
-            std::memcpy(out + offset, band[-run.shift] + offset, 3 * static_cast<std::size_t>(run.end - run.begin));
+        if (std::int64_t{y} - *maxDy >= 0 && std::int64_t{y} - *minDy <= h - 1) {
+            const std::uint8_t* base = source.Row(y);
+            fx::MoveSpans(out, first, last, wide, [base](const fx::Span& s) { return base + s.src; });
+        } else {
+            fx::MoveSpans(out, first, last, wide, [&](const fx::Span& s) {
+                std::int64_t row = std::int64_t{y} - s.shift;
+                if (row < 0) row += h;
+                else if (row > h - 1) row -= h;
+                return source.Row(static_cast<int>(row)) + s.dst;
+            });
         }
     }
 }
@@ -73,19 +72,19 @@ void SineWaveLeftRight(FastDIB& frame, std::int32_t amount, float peaks) {
     const long double d = fx::SineDivisor(h, peaks);
     amount = fx::ClampToExtent(amount, w);
 
+    const std::vector<std::int32_t> dx = fx::SineShiftTable(h, d, amount);
     // Each row is rotated in place: the shorter of its two parts waits in this
     // buffer while the longer one slides over.
     std::vector<std::uint8_t> part(3 * (static_cast<std::size_t>(w) / 2 + 1));
     for (int y = 0; y < h; ++y) {
-        const std::int32_t dx = fx::SineShift(y, d, amount);
         // The row's new pixel x is its old pixel x + r (mod W).
-        std::int32_t r = -dx;  // |dx| <= W, so negating is safe
+        std::int64_t r = -std::int64_t{dx[static_cast<std::size_t>(y)]};
         if (r < 0) r += w;
         else if (r > w - 1) r -= w;
         if (r == 0) continue;
         std::uint8_t* row = frame.Row(y);
-        const std::size_t head = 3 * static_cast<std::size_t>(r);          // old pixels [0, r)
-        const std::size_t tail = 3 * static_cast<std::size_t>(w - r);      // old pixels [r, W)
+        const std::size_t head = 3 * static_cast<std::size_t>(r);      // old pixels [0, r)
+        const std::size_t tail = 3 * static_cast<std::size_t>(w - r);  // old pixels [r, W)
         if (head <= tail) {
             std::memcpy(part.data(), row, head);
             std::memmove(row, row + head, tail);

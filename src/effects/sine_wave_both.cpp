@@ -1,11 +1,13 @@
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "effects/effect_math.h"
 #include "effects/effects.h"
+#include "effects/pixel_gather.h"
+#include "effects/sine_shift_table.h"
 
 namespace ondulix {
 
@@ -40,28 +42,61 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
     if (!std::isfinite(peaksUpDown) || !std::isfinite(peaksLeftRight)) throw EffectError(kInvalidOperation);
 
     // The displacements depend on the column or the row alone: W + H sines, not W x H.
-    std::vector<std::int32_t> dy(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x) dy[static_cast<std::size_t>(x)] = fx::SineShift(x, d1, upDown);
-    std::vector<std::int32_t> dx(static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y) dx[static_cast<std::size_t>(y)] = fx::SineShift(y, d2, leftRight);
+    const std::vector<std::int32_t> dy = fx::SineShiftTable(w, d1, upDown);
+    const std::vector<std::int32_t> dx = fx::SineShiftTable(h, d2, leftRight);
+    const auto [minDy, maxDy] = std::minmax_element(dy.begin(), dy.end());
+    const bool rowsStill = std::all_of(dx.begin(), dx.end(), [](std::int32_t s) { return s == 0; });
+    if (*minDy == 0 && *maxDy == 0 && rowsStill) return;
 
-    FastDIB source;
-    source.CopyFrom(frame);
-    // Source row y + dy for y + dy in [-H, 2H - 1] is rows[y + dy + H]: no wrap test per pixel.
-    std::vector<const std::uint8_t*> rows(3 * static_cast<std::size_t>(h));
-    for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = source.Row(static_cast<int>(k % static_cast<std::size_t>(h)));
+    const FastDIB source = fx::GatherCopy(frame);
+    // Output pixel x of row y is pixel x + dx(y) of source row y + dy(x); the
+    // spans hold the row part, each output row adds its own column turn.
+    const std::vector<fx::Span> spans = fx::SpansOfEqualShift(dy, source.RowBytes());
+    const fx::Span* first = spans.data();
+    const fx::Span* last = first + spans.size();
+    const fx::Span* wide = first + fx::WideSpans(spans, w);
 
-    const std::int32_t* shift = dy.data();
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* const* band = rows.data() + y + h;
-        // Row y reads the columns rotated by dx(y): x + s for x < W - s, x + s - W after.
-        int s = dx[static_cast<std::size_t>(y)];
+        // Columns x < split read x + s, the others x + s - W.
+        std::int64_t s = dx[static_cast<std::size_t>(y)];
         if (s < 0) s += w;
         else if (s > w - 1) s -= w;
+        const std::int64_t split = w - s;
+        const std::ptrdiff_t before = 3 * s;
+        const std::ptrdiff_t after = 3 * (s - w);
+        // The span that holds column split, if the split falls inside one, is
+        // moved pixel by pixel; those left of it read with before, right with after.
+        const fx::Span* cut = std::upper_bound(first, last, 3 * split, [](std::int64_t b, const fx::Span& sp) { return b < sp.dst; }) - 1;
+        const fx::Span* right = cut + 1;
+        if (split == w) cut = right = last;
+        else if (cut->dst == 3 * split) right = cut;
+
         std::uint8_t* out = frame.Row(y);
-        int x = 0;
-        for (; x < w - s; ++x, out += 3) std::memcpy(out, band[shift[x]] + 3 * (x + s), 3);
-        for (; x < w; ++x, out += 3) std::memcpy(out, band[shift[x]] + 3 * (x + s - w), 3);
+        const auto rowOf = [&](std::int32_t shift) {
+            std::int64_t row = std::int64_t{y} + shift;
+            if (row < 0) row += h;
+            else if (row > h - 1) row -= h;
+            return source.Row(static_cast<int>(row));
+        };
+        if (std::int64_t{y} + *minDy >= 0 && std::int64_t{y} + *maxDy <= h - 1) {
+            const std::uint8_t* base = source.Row(y);
+            fx::MoveSpans(out, first, cut, wide, [&](const fx::Span& sp) { return base + sp.src + before; });
+            if (cut != right) {
+                fx::MovePixels(out, cut->dst / 3, (cut->dst + cut->len) / 3, w, [&](int x) {
+                    return base + (cut->src - cut->dst) + 3 * std::ptrdiff_t{x} + (x < split ? before : after);
+                });
+            }
+            fx::MoveSpans(out, right, last, wide, [&](const fx::Span& sp) { return base + sp.src + after; });
+        } else {
+            fx::MoveSpans(out, first, cut, wide, [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + before; });
+            if (cut != right) {
+                const std::uint8_t* from = rowOf(cut->shift);
+                fx::MovePixels(out, cut->dst / 3, (cut->dst + cut->len) / 3, w, [&](int x) {
+                    return from + 3 * std::ptrdiff_t{x} + (x < split ? before : after);
+                });
+            }
+            fx::MoveSpans(out, right, last, wide, [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + after; });
+        }
     }
 }
 

@@ -1,0 +1,105 @@
+// Filling a frame from anywhere in another buffer, once the routine knows which
+// source pixel each output pixel takes. Used by the sine waves and the swizzle.
+//
+// Neighbouring output pixels mostly come from neighbouring source pixels of one
+// source row, so rows are cut into spans of up to five pixels that share a
+// source row and are moved with one 16-byte load and store each. A span's spare
+// bytes land on pixels of the same row that are written after it, and the
+// spans near the row's end are moved exactly, so nothing outside the row's
+// pixels is ever written.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "image/fast_dib.h"
+
+namespace ondulix::fx {
+
+// A w x h buffer to gather from, with zeroed spare rows below its h rows so that
+// a 16-byte read starting at any of its pixels stays in its memory. Rows and
+// RowBytes are those of a w x h frame; its Height counts the spare rows too.
+inline FastDIB GatherBuffer(int w, int h) {
+    const int rowBytes = FastDIB::RowBytesFor(w);
+    const int spare = 16 / rowBytes + 1;
+    FastDIB buffer(w, h + spare);
+    std::memset(buffer.Row(h), 0, static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(spare));
+    return buffer;
+}
+
+// A GatherBuffer holding a copy of the frame's pixels.
+inline FastDIB GatherCopy(const FastDIB& frame) {
+    FastDIB copy = GatherBuffer(frame.Width(), frame.Height());
+    std::memcpy(copy.Bits(), frame.Bits(), frame.SizeBytes());
+    return copy;
+}
+
+// Neighbouring output pixels of a row that read from one source row, in one
+// piece: output bytes [dst, dst + len) of the row. The routine that makes the
+// spans says what shift and src mean for it.
+struct Span {
+    std::int32_t dst;     // first byte in the row: 3 * its first column
+    std::int32_t len;     // 3 to 15 bytes
+    std::int32_t shift;   // the displacement its pixels share
+    std::ptrdiff_t src;   // 3 * first column + shift * rowStep
+};
+
+// Spans for a row of shifts.size() pixels, cut wherever the shift changes and
+// after every five pixels.
+inline std::vector<Span> SpansOfEqualShift(const std::vector<std::int32_t>& shifts, std::ptrdiff_t rowStep) {
+    std::vector<Span> spans;
+    const int w = static_cast<int>(shifts.size());
+    for (int x = 0; x < w;) {
+        const std::int32_t shift = shifts[static_cast<std::size_t>(x)];
+        int end = x + 1;
+        while (end < w && end - x < 5 && shifts[static_cast<std::size_t>(end)] == shift) ++end;
+        spans.push_back({3 * x, 3 * (end - x), shift, 3 * std::ptrdiff_t{x} + shift * rowStep});
+        x = end;
+    }
+    return spans;
+}
+
+// How many leading spans of a w-pixel row may be moved 16 bytes at a time
+// without writing past the row's pixels.
+inline std::size_t WideSpans(const std::vector<Span>& spans, int w) {
+    const auto past = std::find_if(spans.begin(), spans.end(), [w](const Span& s) { return std::int64_t{s.dst} + 16 > 3 * std::int64_t{w}; });
+    return static_cast<std::size_t>(past - spans.begin());
+}
+
+// Moves spans [first, last) into the row out, left to right, each from
+// source(span), which must point into a GatherBuffer. Spans before wide move 16
+// bytes, the rest exactly.
+template <typename Source>
+inline void MoveSpans(std::uint8_t* out, const Span* first, const Span* last, const Span* wide, const Source& source) {
+    for (const Span* s = first; s < last; ++s) {
+        if (s < wide) {
+            std::uint8_t bytes[16];
+            std::memcpy(bytes, source(*s), 16);
+            std::memcpy(out + s->dst, bytes, 16);
+        } else {
+            std::memcpy(out + s->dst, source(*s), static_cast<std::size_t>(s->len));
+        }
+    }
+}
+
+// Pixels [begin, end) of a row of w pixels, out pointing at its pixel 0:
+// pixel x := the three bytes at source(x), left to right. Each move is one
+// four-byte load and store; the spare byte lands on pixel x + 1, which is
+// written next, so only the row's last pixel moves exactly three bytes.
+// source(x) must point into a GatherBuffer.
+template <typename Source>
+inline void MovePixels(std::uint8_t* out, int begin, int end, int w, const Source& source) {
+    const int last = end == w ? end - 1 : end;
+    std::uint8_t* p = out + 3 * static_cast<std::size_t>(begin);
+    for (int x = begin; x < last; ++x, p += 3) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, source(x), 4);
+        std::memcpy(p, &pixel, 4);
+    }
+    if (last < end) std::memcpy(p, source(last), 3);
+}
+
+}  // namespace ondulix::fx
