@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/effects.h"
+#include "effects/sine_shift_table.h"
 #include "reference_effects.h"
 #include "wave_fixtures.h"
 
@@ -58,6 +59,31 @@ const std::int32_t kAmounts[] = {0, 1, -1, 3, -13, 100, -255, kMax, kMin, kMax -
 // Peaks: none, whole, negative, fractional, vanishingly small, vast, and the
 // values no integer field can produce.
 const float kPeaks[] = {0.0f, 1.0f, 2.0f, -2.0f, 3.0f, 2.5f, 0.1f, -7.3f, 32.0f, 1e-30f, 1e-45f, 1e30f, -0.0f, kInf, -kInf, kNaN};
+
+// --- The shift tables -------------------------------------------------------
+
+// The tables take the sine in double precision and fall back to the extended
+// one near a rounding boundary; they must agree with the extended shift on every
+// index, exact halves included (6 pixels with 1 peak, 18 with 3, ...).
+TEST(SineShiftTableTest, AgreesWithTheExtendedShiftEverywhere) {
+    std::vector<int> extents;
+    for (int n = 1; n <= 130; ++n) extents.push_back(n);
+    for (const int n : {255, 256, 301, 600, 1080, 1920}) extents.push_back(n);
+    const float peaks[] = {1.0f, 2.0f, 3.0f, -3.0f, 5.0f, 7.0f, 2.5f, 0.1f, -7.3f, 1e-30f, 1e30f, 1919.0f};
+    const std::int32_t amounts[] = {1, 3, 5, -7, 100, kMax};
+    for (const int n : extents) {
+        for (const float p : peaks) {
+            const long double d = fx::SineDivisor(n, p);
+            for (const std::int32_t amount : amounts) {
+                const std::vector<std::int32_t> table = fx::SineShiftTable(n, d, amount);
+                for (int i = 0; i < n; ++i) {
+                    ASSERT_EQ(table[static_cast<std::size_t>(i)], fx::SineShift(i, d, amount))
+                        << "extent " << n << " peaks " << p << " amount " << amount << " index " << i;
+                }
+            }
+        }
+    }
+}
 
 // --- SineWaveBoth ---------------------------------------------------------
 
