@@ -65,7 +65,8 @@ inline std::vector<Span> SpansOfEqualShift(const std::vector<std::int32_t>& shif
 // How many leading spans of a w-pixel row may be moved 16 bytes at a time
 // without writing past the row's pixels.
 inline std::size_t WideSpans(const std::vector<Span>& spans, int w) {
-    const auto past = std::find_if(spans.begin(), spans.end(), [w](const Span& s) { return std::int64_t{s.dst} + 16 > 3 * std::int64_t{w}; });
+    const auto past = std::find_if(spans.begin(), spans.end(),
+                                   [w](const Span& s) { return std::int64_t{s.dst} + 16 > 3 * std::int64_t{w}; });
     return static_cast<std::size_t>(past - spans.begin());
 }
 
@@ -89,7 +90,7 @@ inline void MoveSpans(std::uint8_t* out, const Span* first, const Span* last, co
 // pixel x := the three bytes at source(x), left to right. Each move is one
 // four-byte load and store; the spare byte lands on pixel x + 1, which is
 // written next, so only the row's last pixel moves exactly three bytes.
-// source(x) must point into a GatherBuffer.
+// The byte after each source pixel must be readable too (a GatherBuffer's are).
 template <typename Source>
 inline void MovePixels(std::uint8_t* out, int begin, int end, int w, const Source& source) {
     const int last = end == w ? end - 1 : end;

@@ -44,11 +44,13 @@ void QuibSwizzle(FastDIB& frame, std::int32_t amount) {
     // The column fold first, into the one temporary: folded(r, x) = in(r, fold(x)).
     // Four-byte reads would pass the frame's end at its last pixel, so column
     // W - 1 moves alone, exactly.
-    std::vector<std::ptrdiff_t> column(static_cast<std::size_t>(w));
+    std::vector<std::ptrdiff_t> column(static_cast<std::size_t>(w));  // 3 * fold(x)
+    std::vector<std::int32_t> back(static_cast<std::size_t>(w));       // dy(fold(x))
     int lastColumnAt = 0;
     for (int x = 0; x < w; ++x) {
         const int c = FoldedIndex(x, w);
         column[static_cast<std::size_t>(x)] = 3 * std::ptrdiff_t{c};
+        back[static_cast<std::size_t>(x)] = dy[static_cast<std::size_t>(c)];
         if (c == w - 1) lastColumnAt = x;
     }
     FastDIB folded = fx::GatherBuffer(w, h);
@@ -64,8 +66,6 @@ void QuibSwizzle(FastDIB& frame, std::int32_t amount) {
     // Then the comb and the row fold: output pixel x of row y is pixel x of
     // folded row fold(y) - dy(fold(x)) (the comb pushes pixels down, so they are
     // read back upwards).
-    std::vector<std::int32_t> back(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x) back[static_cast<std::size_t>(x)] = dy[static_cast<std::size_t>(column[static_cast<std::size_t>(x)] / 3)];
     const auto [minBack, maxBack] = std::minmax_element(back.begin(), back.end());
     const std::vector<fx::Span> spans = fx::SpansOfEqualShift(back, -std::ptrdiff_t{folded.RowBytes()});
     const fx::Span* first = spans.data();

@@ -66,7 +66,8 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
         const std::ptrdiff_t after = 3 * (s - w);
         // The span that holds column split, if the split falls inside one, is
         // moved pixel by pixel; those left of it read with before, right with after.
-        const fx::Span* cut = std::upper_bound(first, last, 3 * split, [](std::int64_t b, const fx::Span& sp) { return b < sp.dst; }) - 1;
+        const auto startsAfter = [](std::int64_t byte, const fx::Span& sp) { return byte < sp.dst; };
+        const fx::Span* cut = std::upper_bound(first, last, 3 * split, startsAfter) - 1;
         const fx::Span* right = cut + 1;
         if (split == w) cut = right = last;
         else if (cut->dst == 3 * split) right = cut;
@@ -88,14 +89,16 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
             }
             fx::MoveSpans(out, right, last, wide, [&](const fx::Span& sp) { return base + sp.src + after; });
         } else {
-            fx::MoveSpans(out, first, cut, wide, [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + before; });
+            fx::MoveSpans(out, first, cut, wide,
+                          [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + before; });
             if (cut != right) {
                 const std::uint8_t* from = rowOf(cut->shift);
                 fx::MovePixels(out, cut->dst / 3, (cut->dst + cut->len) / 3, w, [&](int x) {
                     return from + 3 * std::ptrdiff_t{x} + (x < split ? before : after);
                 });
             }
-            fx::MoveSpans(out, right, last, wide, [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + after; });
+            fx::MoveSpans(out, right, last, wide,
+                          [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + after; });
         }
     }
 }
