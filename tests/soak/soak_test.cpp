@@ -61,12 +61,17 @@ TEST(Soak, MemoryStaysFlatAndFramesDependOnlyOnTheSweeps) {
         if (frame == 20) settled = ResidentKiB();
     }
     const long end = ResidentKiB();
+    std::printf("soak: %ld frames of %dx%d, resident %ld KiB after frame 20, %ld KiB at the end\n", frames, width,
+                height, settled, end);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed blocks back in quarantine, so resident memory
+    // grows whatever the program does; the normal build checks it.
+    GTEST_SKIP() << "resident memory is not measured under AddressSanitizer";
+#endif
     ASSERT_GT(settled, 0);
     // The frames allocate and free their temporaries; what stays must not grow.
     const long frameKiB = static_cast<long>(width) * height * 3 / 1024;
     EXPECT_LE(end - settled, 2048 + frameKiB) << "resident memory grew from " << settled << " KiB to " << end << " KiB";
-    std::printf("soak: %ld frames of %dx%d, resident %ld KiB after frame 20, %ld KiB at the end\n", frames, width,
-                height, settled, end);
 }
 
 }  // namespace
