@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine/allocator.h"
 #include "app/engine/engine.h"
 #include "app/engine/memory_panel.h"
 #include "app/engine/settings.h"
@@ -134,6 +135,7 @@ int Render(const RenderOptions& options) {
 
 int main(int argc, char** argv) {
     using namespace ondulix;
+    KeepFrameSizedBlocksInTheHeap();
     RenderOptions options;
     try {
         options = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QScreen>
 
+#include "app/engine/allocator.h"
 #include "app/window/main_window.h"
 
 int main(int argc, char** argv) {
+    ondulix::KeepFrameSizedBlocksInTheHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondulix"));
     ondulix::TfMain fMain;
