@@ -183,8 +183,10 @@ std::vector<std::uint8_t> WithFirstScanRepeated(int times) {
 }
 
 TEST(JpegReader, StopsAFileOfTooManyScans) {
-    EXPECT_EQ(MessageOf(WithFirstScanRepeated(1100)), "The JPEG file has more than 1000 scans; it cannot be opened");
-    EXPECT_EQ(MessageOf(WithFirstScanRepeated(900)), "(decoded)");
+    EXPECT_EQ(MessageOf(WithFirstScanRepeated(150)), "The JPEG file has more than 100 scans; it cannot be opened");
+    EXPECT_EQ(MessageOf(WithFirstScanRepeated(80)), "(decoded)");
+    EXPECT_EQ(MessageOf(WithFirstScanRepeated(80), {.maxScans = 50}),
+              "The JPEG file has more than 50 scans; it cannot be opened");
 }
 
 TEST(JpegReader, StopsAPictureThatNeedsTooMuchWorkingMemory) {

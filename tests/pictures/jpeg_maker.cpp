@@ -55,6 +55,7 @@ std::vector<std::uint8_t> MakeJpeg(const JpegRecipe& recipe, const FastDIB& pict
     if (!recipe.chroma420) cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
     cinfo.restart_interval = static_cast<unsigned>(recipe.restartInterval);
     if (recipe.progressive) jpeg_simple_progression(&cinfo);
+    cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
 
     std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.Width()) * 4);

@@ -17,6 +17,7 @@ struct JpegRecipe {
     bool progressive = false;
     bool chroma420 = true;        // false: 4:4:4
     int restartInterval = 0;      // in MCUs; 0 for none
+    bool arithmetic = false;      // arithmetic coding instead of Huffman
     bool adobeMarker = true;      // CMYK: with Adobe's marker the inks are stored inverted
     int quality = 100;
 };

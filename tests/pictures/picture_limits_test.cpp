@@ -42,6 +42,35 @@ TEST(PictureLimits, SidesUpTo16384AreAllowed) {
     EXPECT_THROW(CheckPictureSize(1, 16385), PictureError);
 }
 
+TEST(PictureLimits, ReadersOpenPicturesOfTheLongestSide) {
+    std::vector<std::uint8_t> row(16384 * 3);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 7);
+    const FastDIB wide = DecodeBmp(test::BuildBmp({.width = 16384, .height = 1, .pixels = row}));
+    EXPECT_EQ(wide.Width(), 16384);
+    EXPECT_EQ(wide.ReadPixel(0, 16383), (Bgr{row[3 * 16383], row[3 * 16383 + 1], row[3 * 16383 + 2]}));
+    const FastDIB tall = DecodeBmp(test::BuildBmp({.width = 1, .height = -16384, .pixels = std::vector<std::uint8_t>(16384 * 4)}));
+    EXPECT_EQ(tall.Height(), 16384);
+    const FastDIB jpeg = DecodeJpeg(EncodeJpeg(test::SmoothPicture(16384, 8)));
+    EXPECT_EQ(jpeg.Width(), 16384);
+    EXPECT_EQ(jpeg.Height(), 8);
+}
+
+// The limits are a parameter of the readers, so that tests and fuzzers can
+// hold them to small pictures through the same code.
+TEST(PictureLimits, ReadersTakeSmallerLimits) {
+    const std::vector<std::uint8_t> bmp = test::BuildBmp({.width = 5, .height = 4, .pixels = std::vector<std::uint8_t>(4 * 16)});
+    const std::vector<std::uint8_t> jpeg = EncodeJpeg(test::SmoothPicture(5, 4));
+    const std::string fiveByFour = "Picture is too large (5 x 4 pixels); the largest that can be opened is 4 x 4";
+    std::size_t largest = 0;
+    EXPECT_EQ(RefusalOf([](const auto& b) { DecodeBmp(b, {.maxSide = 4}); }, bmp, largest), fiveByFour);
+    EXPECT_EQ(RefusalOf([](const auto& b) { DecodeJpeg(b, {.picture = {.maxSide = 4}}); }, jpeg, largest), fiveByFour);
+    // Rows of 16 bytes: 64 bytes of pixels.
+    const PictureLimits bytes63{.maxBytes = 63};
+    EXPECT_TRUE(RefusalOf([&](const auto& b) { DecodeBmp(b, bytes63); }, bmp, largest).starts_with("Picture is too large (5 x 4 pixels)"));
+    EXPECT_EQ(DecodeBmp(bmp, {.maxSide = 5, .maxBytes = 64}).Width(), 5);
+    EXPECT_EQ(DecodeJpeg(jpeg, {.picture = {.maxSide = 5, .maxBytes = 64}}).Height(), 4);
+}
+
 TEST(PictureLimits, BmpHeadersOfHugePicturesAreRefusedBeforeAllocating) {
     struct Case {
         const char* name;

@@ -79,8 +79,15 @@ TEST_F(SettingsFile, ReadRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::WriteBytes(file_, test::BytesOf(c.content));
+        const std::vector<std::uint8_t> bytes = test::BytesOf(c.content);
+        test::WriteBytes(file_, bytes);
         EXPECT_EQ(ReadSettingsLines(file_), c.lines);
+        EXPECT_EQ(ParseSettingsLines(bytes), c.lines);
+        // A byte at a time, as a file read in pieces may split a CR from its LF.
+        SettingsLineReader reader;
+        for (std::size_t i = 0; i < bytes.size() && reader.Feed(std::span(bytes).subspan(i, 1)); ++i) {
+        }
+        EXPECT_EQ(reader.Finish(), c.lines);
     }
 }
 

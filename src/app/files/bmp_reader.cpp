@@ -95,7 +95,7 @@ struct BmpHeader {
     std::uint64_t dataStart = 0;
 };
 
-BmpHeader ReadHeader(const FileBytes& file) {
+BmpHeader ReadHeader(const FileBytes& file, const PictureLimits& limits) {
     const std::uint8_t* magic = file.At(0, 2);
     if (magic[0] != 'B' || magic[1] != 'M') NotValid();
 
@@ -158,7 +158,7 @@ BmpHeader ReadHeader(const FileBytes& file) {
         default:
             NotValid();
     }
-    CheckPictureSize(h.width, h.height);
+    CheckPictureSize(h.width, h.height, limits);
 
     if (h.dataStart < paletteStart || h.dataStart > file.Size()) NotValid();
     if (h.bitCount <= 8) {
@@ -301,9 +301,9 @@ void DecodeRle(const FileBytes& file, const BmpHeader& h, FastDIB& dib) {
 
 }  // namespace
 
-FastDIB DecodeBmp(std::span<const std::uint8_t> bytes) {
+FastDIB DecodeBmp(std::span<const std::uint8_t> bytes, const PictureLimits& limits) {
     const FileBytes file(bytes);
-    const BmpHeader header = ReadHeader(file);
+    const BmpHeader header = ReadHeader(file, limits);
     if (header.compression == kBiRle8 || header.compression == kBiRle4) {
         FastDIB dib(static_cast<int>(header.width), static_cast<int>(header.height));
         DecodeRle(file, header, dib);

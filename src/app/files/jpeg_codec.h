@@ -5,23 +5,27 @@
 #include <span>
 #include <vector>
 
+#include "app/files/picture_limits.h"
 #include "image/fast_dib.h"
 
 namespace ondulix {
 
 // What the reader allows a file. A progressive file may hold any number of
-// scans, and each one costs a pass over the whole picture (real files have
-// about ten); libjpeg's own working memory holds the coefficients of a
-// progressive picture.
+// scans, and each one costs a pass over the whole picture: real files have
+// about ten, while a few kilobytes of empty scans can keep the reader busy
+// for many seconds on a large picture (a thousand scans of a 16384 x 16384
+// one take four times as long as the picture itself). libjpeg's own working
+// memory holds the coefficients of a progressive picture.
 struct JpegLimits {
-    int maxScans = 1000;
+    int maxScans = 100;
     long maxWorkingMemory = 1L << 30;
+    PictureLimits picture{};
 };
 
 // Returns the picture a JPEG file holds, at full size in 24-bit colour, or
 // throws PictureError: "JPEG error #N" with libjpeg's message number for a
-// file libjpeg cannot decode, or a plain message when a limit trips (the size
-// limit of picture_limits.h, more scans or working memory than allowed).
+// file libjpeg cannot decode, or a plain message when a limit trips (the
+// picture's size, more scans or working memory than allowed).
 // Greyscale comes out as grey pixels; CMYK and YCCK as RGB, the inks taken as
 // inverted when the file carries Adobe's marker, as Adobe's programs write
 // them. Corrupt or missing data that libjpeg only warns about keeps the

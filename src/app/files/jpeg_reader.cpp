@@ -129,7 +129,7 @@ FastDIB DecodeJpeg(std::span<const std::uint8_t> bytes, const JpegLimits& limits
     decoder.limits = limits;
     if (!ReadHeader(&decoder, bytes.data(), bytes.size())) Fail(decoder);
     jpeg_decompress_struct& cinfo = decoder.cinfo;
-    CheckPictureSize(cinfo.image_width, cinfo.image_height);
+    CheckPictureSize(cinfo.image_width, cinfo.image_height, limits.picture);
 
     switch (cinfo.jpeg_color_space) {
         case JCS_GRAYSCALE:

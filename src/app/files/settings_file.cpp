@@ -59,44 +59,57 @@ bool FolderExists(const std::string& path) {
 
 }  // namespace
 
+bool SettingsLineReader::Feed(std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t byte : bytes) {
+        if (done_) break;
+        const char c = static_cast<char>(byte);
+        if (c == kEndOfFile) {
+            done_ = true;
+        } else if (c == '\n') {
+            if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+            lines_[index_++] = std::move(line_);
+            line_.clear();
+            done_ = index_ == lines_.size();
+        } else if (line_.size() < kMaxSettingsLineBytes + 1) {
+            // One byte past the limit is kept so that a CR ending a line of
+            // exactly the limit still goes; the cut comes in Finish.
+            line_.push_back(c);
+        }
+    }
+    return !done_;
+}
+
+std::vector<std::string> SettingsLineReader::Finish() {
+    // The last line, ended by the end of the text rather than by LF.
+    if (index_ < lines_.size()) lines_[index_++] = std::move(line_);
+    line_.clear();
+    done_ = true;
+    for (std::string& l : lines_)
+        if (l.size() > kMaxSettingsLineBytes) l.resize(kMaxSettingsLineBytes);
+    return std::move(lines_);
+}
+
+std::vector<std::string> ParseSettingsLines(std::span<const std::uint8_t> bytes) {
+    SettingsLineReader reader;
+    reader.Feed(bytes);
+    return reader.Finish();
+}
+
 std::vector<std::string> ReadSettingsLines(const std::string& path) {
     const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) Fail(path, errno);
 
-    std::vector<std::string> lines(kSettingsLineCount);
-    std::size_t index = 0;
-    std::string line;
-    bool atEnd = false;
-    char buffer[16 * 1024];
-    while (!atEnd && index < lines.size()) {
+    SettingsLineReader reader;
+    std::uint8_t buffer[16 * 1024];
+    for (bool more = true; more;) {
         const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             Fail(path, errno);
         }
-        if (n == 0) break;
-        for (ssize_t i = 0; i < n && index < lines.size(); ++i) {
-            const char c = buffer[i];
-            if (c == kEndOfFile) {
-                atEnd = true;
-                break;
-            }
-            if (c == '\n') {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                lines[index++] = std::move(line);
-                line.clear();
-            } else if (line.size() < kMaxSettingsLineBytes + 1) {
-                // One byte past the limit is kept so that a CR ending a line
-                // of exactly the limit still goes; the cut follows below.
-                line.push_back(c);
-            }
-        }
+        more = n > 0 && reader.Feed({buffer, static_cast<std::size_t>(n)});
     }
-    // The last line, ended by the end of the file rather than by LF.
-    if (index < lines.size()) lines[index] = std::move(line);
-    for (std::string& l : lines)
-        if (l.size() > kMaxSettingsLineBytes) l.resize(kMaxSettingsLineBytes);
-    return lines;
+    return reader.Finish();
 }
 
 void WriteSettingsFile(const std::string& path, const std::vector<std::string>& lines) {

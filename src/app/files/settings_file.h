@@ -2,6 +2,9 @@
 // lines mean belongs to the window's controls, not to this file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,10 +17,32 @@ inline constexpr int kSettingsLineCount = 57;
 // that is one endless line must not fill the memory.
 inline constexpr std::size_t kMaxSettingsLineBytes = 4096;
 
-// Returns exactly kSettingsLineCount lines of the file as stored (8-bit text,
-// unconverted), or throws SettingsFileError. A line ends at LF, and a CR just
-// before the LF is not part of it; a byte 26 (Ctrl+Z) ends the file; lines
-// missing at the end are empty, and lines after the 57th are never read.
+// The read rules, for text that arrives in pieces: a line ends at LF, and a
+// CR just before the LF is not part of it; a byte 26 (Ctrl+Z) ends the text;
+// lines missing at the end are empty, and lines after the 57th are never read.
+// The lines are 8-bit text as stored, unconverted, each cut to
+// kMaxSettingsLineBytes.
+class SettingsLineReader {
+public:
+    // Takes the next piece of the text. Returns false once the lines are
+    // complete (57 of them, or Ctrl+Z seen): the rest of the text is never
+    // looked at, so a reader of a file stops there.
+    bool Feed(std::span<const std::uint8_t> bytes);
+    // The end of the text: returns exactly kSettingsLineCount lines.
+    std::vector<std::string> Finish();
+
+private:
+    std::vector<std::string> lines_ = std::vector<std::string>(kSettingsLineCount);
+    std::size_t index_ = 0;
+    std::string line_;
+    bool done_ = false;
+};
+
+// The 57 lines of settings text held in memory, by SettingsLineReader's rules.
+std::vector<std::string> ParseSettingsLines(std::span<const std::uint8_t> bytes);
+
+// Returns the 57 lines of the file, by SettingsLineReader's rules, or throws
+// SettingsFileError.
 std::vector<std::string> ReadSettingsLines(const std::string& path);
 
 // Writes each line followed by CR LF, replacing the file only once all of it

@@ -1,0 +1,66 @@
+// A settings file from anywhere, loaded into the engine's controls and run:
+// hostile field texts must end in the errors the window shows (a field that
+// is not a whole number, parameters an effect cannot work with), never in a
+// crash or undefined behaviour, and the effect order stays a permutation.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "app/engine/engine.h"
+#include "app/engine/int_text.h"
+#include "app/engine/memory_panel.h"
+#include "app/engine/settings.h"
+#include "app/files/file_error.h"
+#include "app/files/settings_file.h"
+#include "effects/effects.h"
+#include "fuzz_checks.h"
+
+namespace {
+
+using namespace ondulix;
+
+// Small pictures of unequal sizes, so that Water/Buffer resamples its map.
+FastDIB Gradient(int width, int height) {
+    FastDIB picture(width, height);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            picture.WritePixel(r, c, static_cast<std::uint32_t>(r * 40 + 256 * (c * 30) + 65536 * ((r + c) * 20)));
+    return picture;
+}
+
+void CheckOrder(const Engine& engine, const MemoryPanel& panel) {
+    unsigned seen = 0;
+    for (int e = 1; e <= kEffectCount; ++e) {
+        const int position = engine.order[static_cast<std::size_t>(e)];
+        if (position < 1 || position > kEffectCount || (seen & 1u << position) != 0)
+            fuzz::Finding("the effect order is no longer a permutation of 1 to 7");
+        seen |= 1u << position;
+        if (panel.SpinValue(e) != position) fuzz::Finding("a spin edit shows another position than the order holds");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    MemoryPanel panel;
+    Engine engine(panel);
+    panel.onSpinChanged = [&engine](int k) { engine.SpinChanged(k); };
+    engine.Start(Gradient(9, 7), Gradient(5, 6));
+
+    ApplySettings(panel, ParseSettingsLines(std::span(data, size)));
+    CheckOrder(engine, panel);
+    try {
+        engine.Preview([](std::int32_t) {});
+        for (int frame = 0; frame < 3; ++frame) engine.Frame();
+    } catch (const ConversionError&) {
+    } catch (const EffectError& e) {
+        fuzz::CheckMessage(e.what(), {kDivisionByZero, kInvalidOperation});
+    } catch (const FileError&) {
+    }
+    fuzz::CheckPicture(engine.dibView);
+    if (engine.dibView.Width() != 9 || engine.dibView.Height() != 7 || engine.dibSource.Width() != 9 ||
+        engine.dibSource.Height() != 7)
+        fuzz::Finding("a frame changed size");
+    CheckOrder(engine, panel);
+    return 0;
+}
