@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-ondulix_install_deps
+ondulix_install_deps clang-14 libclang-rt-14-dev
 
 export QT_QPA_PLATFORM=offscreen
 # Qt keeps a few process-lifetime allocations; leaks are not what these runs look for.
@@ -18,3 +18,6 @@ ondulix_configure_and_build build
 echo "== AddressSanitizer + UBSan build"
 ondulix_configure_and_build build-asan -DONDULIX_SANITIZE=ON -DONDULIX_BENCH=OFF
 (cd build-asan && ctest --output-on-failure -j2)
+
+echo "== Fuzz targets (clang, libFuzzer), 20 seconds each on their corpora"
+scripts/fuzz.sh --check 20
