@@ -13,11 +13,12 @@
 
 namespace {
 
-// The rules written as plainly as they are said: the text ends at Ctrl+Z;
+// The rules written as plainly as they are said: the text ends at Ctrl+Z or
+// after kMaxSettingsTextBytes;
 // lines are split at LF; a line ended by LF loses one CR before it; the first
 // 57 lines count, missing ones are empty; each is cut to the longest line.
 std::vector<std::string> ReadByTheRules(std::string_view text) {
-    text = text.substr(0, text.find('\x1a'));
+    text = text.substr(0, std::min(text.find('\x1a'), ondulix::kMaxSettingsTextBytes));
     std::vector<std::string> lines;
     while (lines.size() < ondulix::kSettingsLineCount) {
         const std::size_t end = text.find('\n');

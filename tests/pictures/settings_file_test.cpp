@@ -91,6 +91,15 @@ TEST_F(SettingsFile, ReadRules) {
     }
 }
 
+// A device that never ends: the text ends after 16 MiB, one line of zero bytes.
+TEST_F(SettingsFile, ReadingStopsAtTheTextLimit) {
+    if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+    EXPECT_EQ(ReadSettingsLines("/dev/zero"), Lines({std::string(kMaxSettingsLineBytes, '\0')}));
+    // The LF is the last byte read; the line after it is not.
+    const std::string lastLine = std::string(kMaxSettingsTextBytes - 1, 'x') + "\nab\n";
+    EXPECT_EQ(ParseSettingsLines(test::BytesOf(lastLine)), Lines({std::string(kMaxSettingsLineBytes, 'x')}));
+}
+
 TEST_F(SettingsFile, WritesEachLineWithCrLf) {
     WriteSettingsFile(file_, kDefaultLines);
     std::string expected;

@@ -63,7 +63,7 @@ bool SettingsLineReader::Feed(std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes) {
         if (done_) break;
         const char c = static_cast<char>(byte);
-        if (c == kEndOfFile) {
+        if (bytesRead_++ == kMaxSettingsTextBytes || c == kEndOfFile) {
             done_ = true;
         } else if (c == '\n') {
             if (!line_.empty() && line_.back() == '\r') line_.pop_back();
