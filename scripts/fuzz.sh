@@ -122,6 +122,9 @@ keep_corpus() {
   nice -n 10 "$dir/tests/fuzz/fuzz_$t" -merge=1 -timeout=10 -rss_limit_mb=3072 -malloc_limit_mb=1100 \
     -max_len="$(max_len "$t")" "$merged" "${dirs[@]}" >"$dir/logs/$t.merge.log" 2>&1
   rm -f "$merged"/seed-*
+  if [ "$t" = bmp ] && [ -d "$dir/seeds/bmp-conformance" ]; then
+    "$dir/tests/fuzz/fuzz_make_seeds" --drop-copies "$dir/seeds/bmp-conformance" "$merged"
+  fi
   local bytes
   bytes=$(du -sb "$merged" | cut -f1)
   if [ "$bytes" -lt $max_corpus_bytes ]; then

@@ -2,10 +2,19 @@
 // readers know, into OUT/bmp, OUT/jpeg and OUT/settings. The BMP files of the
 // shared conformance set are added beside them when the fuzzers run.
 // Usage: fuzz_make_seeds OUT
+//
+// The conformance files are GPL data that stays out of the repository, and so
+// do inputs the fuzzer grew from them that still hold a long run of their
+// bytes: fuzz_make_seeds --drop-copies REFERENCE_FOLDER CORPUS_FOLDER
+// removes every corpus file that shares a run of 272 bytes or more with a file
+// of the reference folder.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "app/files/bmp_codec.h"
@@ -25,6 +34,11 @@ void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void Write(const fs::path& path, const std::string& text) { Write(path, std::vector<std::uint8_t>(text.begin(), text.end())); }
@@ -130,9 +144,36 @@ void SettingsSeeds(const fs::path& folder) {
     Write(folder / "short-and-eof.onx", "3\r\n3\r\n3\r\n9\r\n0\r\nx\r\n\r\n 07\r\n+5\r\n-0\x1a" "1\r\n");
 }
 
+// Windows of 256 bytes every 16 bytes of the references: a shared run of 272
+// bytes holds one of them whole.
+int DropCopies(const fs::path& references, const fs::path& corpus) {
+    constexpr std::size_t kWindow = 256, kStep = 16;
+    std::vector<std::string> texts;
+    for (const auto& entry : fs::directory_iterator(references))
+        if (entry.is_regular_file()) texts.push_back(ReadAll(entry.path()));
+    std::unordered_set<std::string_view> windows;
+    for (const std::string& text : texts)
+        for (std::size_t i = 0; i + kWindow <= text.size(); i += kStep) windows.insert(std::string_view(text).substr(i, kWindow));
+    int dropped = 0;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string text = ReadAll(entry.path());
+        for (std::size_t i = 0; i + kWindow <= text.size(); ++i) {
+            if (windows.contains(std::string_view(text).substr(i, kWindow))) {
+                fs::remove(entry.path());
+                ++dropped;
+                break;
+            }
+        }
+    }
+    std::printf("%d inputs dropped that hold runs of %s\n", dropped, references.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == "--drop-copies") return DropCopies(argv[2], argv[3]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
         return 2;
