@@ -204,13 +204,13 @@ class ReadOrderTest : public EngineTest, public ::testing::WithParamInterface<Re
 // that one mended, the next; and so on.
 TEST_P(ReadOrderTest, ReportsFirstBadFieldInReadOrder) {
     TickOnly({GetParam().box});
-    for (FieldId f : GetParam().reads) Set(f, std::string("bad") + Spec(f).name);
+    for (FieldId f : GetParam().reads) Set(f, std::string("bad") + Info(f).name);
     for (FieldId f : GetParam().reads) {
         try {
             Preview();
-            FAIL() << "no error for " << Spec(f).name;
+            FAIL() << "no error for " << Info(f).name;
         } catch (const ConversionError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("'bad") + Spec(f).name + "' is not a valid integer value");
+            EXPECT_EQ(std::string(e.what()), std::string("'bad") + Info(f).name + "' is not a valid integer value");
         }
         Set(f, "1");
     }

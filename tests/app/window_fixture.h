@@ -34,7 +34,7 @@ protected:
     }
 
     void TickOnly(std::initializer_list<BoxId> boxes) {
-        for (int e = 1; e <= kEffectCount; ++e) window->Box(Spec(static_cast<Effect>(e)).box)->setChecked(false);
+        for (int e = 1; e <= kEffectCount; ++e) window->Box(Info(static_cast<Effect>(e)).box)->setChecked(false);
         for (BoxId b : boxes) window->Box(b)->setChecked(true);
     }
     bool Running() const { return window->Timer1->Enabled(); }

@@ -61,7 +61,7 @@ TEST_F(WindowTest, PreviewLocksExactlyTheListedControls) {
     window->bAnimateClick();
     ASSERT_TRUE(Running());
     for (NumberEdit* edit : window->fx) EXPECT_FALSE(edit->isEnabled()) << edit->objectName().toStdString();
-    for (int e = 1; e <= 7; ++e) EXPECT_FALSE(window->Box(Spec(static_cast<Effect>(e)).box)->isEnabled());
+    for (int e = 1; e <= 7; ++e) EXPECT_FALSE(window->Box(Info(static_cast<Effect>(e)).box)->isEnabled());
     EXPECT_FALSE(window->LoadSettings1->isEnabled());
     for (FlatSpinEdit* spin : window->se) EXPECT_TRUE(spin->isEnabled());
     EXPECT_TRUE(window->Box(BoxId::cbReflect)->isEnabled());
@@ -197,7 +197,7 @@ TEST_F(WindowTest, RealTicksArriveFromTheTimer) {
 // handle a click on Stop between two frames, and stop at once.
 TEST_F(WindowTest, StopTakesEffectAtOnceUnderLoad) {
     window->ViewerPictureArrived(ToImage(Pattern(3840, 2160)));
-    for (int e = 1; e <= kEffectCount; ++e) window->Box(Spec(static_cast<Effect>(e)).box)->setChecked(true);
+    for (int e = 1; e <= kEffectCount; ++e) window->Box(Info(static_cast<Effect>(e)).box)->setChecked(true);
     window->Field(FieldId::fxInterval)->setText("1");
     window->bAnimateClick();
     QTRY_VERIFY_WITH_TIMEOUT(window->ValueLabel(LabelId::lSwz)->text() != "Amount:", 120000);

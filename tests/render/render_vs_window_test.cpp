@@ -56,7 +56,7 @@ protected:
 
 TEST_F(RenderVsWindowTest, SameFramesAndLabelsAsTheWindow) {
     // Every effect ticked, the order changed, fields that clamp.
-    for (int e = 1; e <= kEffectCount; ++e) window->Box(Spec(static_cast<Effect>(e)).box)->setChecked(true);
+    for (int e = 1; e <= kEffectCount; ++e) window->Box(Info(static_cast<Effect>(e)).box)->setChecked(true);
     window->Box(BoxId::cbReflect)->setChecked(true);
     window->se[6]->setValue(2);
     window->se[3]->setValue(1);

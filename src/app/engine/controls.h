@@ -103,7 +103,7 @@ inline constexpr std::array<FieldSpec, kFieldCount> kFields{{
     {"fxInterval", Page::MainWindow, "Step Interval (milliseconds)", "50", Bound::None, 248, 232, 296},
 }};
 
-inline constexpr const FieldSpec& Spec(FieldId id) { return kFields[static_cast<std::size_t>(id)]; }
+inline constexpr const FieldSpec& Info(FieldId id) { return kFields[static_cast<std::size_t>(id)]; }
 
 // The nine check boxes in component order.
 enum class BoxId : int { cbReflect, cbBoth, cbUpDown, cbLeftRight, cbWaves, cbWaterSelf, cbWaterBuffer, cbSwizzle, cbBfrShow };
@@ -126,7 +126,7 @@ inline constexpr std::array<BoxSpec, kBoxCount> kBoxes{{
     {"cbBfrShow", "Always Show Buffer", false},
 }};
 
-inline constexpr const BoxSpec& Spec(BoxId id) { return kBoxes[static_cast<std::size_t>(id)]; }
+inline constexpr const BoxSpec& Info(BoxId id) { return kBoxes[static_cast<std::size_t>(id)]; }
 
 // The rows of the "Effects" group: effect k's check box, page and row top.
 struct EffectSpec {
@@ -145,7 +145,7 @@ inline constexpr std::array<EffectSpec, kEffectCount> kEffects{{
     {BoxId::cbSwizzle, Page::Swizzle, 182, 184},
 }};
 
-inline constexpr const EffectSpec& Spec(Effect e) { return kEffects[static_cast<std::size_t>(e) - 1]; }
+inline constexpr const EffectSpec& Info(Effect e) { return kEffects[static_cast<std::size_t>(e) - 1]; }
 
 // The value labels that show the swept values during a preview.
 enum class LabelId : int { lBothUD, lBothLR, lUD, lLR, lAmp, lLen, lPhs, lSelfUD, lSelfLR, lBfrUD, lBfrLR, lSwz };
@@ -173,7 +173,7 @@ inline constexpr std::array<LabelSpec, kLabelCount> kLabels{{
     {"lSwz", Page::Swizzle, "Amount:", "Amount: ", 16, 128},
 }};
 
-inline constexpr const LabelSpec& Spec(LabelId id) { return kLabels[static_cast<std::size_t>(id)]; }
+inline constexpr const LabelSpec& Info(LabelId id) { return kLabels[static_cast<std::size_t>(id)]; }
 
 // The settings file holds one line per control: the 7 spin edits, the 41
 // fields, the 9 boxes.

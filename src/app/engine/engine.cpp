@@ -121,7 +121,7 @@ void Engine::SetUpParams(const std::array<Param, N>& params, const std::array<Fi
 // rewritten as that bound, keeping its sign; the routines would clamp it anyway,
 // and the sweep then turns at the picture's edge.
 void Engine::ClampToPicture(FieldId field) {
-    const Bound bound = Spec(field).bound;
+    const Bound bound = Info(field).bound;
     if (bound == Bound::None) return;
     const std::int64_t limit = bound == Bound::Height ? dibView.Height() : dibView.Width();
     const std::int64_t v = ReadField(field);
@@ -189,7 +189,7 @@ void Engine::Bounce(Param& p) {
 }
 
 void Engine::ShowValue(LabelId label, std::int32_t value) {
-    panel_.SetValueLabel(label, std::string(Spec(label).prefix) + IntegerText(value));
+    panel_.SetValueLabel(label, std::string(Info(label).prefix) + IntegerText(value));
 }
 
 void Engine::DoSineBoth() {

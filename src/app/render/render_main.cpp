@@ -54,7 +54,7 @@ public:
         out_ << frame;
         for (int i = 0; i < kLabelCount; ++i) {
             const auto label = static_cast<LabelId>(i);
-            out_ << ',' << (EffectTicked(panel, Spec(label).page) ? CsvField(panel.ValueLabel(label)) : std::string());
+            out_ << ',' << (EffectTicked(panel, Info(label).page) ? CsvField(panel.ValueLabel(label)) : std::string());
         }
         out_ << '\n';
         out_.flush();

@@ -139,10 +139,10 @@ void TfMain::BuildControls(QWidget* client) {
     GroupBox1->setGeometry(16, 0, 193, 225);
     Caption(GroupBox1, QStringLiteral("Order"), 15, 16);
     for (int e = 1; e <= kEffectCount; ++e) {
-        const EffectSpec& spec = Spec(static_cast<Effect>(e));
+        const EffectSpec& info = Info(static_cast<Effect>(e));
         auto* spin = new FlatSpinEdit(1, 7, e, GroupBox1);
         spin->setObjectName(QStringLiteral("se%1").arg(e));
-        spin->setGeometry(8, spec.spinTop, 41, 19);
+        spin->setGeometry(8, info.spinTop, 41, 19);
         connect(spin, &FlatSpinEdit::valueChanged, this, [this, e] { Guard([this, e] { engine_.SpinChanged(e); }); });
         se[static_cast<std::size_t>(e - 1)] = spin;
     }
@@ -161,14 +161,14 @@ void TfMain::BuildControls(QWidget* client) {
 
     // The fields, in component order, each with its label to its right.
     for (std::size_t i = 0; i < kFields.size(); ++i) {
-        const FieldSpec& spec = kFields[i];
-        QWidget* parent = spec.page == Page::MainWindow ? client : pages[static_cast<std::size_t>(spec.page)];
+        const FieldSpec& info = kFields[i];
+        QWidget* parent = info.page == Page::MainWindow ? client : pages[static_cast<std::size_t>(info.page)];
         auto* edit = new NumberEdit(parent);
-        edit->setObjectName(QLatin1String(spec.name));
-        edit->setGeometry(spec.x, spec.y, 41, 21);
-        edit->setText(QLatin1String(spec.initial));
+        edit->setObjectName(QLatin1String(info.name));
+        edit->setGeometry(info.x, info.y, 41, 21);
+        edit->setText(QLatin1String(info.initial));
         fx[i] = edit;
-        Caption(parent, QLatin1String(spec.label), spec.labelX, spec.y + (spec.page == Page::MainWindow ? 5 : 4));
+        Caption(parent, QLatin1String(info.label), info.labelX, info.y + (info.page == Page::MainWindow ? 5 : 4));
     }
 
     // The check boxes, in component order.
@@ -185,10 +185,10 @@ void TfMain::BuildControls(QWidget* client) {
     Box(BoxId::cbReflect)->setGeometry(176, 144, 73, 17);
     Box(BoxId::cbBfrShow)->setGeometry(16, 535, 137, 17);
     for (int e = 1; e <= kEffectCount; ++e) {
-        const EffectSpec& spec = Spec(static_cast<Effect>(e));
-        QCheckBox* box = Box(spec.box);
-        box->setGeometry(64, spec.rowTop, 97, 19);
-        if (spec.box == BoxId::cbWaterBuffer) {
+        const EffectSpec& info = Info(static_cast<Effect>(e));
+        QCheckBox* box = Box(info.box);
+        box->setGeometry(64, info.rowTop, 97, 19);
+        if (info.box == BoxId::cbWaterBuffer) {
             connect(box, &QCheckBox::toggled, this, [this] { Guard([this] { cbWaterBufferClick(); }); });
         } else {
             connect(box, &QCheckBox::toggled, this, [this, e] { Guard([this, e] { cbEffectClick(e); }); });
@@ -197,9 +197,9 @@ void TfMain::BuildControls(QWidget* client) {
     connect(Box(BoxId::cbBfrShow), &QCheckBox::toggled, this, [this] { Guard([this] { cbBfrShowClick(); }); });
 
     for (std::size_t i = 0; i < kLabels.size(); ++i) {
-        const LabelSpec& spec = kLabels[i];
-        auto* label = Caption(pages[static_cast<std::size_t>(spec.page)], QLatin1String(spec.caption), spec.x, spec.y);
-        label->setObjectName(QLatin1String(spec.name));
+        const LabelSpec& info = kLabels[i];
+        auto* label = Caption(pages[static_cast<std::size_t>(info.page)], QLatin1String(info.caption), info.x, info.y);
+        label->setObjectName(QLatin1String(info.name));
         valueLabels[i] = label;
     }
     auto* note = new QLabel(QStringLiteral("From and To values cannot exceed the Height or Width for Up/Down and "
@@ -313,7 +313,7 @@ void TfMain::SetTabOrders() {
         if (previous) QWidget::setTabOrder(previous, next);
         previous = next;
     };
-    for (int e = 1; e <= kEffectCount; ++e) chain(Box(Spec(static_cast<Effect>(e)).box));
+    for (int e = 1; e <= kEffectCount; ++e) chain(Box(Info(static_cast<Effect>(e)).box));
     for (FlatSpinEdit* spin : se) chain(spin);
 
     // On the pages: column by column, top to bottom ("Water Buffer" row by row),
@@ -416,7 +416,7 @@ void TfMain::bResetClick() {
 void TfMain::ToggleControls() {
     for (NumberEdit* edit : client_->findChildren<NumberEdit*>()) edit->setEnabled(!edit->isEnabled());
     for (int e = 1; e <= kEffectCount; ++e) {
-        QCheckBox* box = Box(Spec(static_cast<Effect>(e)).box);
+        QCheckBox* box = Box(Info(static_cast<Effect>(e)).box);
         box->setEnabled(!box->isEnabled());
     }
     LoadSettings1->setEnabled(!LoadSettings1->isEnabled());
@@ -533,8 +533,8 @@ void TfMain::SaveSettings1Click() {
 // --- Window behaviour ------------------------------------------------------------
 
 void TfMain::cbEffectClick(int effect) {
-    const EffectSpec& spec = Spec(static_cast<Effect>(effect));
-    if (Box(spec.box)->isChecked()) PageControl1->setCurrentIndex(static_cast<int>(spec.page));
+    const EffectSpec& info = Info(static_cast<Effect>(effect));
+    if (Box(info.box)->isChecked()) PageControl1->setCurrentIndex(static_cast<int>(info.page));
 }
 
 void TfMain::cbWaterBufferClick() {
