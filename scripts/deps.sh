@@ -28,6 +28,6 @@ ondulix_install_deps() {
 ondulix_configure_and_build() {
   # $1: build folder; the rest: extra CMake arguments.
   local dir="$1"; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo --log-level=WARNING "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF --log-level=WARNING "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)" -- --no-print-directory -s
 }
