@@ -28,6 +28,12 @@ ondulix_install_deps() {
 ondulix_configure_and_build() {
   # $1: build folder; the rest: extra CMake arguments.
   local dir="$1"; shift
+  # The Qt test programs run at build time to list their tests; give them the
+  # runtime folder Qt expects, so they have nothing to warn about.
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="/tmp/runtime-$(id -u)"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  fi
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF --log-level=WARNING "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)" -- --no-print-directory -s
 }
