@@ -2,6 +2,8 @@
 // that cannot be opened or created.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -103,6 +105,12 @@ TEST_F(PictureFilesOnDisk, DamagedFilesGiveTheReadersMessages) {
     test::WriteBytes(folder_.File("damaged.jpg"), test::BytesOf("BM not really a bitmap"));
     EXPECT_EQ(MessageOf([&] { LoadPictureFile(folder_.File("damaged.bmp")); }), "Bitmap image is not valid");
     EXPECT_TRUE(MessageOf([&] { LoadPictureFile(folder_.File("damaged.jpg")); }).starts_with("JPEG error #"));
+}
+
+// A named pipe with no writer reads as an empty file instead of waiting for one.
+TEST_F(PictureFilesOnDisk, ANamedPipeDoesNotWaitForAWriter) {
+    ASSERT_EQ(::mkfifo(folder_.File("pipe.bmp").c_str(), 0600), 0) << std::strerror(errno);
+    EXPECT_EQ(MessageOf([&] { LoadPictureFile(folder_.File("pipe.bmp")); }), "Bitmap image is not valid");
 }
 
 TEST_F(PictureFilesOnDisk, AFailedSaveKeepsTheOldPicture) {

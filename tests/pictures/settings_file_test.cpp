@@ -2,7 +2,10 @@
 // the error texts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "app/files/atomic_file.h"
@@ -98,6 +101,12 @@ TEST_F(SettingsFile, ReadingStopsAtTheTextLimit) {
     // The LF is the last byte read; the line after it is not.
     const std::string lastLine = std::string(kMaxSettingsTextBytes - 1, 'x') + "\nab\n";
     EXPECT_EQ(ParseSettingsLines(test::BytesOf(lastLine)), Lines({std::string(kMaxSettingsLineBytes, 'x')}));
+}
+
+// A named pipe with no writer reads as an empty file instead of waiting for one.
+TEST_F(SettingsFile, ANamedPipeDoesNotWaitForAWriter) {
+    ASSERT_EQ(::mkfifo(folder_.File("pipe.onx").c_str(), 0600), 0) << std::strerror(errno);
+    EXPECT_EQ(ReadSettingsLines(folder_.File("pipe.onx")), Lines({}));
 }
 
 TEST_F(SettingsFile, WritesEachLineWithCrLf) {

@@ -43,7 +43,9 @@ std::string Lowered(std::string text) {
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever;
+    // for a regular file it changes nothing.
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0) CannotOpen(path, errno);
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) CannotOpen(path, errno);

@@ -96,7 +96,9 @@ std::vector<std::string> ParseSettingsLines(std::span<const std::uint8_t> bytes)
 }
 
 std::vector<std::string> ReadSettingsLines(const std::string& path) {
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever;
+    // for a regular file it changes nothing.
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0) Fail(path, errno);
 
     SettingsLineReader reader;
