@@ -19,7 +19,6 @@ namespace {
 
 using namespace ondulix;
 
-// Small pictures of unequal sizes, so that Water/Buffer resamples its map.
 FastDIB Gradient(int width, int height) {
     FastDIB picture(width, height);
     for (int r = 0; r < height; ++r)
@@ -42,10 +41,15 @@ void CheckOrder(const Engine& engine, const MemoryPanel& panel) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Small pictures, 1 to 16 pixels a side, usually of unequal sizes so that
+    // Water/Buffer resamples its map. The sizes come from the first bytes,
+    // which are also the text of the first lines.
+    const auto side = [&](std::size_t i, int fallback) { return i < size ? 1 + data[i] % 16 : fallback; };
+    const int width = side(0, 9), height = side(1, 7);
     MemoryPanel panel;
     Engine engine(panel);
     panel.onSpinChanged = [&engine](int k) { engine.SpinChanged(k); };
-    engine.Start(Gradient(9, 7), Gradient(5, 6));
+    engine.Start(Gradient(width, height), Gradient(side(2, 5), side(3, 6)));
 
     ApplySettings(panel, ParseSettingsLines(std::span(data, size)));
     CheckOrder(engine, panel);
@@ -58,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const FileError&) {
     }
     fuzz::CheckPicture(engine.dibView);
-    if (engine.dibView.Width() != 9 || engine.dibView.Height() != 7 || engine.dibSource.Width() != 9 ||
-        engine.dibSource.Height() != 7)
+    if (engine.dibView.Width() != width || engine.dibView.Height() != height || engine.dibSource.Width() != width ||
+        engine.dibSource.Height() != height)
         fuzz::Finding("a frame changed size");
     CheckOrder(engine, panel);
     return 0;
