@@ -51,9 +51,11 @@ for kind in good bad; do
   fi
 done
 
-# Leaks are findings here; an allocation beyond the 1 GiB picture limit (plus
-# libjpeg's own chunks) is one too, through -malloc_limit_mb.
+# Leaks are findings here. So are an input that takes over 10 seconds and a
+# block of over 256 MB: the targets hold the readers to 16 MiB of pixels and
+# libjpeg to 64 MiB of working memory, so nothing should come near it.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
+limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256)
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 seed_kind() {
@@ -89,7 +91,7 @@ run_target() {
   local status=0
   # shellcheck disable=SC2046
   nice -n 10 "$dir/tests/fuzz/fuzz_$t" "$work" $(input_dirs "$t") \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -malloc_limit_mb=1100 \
+    -max_total_time="$seconds" "${limits[@]}" \
     -max_len="$(max_len "$t")" -dict="tests/fuzz/dict/$(seed_kind "$t").dict" \
     -artifact_prefix="$dir/findings/$t/" -print_final_stats=1 >"$log" 2>&1 || status=$?
   local runs speed
@@ -119,7 +121,7 @@ keep_corpus() {
   done
   local dirs=("$dir/corpus/$t")
   [ -d "tests/fuzz/corpus/$t" ] && dirs+=("tests/fuzz/corpus/$t")
-  nice -n 10 "$dir/tests/fuzz/fuzz_$t" -merge=1 -timeout=10 -rss_limit_mb=3072 -malloc_limit_mb=1100 \
+  nice -n 10 "$dir/tests/fuzz/fuzz_$t" -merge=1 "${limits[@]}" \
     -max_len="$(max_len "$t")" "$merged" "${dirs[@]}" >"$dir/logs/$t.merge.log" 2>&1
   rm -f "$merged"/seed-*
   if [ "$t" = bmp ] && [ -d "$dir/seeds/bmp-conformance" ]; then
