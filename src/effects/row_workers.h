@@ -1,0 +1,68 @@
+// Splitting a routine's rows over the machine's cores.
+//
+// Every routine computes each output row from tables fixed before its first
+// pixel and from pictures it does not write, so rows can be computed in any
+// order and on any thread: the frame is the same byte for byte whatever the
+// number of threads.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ondulix {
+
+// A few threads that take parts of a routine's rows. The calling thread works
+// too, so a pool of n threads starts n - 1. One caller at a time gets the
+// threads; a second caller that meets them busy (another engine on another
+// thread, say) does all its rows itself, so sharing a pool is safe, only slower.
+class RowWorkers {
+public:
+    explicit RowWorkers(int threads);
+    ~RowWorkers();
+    RowWorkers(const RowWorkers&) = delete;
+    RowWorkers& operator=(const RowWorkers&) = delete;
+
+    int Threads() const { return static_cast<int>(helpers_.size()) + 1; }
+
+    // Runs body(begin, end) over disjoint ranges that together cover [0, count)
+    // and returns when every range is done. The body must not throw.
+    void ForRows(std::int32_t count, const std::function<void(std::int32_t, std::int32_t)>& body);
+
+private:
+    void Help(int part);
+
+    std::vector<std::thread> helpers_;
+    std::mutex busy_;  // held by the caller whose rows the helpers work on
+    std::mutex m_;
+    std::condition_variable wake_, done_;
+    const std::function<void(std::int32_t, std::int32_t)>* body_ = nullptr;
+    std::int32_t count_ = 0;
+    std::uint64_t round_ = 0;
+    int pending_ = 0;
+    bool stop_ = false;
+};
+
+// The number of threads a program uses: ONDULIX_THREADS when it is set to a
+// whole number from 1 up, otherwise every core the machine has.
+int DefaultThreadCount();
+
+namespace fx {
+
+// body(begin, end) over [0, count): on the workers when there are any,
+// otherwise at once on the calling thread.
+inline void ForRows(RowWorkers* workers, std::int32_t count,
+                    const std::function<void(std::int32_t, std::int32_t)>& body) {
+    if (count <= 0) return;
+    if (workers == nullptr || workers->Threads() == 1 || count == 1) {
+        body(0, count);
+    } else {
+        workers->ForRows(count, body);
+    }
+}
+
+}  // namespace fx
+}  // namespace ondulix
