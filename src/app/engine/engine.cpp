@@ -1,5 +1,6 @@
 #include "app/engine/engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -18,14 +19,11 @@ std::int32_t Abs(std::int32_t a) { return a < 0 ? Negate(a) : a; }
 
 }  // namespace
 
-Engine::Engine(ControlPanel& panel) : panel_(panel) {
-    for (int e = 1; e <= kEffectCount; ++e) order[static_cast<std::size_t>(e)] = e;
-}
+Engine::Engine(ControlPanel& panel) : panel_(panel) {}
 
 void Engine::Start(FastDIB viewPicture, FastDIB bufferPicture) {
     ViewerPictureArrived(std::move(viewPicture));
     BufferPictureArrived(std::move(bufferPicture));
-    for (int e = 1; e <= kEffectCount; ++e) order[static_cast<std::size_t>(e)] = e;
 }
 
 void Engine::ViewerPictureArrived(FastDIB picture) {
@@ -54,67 +52,47 @@ void Engine::Preview(const std::function<void(std::int32_t)>& setInterval) {
     SetUpSweeps();
 }
 
-Engine::Param Engine::BothUD() {
-    return {sweep.bothUDCur, sweep.bothUDStep, sweep.bothUDAsc, FieldId::fxBothUDF, FieldId::fxBothUDT, FieldId::fxBothUDInc};
-}
-Engine::Param Engine::BothLR() {
-    return {sweep.bothLRCur, sweep.bothLRStep, sweep.bothLRAsc, FieldId::fxBothLRF, FieldId::fxBothLRT, FieldId::fxBothLRInc};
-}
-Engine::Param Engine::UD() { return {sweep.udCur, sweep.udStep, sweep.udAsc, FieldId::fxUDF, FieldId::fxUDT, FieldId::fxUDInc}; }
-Engine::Param Engine::LR() { return {sweep.lrCur, sweep.lrStep, sweep.lrAsc, FieldId::fxLRF, FieldId::fxLRT, FieldId::fxLRInc}; }
-Engine::Param Engine::Amp() { return {sweep.ampCur, sweep.ampStep, sweep.ampAsc, FieldId::fxAmpF, FieldId::fxAmpT, FieldId::fxAInc}; }
-Engine::Param Engine::Wvl() { return {sweep.wvlCur, sweep.wvlStep, sweep.wvlAsc, FieldId::fxWvlF, FieldId::fxWvlT, FieldId::fxWInc}; }
-Engine::Param Engine::Phs() { return {sweep.phsCur, sweep.phsStep, sweep.phsAsc, FieldId::fxPhsF, FieldId::fxPhsT, FieldId::fxPInc}; }
-Engine::Param Engine::SelfUD() {
-    return {sweep.selfUDCur, sweep.selfUDStep, sweep.selfUDAsc, FieldId::fxSelfUDF, FieldId::fxSelfUDT, FieldId::fxSelfUDInc};
-}
-Engine::Param Engine::SelfLR() {
-    return {sweep.selfLRCur, sweep.selfLRStep, sweep.selfLRAsc, FieldId::fxSelfLRF, FieldId::fxSelfLRT, FieldId::fxSelfLRInc};
-}
-Engine::Param Engine::BfrUD() {
-    return {sweep.bfrUDCur, sweep.bfrUDStep, sweep.bfrUDAsc, FieldId::fxBfrUDF, FieldId::fxBfrUDT, FieldId::fxBfrUDInc};
-}
-Engine::Param Engine::BfrLR() {
-    return {sweep.bfrLRCur, sweep.bfrLRStep, sweep.bfrLRAsc, FieldId::fxBfrLRF, FieldId::fxBfrLRT, FieldId::fxBfrLRinc};
-}
-Engine::Param Engine::Swz() { return {sweep.swzCur, sweep.swzStep, sweep.swzAsc, FieldId::fxSwzF, FieldId::fxSwzT, FieldId::fxSwzInc}; }
-
 // Sets up the swept parameters of one effect. The five steps of each
 // parameter (step := |Increment|, ascending := true; no step when From = To;
 // a negative step when From > To; clamp From and To to the picture; start at
 // From) run step by step across the parameters, with the fields read in the
 // effect's own order, so that a bad field stops the set-up at the same point
 // whatever was read before it.
-template <std::size_t N>
-void Engine::SetUpParams(const std::array<Param, N>& params, const std::array<FieldId, N>& incrementReadOrder,
-                         const std::function<void()>& readPeaks) {
-    for (FieldId increment : incrementReadOrder) {
-        for (const Param& p : params) {
-            if (p.increment != increment) continue;
-            p.step = Abs(ReadField(increment));
-            p.asc = true;
+void Engine::SetUpSweep(Effect effect) {
+    const auto mine = [effect](const ParamSpec& p) { return p.effect == effect; };
+    for (int place = 0; place < kParamCount; ++place) {
+        for (const ParamSpec& p : kSweeps) {
+            if (!mine(p) || p.incrementRead != place) continue;
+            sweep.*p.step = Abs(ReadField(p.increment));
+            sweep.*p.asc = true;
         }
     }
-    if (readPeaks) readPeaks();
-    std::array<std::pair<std::int32_t, std::int32_t>, N> fromTo{};
-    for (std::size_t i = 0; i < N; ++i) {
-        fromTo[i].first = ReadField(params[i].from);
-        fromTo[i].second = ReadField(params[i].to);
+    for (const PeaksSpec& k : kPeaks) {
+        if (k.effect == effect) sweep.*k.value = ReadField(k.field);
     }
-    for (std::size_t i = 0; i < N; ++i) {
-        if (fromTo[i].first == fromTo[i].second) params[i].step = 0;
+    std::array<std::pair<std::int32_t, std::int32_t>, kParamCount> fromTo{};
+    for (std::size_t i = 0; i < kSweeps.size(); ++i) {
+        if (!mine(kSweeps[i])) continue;
+        fromTo[i].first = ReadField(kSweeps[i].from);
+        fromTo[i].second = ReadField(kSweeps[i].to);
     }
-    for (std::size_t i = 0; i < N; ++i) {
-        if (fromTo[i].first > fromTo[i].second) {
-            params[i].step = Negate(params[i].step);
-            params[i].asc = false;
+    for (std::size_t i = 0; i < kSweeps.size(); ++i) {
+        if (mine(kSweeps[i]) && fromTo[i].first == fromTo[i].second) sweep.*kSweeps[i].step = 0;
+    }
+    for (std::size_t i = 0; i < kSweeps.size(); ++i) {
+        if (mine(kSweeps[i]) && fromTo[i].first > fromTo[i].second) {
+            sweep.*kSweeps[i].step = Negate(sweep.*kSweeps[i].step);
+            sweep.*kSweeps[i].asc = false;
         }
     }
-    for (const Param& p : params) {
+    for (const ParamSpec& p : kSweeps) {
+        if (!mine(p)) continue;
         ClampToPicture(p.from);
         ClampToPicture(p.to);
     }
-    for (const Param& p : params) p.cur = ReadField(p.from);
+    for (const ParamSpec& p : kSweeps) {
+        if (mine(p)) sweep.*p.cur = ReadField(p.from);
+    }
 }
 
 // A From or To field whose value lies beyond the picture's height or width is
@@ -128,30 +106,10 @@ void Engine::ClampToPicture(FieldId field) {
     if (std::llabs(v) > limit) panel_.SetFieldText(field, IntegerText(v < 0 ? -limit : limit));
 }
 
+// Effect by effect in effect number order, whatever the processing order.
 void Engine::SetUpSweeps() {
-    if (Ticked(BoxId::cbBoth)) {
-        SetUpParams<2>({BothUD(), BothLR()}, {FieldId::fxBothUDInc, FieldId::fxBothLRInc}, [this] {
-            sweep.bothUDPks = ReadField(FieldId::fxBothUpDown);
-            sweep.bothLRPks = ReadField(FieldId::fxBothLeftRight);
-        });
-    }
-    if (Ticked(BoxId::cbUpDown)) {
-        SetUpParams<1>({UD()}, {FieldId::fxUDInc}, [this] { sweep.udPks = ReadField(FieldId::fxUDPks); });
-    }
-    if (Ticked(BoxId::cbLeftRight)) {
-        SetUpParams<1>({LR()}, {FieldId::fxLRInc}, [this] { sweep.lrPks = ReadField(FieldId::fxLRPks); });
-    }
-    if (Ticked(BoxId::cbWaves)) {
-        SetUpParams<3>({Amp(), Wvl(), Phs()}, {FieldId::fxAInc, FieldId::fxWInc, FieldId::fxPInc}, nullptr);
-    }
-    if (Ticked(BoxId::cbWaterSelf)) {
-        SetUpParams<2>({SelfUD(), SelfLR()}, {FieldId::fxSelfLRInc, FieldId::fxSelfUDInc}, nullptr);
-    }
-    if (Ticked(BoxId::cbWaterBuffer)) {
-        SetUpParams<2>({BfrUD(), BfrLR()}, {FieldId::fxBfrLRinc, FieldId::fxBfrUDInc}, nullptr);
-    }
-    if (Ticked(BoxId::cbSwizzle)) {
-        SetUpParams<1>({Swz()}, {FieldId::fxSwzInc}, nullptr);
+    for (int e = 1; e <= kEffectCount; ++e) {
+        if (Ticked(static_cast<Effect>(e))) SetUpSweep(static_cast<Effect>(e));
     }
 }
 
@@ -166,6 +124,8 @@ void Engine::RunEffects() {
         &Engine::DoSineBoth, &Engine::DoSineUpDown, &Engine::DoSineLeftRight, &Engine::DoWaves,
         &Engine::DoWaterSelf, &Engine::DoWaterBuffer, &Engine::DoSwizzle,
     };
+    static_assert(std::ranges::none_of(kDrivers, [](Driver d) { return d == nullptr; }),
+                  "kDrivers: one driver per effect");
     for (int position = 1; position <= kEffectCount; ++position) {
         for (int e = 1; e <= kEffectCount; ++e) {
             if (order[static_cast<std::size_t>(e)] == position) (this->*kDrivers[static_cast<std::size_t>(e - 1)])();
@@ -176,125 +136,87 @@ void Engine::RunEffects() {
 // The bounce rule, with To and From read afresh on every frame. Both
 // comparisons are strict and each flips the step on its own, so a value is
 // used one step beyond an end before the sweep turns.
-void Engine::Bounce(Param& p) {
+void Engine::Bounce(const ParamSpec& p) {
     const std::int32_t to = ReadField(p.to);
     const std::int32_t from = ReadField(p.from);
-    if (p.asc) {
-        if (to < p.cur) p.step = Negate(p.step);
-        if (from > p.cur) p.step = Negate(p.step);
+    const std::int32_t cur = sweep.*p.cur;
+    std::int32_t& step = sweep.*p.step;
+    if (sweep.*p.asc) {
+        if (to < cur) step = Negate(step);
+        if (from > cur) step = Negate(step);
     } else {
-        if (to > p.cur) p.step = Negate(p.step);
-        if (from < p.cur) p.step = Negate(p.step);
+        if (to > cur) step = Negate(step);
+        if (from < cur) step = Negate(step);
     }
 }
 
-void Engine::ShowValue(LabelId label, std::int32_t value) {
-    panel_.SetValueLabel(label, std::string(Info(label).prefix) + IntegerText(value));
+void Engine::ShowValues(Effect effect, Shown when) {
+    for (const ParamSpec& p : kSweeps) {
+        if (p.effect != effect || p.shown != when) continue;
+        panel_.SetValueLabel(p.label, std::string(Info(p.label).prefix) + IntegerText(sweep.*p.cur));
+    }
+}
+
+// Each effect's parameters bounce, in the order of the table, and then all
+// advance one step.
+void Engine::Advance(Effect effect) {
+    for (const ParamSpec& p : kSweeps) {
+        if (p.effect == effect) Bounce(p);
+    }
+    for (const ParamSpec& p : kSweeps) {
+        if (p.effect == effect) sweep.*p.cur = Plus(sweep.*p.cur, sweep.*p.step);
+    }
+    for (const ParamSpec& p : kSweeps) {
+        if (p.effect == effect && p.skipsZero && sweep.*p.cur == 0) sweep.*p.cur = Plus(sweep.*p.cur, sweep.*p.step);
+    }
+    ShowValues(effect, Shown::AfterAdvance);
+}
+
+template <typename Routine>
+void Engine::Drive(Effect effect, const Routine& routine) {
+    if (!Ticked(effect)) return;
+    ShowValues(effect, Shown::BeforeDraw);
+    routine();
+    Advance(effect);
 }
 
 void Engine::DoSineBoth() {
-    if (!Ticked(BoxId::cbBoth)) return;
-    SineWaveBoth(dibView, sweep.bothUDCur, sweep.bothLRCur, static_cast<float>(sweep.bothUDPks),
-                 static_cast<float>(sweep.bothLRPks));
-    AdvanceSineBoth();
+    Drive(Effect::Both, [this] {
+        SineWaveBoth(dibView, sweep.bothUDCur, sweep.bothLRCur, static_cast<float>(sweep.bothUDPks),
+                     static_cast<float>(sweep.bothLRPks));
+    });
 }
 
 void Engine::DoSineUpDown() {
-    if (!Ticked(BoxId::cbUpDown)) return;
-    SineWaveUpDown(dibView, sweep.udCur, static_cast<float>(sweep.udPks));
-    AdvanceSineUpDown();
+    Drive(Effect::UpDown, [this] { SineWaveUpDown(dibView, sweep.udCur, static_cast<float>(sweep.udPks)); });
 }
 
 void Engine::DoSineLeftRight() {
-    if (!Ticked(BoxId::cbLeftRight)) return;
-    SineWaveLeftRight(dibView, sweep.lrCur, static_cast<float>(sweep.lrPks));
-    AdvanceSineLeftRight();
+    Drive(Effect::LeftRight, [this] { SineWaveLeftRight(dibView, sweep.lrCur, static_cast<float>(sweep.lrPks)); });
 }
 
-// Waves shows the values the frame is drawn with, before it draws; the other
-// drivers show the values of the next frame.
 void Engine::DoWaves() {
-    if (!Ticked(BoxId::cbWaves)) return;
-    ShowValue(LabelId::lAmp, sweep.ampCur);
-    ShowValue(LabelId::lLen, sweep.wvlCur);
-    ShowValue(LabelId::lPhs, sweep.phsCur);
-    RadialWaves(dibView, sweep.ampCur, sweep.wvlCur, static_cast<float>(sweep.phsCur), Ticked(BoxId::cbReflect));
-    AdvanceWaves();
+    Drive(Effect::Waves, [this] {
+        RadialWaves(dibView, sweep.ampCur, sweep.wvlCur, static_cast<float>(sweep.phsCur), Ticked(BoxId::cbReflect));
+    });
 }
 
 void Engine::DoWaterSelf() {
-    if (!Ticked(BoxId::cbWaterSelf)) return;
-    WaterDisplace(sweep.selfUDCur, sweep.selfLRCur, dibView, dibView);
-    AdvanceWaterSelf();
+    Drive(Effect::WaterSelf, [this] { WaterDisplace(sweep.selfUDCur, sweep.selfLRCur, dibView, dibView); });
 }
 
 void Engine::DoWaterBuffer() {
-    if (!Ticked(BoxId::cbWaterBuffer)) return;
-    WaterDisplace(sweep.bfrUDCur, sweep.bfrLRCur, dibBuffer, dibView);
-    AdvanceWaterBuffer();
+    Drive(Effect::WaterBuffer, [this] { WaterDisplace(sweep.bfrUDCur, sweep.bfrLRCur, dibBuffer, dibView); });
 }
 
 void Engine::DoSwizzle() {
-    if (!Ticked(BoxId::cbSwizzle)) return;
-    QuibSwizzle(dibView, sweep.swzCur);
-    AdvanceSwizzle();
-}
-
-// Each effect's parameters bounce, in the order of the effect's table, and
-// then all advance one step.
-template <std::size_t N>
-void Engine::AdvanceParams(std::array<Param, N> params) {
-    for (Param& p : params) Bounce(p);
-    for (Param& p : params) p.cur = Plus(p.cur, p.step);
-}
-
-void Engine::AdvanceSineBoth() {
-    AdvanceParams<2>({BothUD(), BothLR()});
-    ShowValue(LabelId::lBothUD, sweep.bothUDCur);
-    ShowValue(LabelId::lBothLR, sweep.bothLRCur);
-}
-
-void Engine::AdvanceSineUpDown() {
-    AdvanceParams<1>({UD()});
-    ShowValue(LabelId::lUD, sweep.udCur);
-}
-
-void Engine::AdvanceSineLeftRight() {
-    AdvanceParams<1>({LR()});
-    ShowValue(LabelId::lLR, sweep.lrCur);
-}
-
-void Engine::AdvanceWaves() {
-    AdvanceParams<3>({Amp(), Wvl(), Phs()});
-    // A wavelength of 0 cannot be drawn: the sweep steps over it.
-    if (sweep.wvlCur == 0) sweep.wvlCur = Plus(sweep.wvlCur, sweep.wvlStep);
-}
-
-void Engine::AdvanceWaterSelf() {
-    AdvanceParams<2>({SelfUD(), SelfLR()});
-    ShowValue(LabelId::lSelfUD, sweep.selfUDCur);
-    ShowValue(LabelId::lSelfLR, sweep.selfLRCur);
-}
-
-void Engine::AdvanceWaterBuffer() {
-    AdvanceParams<2>({BfrUD(), BfrLR()});
-    ShowValue(LabelId::lBfrUD, sweep.bfrUDCur);
-    ShowValue(LabelId::lBfrLR, sweep.bfrLRCur);
-}
-
-void Engine::AdvanceSwizzle() {
-    AdvanceParams<1>({Swz()});
-    ShowValue(LabelId::lSwz, sweep.swzCur);
+    Drive(Effect::Swizzle, [this] { QuibSwizzle(dibView, sweep.swzCur); });
 }
 
 void Engine::AdvanceSweeps() {
-    if (Ticked(BoxId::cbBoth)) AdvanceSineBoth();
-    if (Ticked(BoxId::cbUpDown)) AdvanceSineUpDown();
-    if (Ticked(BoxId::cbLeftRight)) AdvanceSineLeftRight();
-    if (Ticked(BoxId::cbWaves)) AdvanceWaves();
-    if (Ticked(BoxId::cbWaterSelf)) AdvanceWaterSelf();
-    if (Ticked(BoxId::cbWaterBuffer)) AdvanceWaterBuffer();
-    if (Ticked(BoxId::cbSwizzle)) AdvanceSwizzle();
+    for (int e = 1; e <= kEffectCount; ++e) {
+        if (Ticked(static_cast<Effect>(e))) Advance(static_cast<Effect>(e));
+    }
 }
 
 std::optional<std::int64_t> Engine::SweepPeriod(std::int64_t limit) {

@@ -10,37 +10,10 @@
 
 #include "app/engine/control_panel.h"
 #include "app/engine/controls.h"
+#include "app/engine/sweeps.h"
 #include "image/fast_dib.h"
 
 namespace ondulix {
-
-// The sweep state of the seven effects. Each swept parameter has a current
-// value (Cur), a signed step (Step) and a flag that is true when its From is
-// not above its To (Asc); the sine effects add their peaks (Pks). All zero or
-// false until a preview sets them up.
-struct SweepState {
-    std::int32_t bothUDPks = 0, bothLRPks = 0;
-    std::int32_t bothUDCur = 0, bothLRCur = 0;
-    std::int32_t bothUDStep = 0, bothLRStep = 0;
-    bool bothUDAsc = false, bothLRAsc = false;
-    std::int32_t udPks = 0, udCur = 0, udStep = 0;
-    bool udAsc = false;
-    std::int32_t lrPks = 0, lrCur = 0, lrStep = 0;
-    bool lrAsc = false;
-    std::int32_t ampCur = 0, wvlCur = 0, phsCur = 0;
-    std::int32_t ampStep = 0, wvlStep = 0, phsStep = 0;
-    bool ampAsc = false, wvlAsc = false, phsAsc = false;
-    std::int32_t selfUDCur = 0, selfLRCur = 0;
-    std::int32_t selfUDStep = 0, selfLRStep = 0;
-    bool selfUDAsc = false, selfLRAsc = false;
-    std::int32_t bfrUDCur = 0, bfrLRCur = 0;
-    std::int32_t bfrUDStep = 0, bfrLRStep = 0;
-    bool bfrUDAsc = false, bfrLRAsc = false;
-    std::int32_t swzCur = 0, swzStep = 0;
-    bool swzAsc = false;
-
-    friend bool operator==(const SweepState&, const SweepState&) = default;
-};
 
 class Engine {
 public:
@@ -54,10 +27,11 @@ public:
     FastDIB bmpView, bmpBuffer;
 
     SweepState sweep;
-    // order[e] is the position (1..7) of effect e; order[0] is unused.
-    std::array<std::int32_t, kEffectCount + 1> order{};
+    // order[e] is the position (1..7) of effect e; order[0] is unused. The
+    // order starts as 1..7 and changes only through SpinChanged.
+    std::array<std::int32_t, kEffectCount + 1> order = StartOrder();
 
-    // Start-up: both pictures arrive and the order is 1..7.
+    // Start-up: both pictures arrive.
     void Start(FastDIB viewPicture, FastDIB bufferPicture);
 
     // A picture arrives in the Viewer: bmpView, dibView and dibSource take it.
@@ -70,13 +44,11 @@ public:
     // sweep is set up. Throws ConversionError at the first bad field, leaving
     // done what was done.
     void Preview(const std::function<void(std::int32_t)>& setInterval);
-    void SetUpSweeps();
 
     // One frame: the base frame is copied over the working frame and every
     // ticked effect runs on it in the chosen order. An effect's EffectError
     // ends the frame there.
     void Frame();
-    void RunEffects();
 
     // "Reset Image" without its timer and window: bmpView takes the base frame
     // and the working frame returns to it.
@@ -88,18 +60,6 @@ public:
 
     // The change handler of effect k's order spin edit (se1Change .. se7Change).
     void SpinChanged(int k);
-    void SwapOrder(int k, int oldPosition, int newPosition);
-
-    // The drivers, called by RunEffects in order.
-    void DoSineBoth();
-    void DoSineUpDown();
-    void DoSineLeftRight();
-    void DoWaves();
-    void DoWaterSelf();
-    void DoWaterBuffer();
-    void DoSwizzle();
-
-    std::int32_t ReadField(FieldId field) const;
 
     // Moves every ticked effect's sweep one frame on without drawing: what the
     // drivers do after their effect has run.
@@ -110,44 +70,40 @@ public:
     std::optional<std::int64_t> SweepPeriod(std::int64_t limit);
 
 private:
-    // One swept parameter: its state in `sweep` and the fields that drive it.
-    struct Param {
-        std::int32_t& cur;
-        std::int32_t& step;
-        bool& asc;
-        FieldId from, to, increment;
-    };
+    static constexpr std::array<std::int32_t, kEffectCount + 1> StartOrder() {
+        std::array<std::int32_t, kEffectCount + 1> start{};
+        for (int e = 1; e <= kEffectCount; ++e) start[static_cast<std::size_t>(e)] = e;
+        return start;
+    }
 
-    Param BothUD();
-    Param BothLR();
-    Param UD();
-    Param LR();
-    Param Amp();
-    Param Wvl();
-    Param Phs();
-    Param SelfUD();
-    Param SelfLR();
-    Param BfrUD();
-    Param BfrLR();
-    Param Swz();
+    void SetUpSweeps();
+    void SetUpSweep(Effect effect);
+    void RunEffects();
+    void SwapOrder(int k, int oldPosition, int newPosition);
 
-    void AdvanceSineBoth();
-    void AdvanceSineUpDown();
-    void AdvanceSineLeftRight();
-    void AdvanceWaves();
-    void AdvanceWaterSelf();
-    void AdvanceWaterBuffer();
-    void AdvanceSwizzle();
+    // The drivers, called by RunEffects in order. Each runs its effect's
+    // routine through Drive.
+    void DoSineBoth();
+    void DoSineUpDown();
+    void DoSineLeftRight();
+    void DoWaves();
+    void DoWaterSelf();
+    void DoWaterBuffer();
+    void DoSwizzle();
+    // One frame of a driver: nothing when the effect is not ticked; else the
+    // labels shown before drawing, the routine, and the advance.
+    template <typename Routine>
+    void Drive(Effect effect, const Routine& routine);
+    // Bounces and steps the effect's parameters and shows the labels that
+    // follow the advance.
+    void Advance(Effect effect);
+    void Bounce(const ParamSpec& p);
+    void ShowValues(Effect effect, Shown when);
 
-    template <std::size_t N>
-    void AdvanceParams(std::array<Param, N> params);
-    template <std::size_t N>
-    void SetUpParams(const std::array<Param, N>& params, const std::array<FieldId, N>& incrementReadOrder,
-                     const std::function<void()>& readPeaks);
+    std::int32_t ReadField(FieldId field) const;
     void ClampToPicture(FieldId field);
-    void Bounce(Param& p);
-    void ShowValue(LabelId label, std::int32_t value);
     bool Ticked(BoxId box) const { return panel_.BoxChecked(box); }
+    bool Ticked(Effect effect) const { return Ticked(Info(effect).box); }
 
     ControlPanel& panel_;
 };

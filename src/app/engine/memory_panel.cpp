@@ -1,14 +1,17 @@
 #include "app/engine/memory_panel.h"
 
+#include <utility>
+
 namespace ondulix {
 namespace {
-std::array<SpinEditModel, kEffectCount> StartSpins() {
-    return {SpinEditModel(1, 7, 1), SpinEditModel(1, 7, 2), SpinEditModel(1, 7, 3), SpinEditModel(1, 7, 4),
-            SpinEditModel(1, 7, 5), SpinEditModel(1, 7, 6), SpinEditModel(1, 7, 7)};
+// The spin edit of effect k holds 1 to kEffectCount and starts at k.
+template <std::size_t... I>
+std::array<SpinEditModel, kEffectCount> StartSpins(std::index_sequence<I...>) {
+    return {SpinEditModel(1, kEffectCount, static_cast<int>(I) + 1)...};
 }
 }  // namespace
 
-MemoryPanel::MemoryPanel() : spins_(StartSpins()) {
+MemoryPanel::MemoryPanel() : spins_(StartSpins(std::make_index_sequence<kEffectCount>())) {
     for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i] = kFields[i].initial;
     for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i] = kBoxes[i].checkedAtStart;
     for (std::size_t i = 0; i < labels_.size(); ++i) labels_[i] = kLabels[i].caption;

@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "app/engine/control_panel.h"
+#include "app/files/settings_file.h"
 
 namespace ondulix {
+
+// A line per control: a control added to the tables needs its line in the file.
+static_assert(kSettingsControlCount == kSettingsLineCount,
+              "the settings file's line count must match the control tables (spin edits + fields + boxes)");
 
 // The lines as "Save Settings" writes them: spin-edit and field texts as they
 // stand, "1" or "0" for each box.

@@ -140,7 +140,7 @@ void TfMain::BuildControls(QWidget* client) {
     Caption(GroupBox1, QStringLiteral("Order"), 15, 16);
     for (int e = 1; e <= kEffectCount; ++e) {
         const EffectSpec& info = Info(static_cast<Effect>(e));
-        auto* spin = new FlatSpinEdit(1, 7, e, GroupBox1);
+        auto* spin = new FlatSpinEdit(1, kEffectCount, e, GroupBox1);
         spin->setObjectName(QStringLiteral("se%1").arg(e));
         spin->setGeometry(8, info.spinTop, 41, 19);
         connect(spin, &FlatSpinEdit::valueChanged, this, [this, e] { Guard([this, e] { engine_.SpinChanged(e); }); });

@@ -48,7 +48,7 @@ public:
     std::array<QLabel*, kLabelCount> valueLabels{};
     QFrame* pFX = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    std::array<QWidget*, 7> pages{};
+    std::array<QWidget*, kPageCount> pages{};
     QPushButton* bAnimate = nullptr;
     QPushButton* bStopAnimate = nullptr;
     QPushButton* bTileDraw = nullptr;
