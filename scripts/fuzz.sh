@@ -35,15 +35,15 @@ max_corpus_bytes=$((2 * 1024 * 1024))
 
 echo "== Building the fuzz targets (clang)"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DONDULIX_FUZZ=ON -DONDULIX_GUI=OFF -DONDULIX_BENCH=OFF -DONDULIX_TEST_AREAS=fuzz --log-level=WARNING >/dev/null
+  -DONDULIX_FUZZ=ON -DONDULIX_WERROR=ON -DONDULIX_GUI=OFF -DONDULIX_BENCH=OFF -DONDULIX_TEST_AREAS=fuzz --log-level=WARNING >/dev/null
 build_targets=(fuzz_make_seeds)
 for t in "${targets[@]}"; do build_targets+=("fuzz_$t"); done
 cmake --build "$dir" --target "${build_targets[@]}" -j"$(nproc)" -- --no-print-directory -s >/dev/null
 
 rm -rf "$dir/seeds"
 "$dir/tests/fuzz/fuzz_make_seeds" "$dir/seeds"
-# The BMP conformance set beside the repository: seeds only, never committed.
-conformance=../shared/bmp-conformance
+# The BMP conformance set of the tests: seeds, kept out of the grown corpus.
+conformance=tests/data/bmp-conformance
 for kind in good bad; do
   if [ -d "$conformance/$kind" ]; then
     mkdir -p "$dir/seeds/bmp-conformance"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test twice: once in a normal
+# Installs what is missing, builds (warnings are errors here), and runs every test twice: once in a normal
 # build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,11 +12,11 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== Normal build"
-ondulix_configure_and_build build
+ondulix_configure_and_build build -DONDULIX_WERROR=ON
 (cd build && ctest --output-on-failure -j2)
 
 echo "== AddressSanitizer + UBSan build"
-ondulix_configure_and_build build-asan -DONDULIX_SANITIZE=ON -DONDULIX_BENCH=OFF
+ondulix_configure_and_build build-asan -DONDULIX_WERROR=ON -DONDULIX_SANITIZE=ON -DONDULIX_BENCH=OFF
 (cd build-asan && ctest --output-on-failure -j2)
 
 echo "== Fuzz targets (clang, libFuzzer), 20 seconds each on their corpora"

@@ -121,7 +121,7 @@ TEST(ResampleBilinear, ZeroSizes) {
         {{3, 3}, {0, 0}}, {{3, 3}, {0, 5}}, {{3, 3}, {5, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 5}}, {{0, 0}, {4, 0}}};
     for (const auto& [from, to] : pairs) {
         FastDIB buffer = CodedPicture(from.width, from.height);
-        EXPECT_EQ(Outcome([&] { ResampleBilinear(buffer, to.width, to.height); }), "");
+        EXPECT_EQ(Outcome([&, &to = to] { ResampleBilinear(buffer, to.width, to.height); }), "");
         EXPECT_EQ(buffer.Width(), 0);
         EXPECT_EQ(buffer.Height(), 0);
         EXPECT_TRUE(MatchesReference(CodedPicture(from.width, from.height), to));

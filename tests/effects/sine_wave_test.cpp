@@ -131,7 +131,7 @@ TEST(SineWaveBothTest, PeaksOfZeroDivideByZeroAndChangeNothing) {
     for (const auto& [peaksUpDown, peaksLeftRight] : {std::pair{0.0f, 2.0f}, {2.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, kNaN}}) {
         const FastDIB before = Picture(5, 3);
         FastDIB frame = Copy(before);
-        EXPECT_EQ(Outcome(frame, [&](FastDIB& f) { SineWaveBoth(f, 2, 2, peaksUpDown, peaksLeftRight); }),
+        EXPECT_EQ(Outcome(frame, [ud = peaksUpDown, lr = peaksLeftRight](FastDIB& f) { SineWaveBoth(f, 2, 2, ud, lr); }),
                   "Floating point division by zero");
         EXPECT_TRUE(SameBits(frame, before));
     }
@@ -141,7 +141,7 @@ TEST(SineWaveBothTest, PeaksThatAreNotNumbersAreInvalidAndChangeNothing) {
     for (const auto& [peaksUpDown, peaksLeftRight] : {std::pair{kInf, 2.0f}, {2.0f, -kInf}, {kNaN, 2.0f}, {2.0f, kNaN}}) {
         const FastDIB before = Picture(5, 3);
         FastDIB frame = Copy(before);
-        EXPECT_EQ(Outcome(frame, [&](FastDIB& f) { SineWaveBoth(f, 2, 2, peaksUpDown, peaksLeftRight); }),
+        EXPECT_EQ(Outcome(frame, [ud = peaksUpDown, lr = peaksLeftRight](FastDIB& f) { SineWaveBoth(f, 2, 2, ud, lr); }),
                   "Invalid floating point operation");
         EXPECT_TRUE(SameBits(frame, before));
     }

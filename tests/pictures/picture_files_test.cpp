@@ -45,7 +45,8 @@ TEST(PictureFiles, KindComesFromTheExtensionInAnyCase) {
         {"a.", kNoExtension},
         {"/pictures.jpg/a", kNoExtension},
     };
-    for (const auto& [name, message] : refused) EXPECT_EQ(MessageOf([&] { PictureKindOf(name); }), message) << name;
+    // clang 14 cannot capture a structured binding; the init-capture names it.
+    for (const auto& [name, message] : refused) EXPECT_EQ(MessageOf([&n = name] { PictureKindOf(n); }), message) << name;
 }
 
 class PictureFilesOnDisk : public ::testing::Test {

@@ -31,7 +31,7 @@ const std::vector<std::string> kDefaultLines = {
 
 std::string Numbered(int first, int last) {
     std::string text;
-    for (int i = first; i <= last; ++i) text += "L" + std::to_string(i) + "\r\n";
+    for (int i = first; i <= last; ++i) text.append("L").append(std::to_string(i)).append("\r\n");
     return text;
 }
 
@@ -42,7 +42,7 @@ std::vector<std::string> Lines(std::vector<std::string> first) {
 
 std::vector<std::string> NumberedLines(int count) {
     std::vector<std::string> lines;
-    for (int i = 1; i <= count; ++i) lines.push_back("L" + std::to_string(i));
+    for (int i = 1; i <= count; ++i) lines.push_back(std::string("L").append(std::to_string(i)));
     return Lines(lines);
 }
 

@@ -77,7 +77,7 @@ TEST_F(RenderVsWindowTest, SameFramesAndLabelsAsTheWindow) {
         for (int y = 0; y < shown.height(); ++y)
             frames.append(reinterpret_cast<const char*>(shown.constScanLine(y)), static_cast<std::size_t>(shown.width()) * 3);
         std::string line = std::to_string(frame);
-        for (QLabel* label : window->valueLabels) line += "," + label->text().toStdString();
+        for (QLabel* label : window->valueLabels) line.append(",").append(label->text().toStdString());
         labelLines.push_back(line);
     }
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();

@@ -27,9 +27,12 @@ public:
     explicit TempFile(const std::filesystem::path& target) {
         static std::atomic<unsigned> counter{0};
         // A hidden name; the target's part is bounded so that a long name
-        // still leaves room for the suffix.
-        const std::string base = "." + target.filename().string().substr(0, 100) + ".tmp-" +
-                                 std::to_string(::getpid()) + "-";
+        // still leaves room for the suffix. Built by appending: g++ 12 at -O3
+        // warns (-Wrestrict) about "." + std::string&& inside libstdc++'s
+        // insert(), a false positive of that compiler (GCC bug 105651).
+        std::string base = ".";
+        base.append(target.filename().string(), 0, 100);
+        base.append(".tmp-").append(std::to_string(::getpid())).append("-");
         for (int attempt = 0; attempt < 100; ++attempt) {
             path_ = target.parent_path() / (base + std::to_string(counter.fetch_add(1)));
             fd_.Reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
