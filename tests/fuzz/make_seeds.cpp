@@ -1,11 +1,12 @@
 // Writes the fuzz targets' first inputs, small files of every layout the
 // readers know, into OUT/bmp, OUT/jpeg and OUT/settings. The BMP files of the
-// shared conformance set are added beside them when the fuzzers run.
+// conformance set (tests/data/bmp-conformance) are added beside them when the
+// fuzzers run.
 // Usage: fuzz_make_seeds OUT
 //
-// The conformance files are GPL data that stays out of the repository, and so
-// do inputs the fuzzer grew from them that still hold a long run of their
-// bytes: fuzz_make_seeds --drop-copies REFERENCE_FOLDER CORPUS_FOLDER
+// The conformance files are in the repository already; inputs the fuzzer grew
+// from them that still hold a long run of their bytes would only copy them
+// into the corpus: fuzz_make_seeds --drop-copies REFERENCE_FOLDER CORPUS_FOLDER
 // removes every corpus file that shares a run of 272 bytes or more with a file
 // of the reference folder.
 #include <cstdio>

@@ -14,7 +14,7 @@
 namespace ondulix {
 namespace {
 
-std::filesystem::path ConformanceFolder() { return test::SharedFolder() / "bmp-conformance"; }
+std::filesystem::path ConformanceFolder() { return test::TestDataFolder() / "bmp-conformance"; }
 
 std::vector<std::filesystem::path> BmpFilesIn(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;

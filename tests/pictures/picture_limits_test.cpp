@@ -99,7 +99,7 @@ TEST(PictureLimits, ConformanceFilesOfBillionsOfPixelsAreRefusedAtOnce) {
         SCOPED_TRACE(name);
         std::size_t largest = 0;
         const std::string message =
-            RefusalOf([](const auto& b) { DecodeBmp(b); }, test::ReadBytes(test::SharedFolder() / "bmp-conformance" / "bad" / name), largest);
+            RefusalOf([](const auto& b) { DecodeBmp(b); }, test::ReadBytes(test::TestDataFolder() / "bmp-conformance" / "bad" / name), largest);
         EXPECT_TRUE(message == "Bitmap image is not valid" || message.starts_with("Picture is too large")) << message;
         EXPECT_LT(largest, kSmallBlock);
     }

@@ -45,13 +45,13 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 
 std::vector<std::uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
-std::filesystem::path SharedFolder() {
-    const char* shared = std::getenv("ONDULIX_SHARED");
-    if (shared == nullptr) {
-        ADD_FAILURE() << "ONDULIX_SHARED is not set; run the tests through ctest";
+std::filesystem::path TestDataFolder() {
+    const char* folder = std::getenv("ONDULIX_TEST_DATA");
+    if (folder == nullptr) {
+        ADD_FAILURE() << "ONDULIX_TEST_DATA is not set; run the tests through ctest";
         return {};
     }
-    return shared;
+    return folder;
 }
 
 }  // namespace ondulix::test

@@ -29,7 +29,8 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> BytesOf(const std::string& text);
 
-// The shared folder beside the project ($ONDULIX_SHARED); fails the test when unset.
-std::filesystem::path SharedFolder();
+// The repository's test data, tests/data ($ONDULIX_TEST_DATA, set by ctest);
+// fails the test when unset.
+std::filesystem::path TestDataFolder();
 
 }  // namespace ondulix::test
