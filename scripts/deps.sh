@@ -5,6 +5,7 @@ ONDULIX_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev
   libjpeg62-turbo-dev
+  libspng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   xdg-utils

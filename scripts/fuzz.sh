@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the readers of files that come from anywhere (BMP, JPEG, the settings
+# Fuzzes the readers of files that come from anywhere (BMP, JPEG, PNG, the settings
 # file, and the settings file run through the engine) with libFuzzer.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
@@ -28,7 +28,7 @@ fi
 seconds="${1:-$([ $check = 1 ] && echo 20 || echo 60)}"
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(bmp jpeg settings engine_settings)
+[ ${#targets[@]} -eq 0 ] && targets=(bmp jpeg png settings engine_settings)
 
 dir=build-fuzz
 max_corpus_bytes=$((2 * 1024 * 1024))
@@ -62,6 +62,7 @@ seed_kind() {
   case "$1" in
     bmp) echo bmp ;;
     jpeg) echo jpeg ;;
+    png) echo png ;;
     settings | engine_settings) echo settings ;;
   esac
 }
@@ -70,6 +71,7 @@ max_len() {
   case "$1" in
     bmp) echo 33000 ;;       # the largest conformance file whole
     jpeg) echo 20000 ;;      # room for hundreds of scans
+    png) echo 20000 ;;       # many chunks, interlaced passes
     *) echo 10000 ;;         # lines past the 4096-byte cut
   esac
 }

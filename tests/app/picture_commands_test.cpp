@@ -1,14 +1,25 @@
 // The picture and settings commands of the main window, through its dialogs.
 #include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <fstream>
 #include <iterator>
 
 #include "app/files/bmp_codec.h"
+#include "app/engine/settings.h"
 #include "app/files/picture_files.h"
+#include "app/files/png_codec.h"
 #include "app/pictures/builtin_pictures.h"
 #include "app/window/flat_spin_edit.h"
 #include "app/window/image_control.h"
@@ -65,18 +76,22 @@ TEST_F(PictureCommandsTest, OpenIntoViewerAndBuffer) {
 TEST_F(PictureCommandsTest, FailedOpenChangesNothing) {
     WriteBytes("broken.bmp", "BM this is not a bitmap");
     WriteBytes("broken.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + "garbage");
-    WriteBytes("picture.png", "whatever");
-    for (const char* name : {"broken.bmp", "broken.jpg", "picture.png", "missing.bmp"}) {
+    WriteBytes("picture.gif", "whatever");
+    // A PNG cut in its picture data.
+    const std::vector<std::uint8_t> png = EncodePng(Pattern(64, 48, 2));
+    WriteBytes("cut.png", std::string(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)));
+    for (const char* name : {"broken.bmp", "broken.jpg", "picture.gif", "missing.bmp", "cut.png"}) {
         nextFileName = Path(name);
         window->Open1->trigger();
         window->OpeninBuffer1->trigger();
         EXPECT_TRUE(Unchanged()) << name;
     }
-    ASSERT_EQ(errors.size(), 8);
+    ASSERT_EQ(errors.size(), 10);
     EXPECT_EQ(errors[0], "Bitmap image is not valid.");
     EXPECT_TRUE(errors[2].startsWith("JPEG error #")) << errors[2].toStdString();
-    EXPECT_EQ(errors[4], "Unknown picture file extension (.png)");
+    EXPECT_EQ(errors[4], "Unknown picture file extension (.gif)");
     EXPECT_TRUE(errors[6].startsWith("Cannot open file \"" + Path("missing.bmp") + "\". ")) << errors[6].toStdString();
+    EXPECT_TRUE(errors[8].startsWith("PNG image is not valid (")) << errors[8].toStdString();
 }
 
 TEST_F(PictureCommandsTest, SaveViewerImageByExtension) {
@@ -90,17 +105,20 @@ TEST_F(PictureCommandsTest, SaveViewerImageByExtension) {
     nextFileName = Path("frame.jpeg");
     window->SaveViewerImage1->trigger();
     EXPECT_EQ(LoadPictureFile(nextFileName.toStdString()).Width(), frame.Width());
+    nextFileName = Path("frame.PNG");
+    window->SaveViewerImage1->trigger();
+    EXPECT_TRUE(SamePixels(LoadPictureFile(nextFileName.toStdString()), frame));
     EXPECT_TRUE(errors.isEmpty());
 
     // A name of no picture kind writes nothing, and says so.
-    nextFileName = Path("frame.png");
+    nextFileName = Path("frame.gif");
     window->SaveViewerImage1->trigger();
     nextFileName = Path("frame");
     window->SaveViewerImage1->trigger();
-    EXPECT_FALSE(QFile::exists(Path("frame.png")));
+    EXPECT_FALSE(QFile::exists(Path("frame.gif")));
     EXPECT_FALSE(QFile::exists(Path("frame")));
     ASSERT_EQ(errors.size(), 2);
-    EXPECT_EQ(errors[0], "Unknown picture file extension (.png)");
+    EXPECT_EQ(errors[0], "Unknown picture file extension (.gif)");
 }
 
 TEST_F(PictureCommandsTest, SettingsRoundTripThroughTheWindow) {
@@ -139,6 +157,37 @@ TEST_F(PictureCommandsTest, SettingsRoundTripThroughTheWindow) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
+// A picture renamed .onx, or any file holding a NUL byte, is no settings
+// file: refused with a message naming it, every control as it was.
+TEST_F(PictureCommandsTest, FilesThatAreNotTextLeaveEveryControlAsItWas) {
+    // Controls away from their start-up state, and a page that no load would bring forward.
+    window->se[6]->setValue(2);
+    window->Field(FieldId::fxAmpF)->setText("-7");
+    window->Field(FieldId::fxInterval)->setText("");
+    window->Box(BoxId::cbWaterBuffer)->setChecked(false);
+    window->Box(BoxId::cbReflect)->setChecked(true);
+    window->PageControl1->setCurrentIndex(static_cast<int>(Page::SineLR));
+    const std::vector<std::string> before = CollectSettings(*window);
+    const auto order = window->engine().order;
+
+    const std::vector<std::uint8_t> png = EncodePng(Pattern(8, 8, 1));
+    WriteBytes("picture.onx", std::string(png.begin(), png.end()));
+    std::string text;
+    for (int i = 0; i < 57; ++i) text += "1\r\n";
+    WriteBytes("nul.txt", text + std::string(1, '\0'));
+    for (const char* name : {"picture.onx", "nul.txt"}) {
+        SCOPED_TRACE(name);
+        errors.clear();
+        nextFileName = Path(name);
+        window->LoadSettings1->trigger();
+        EXPECT_EQ(errors, QStringList{"The file \"" + Path(name) + "\" is not a settings file: it holds bytes that are not text."});
+        EXPECT_EQ(CollectSettings(*window), before);
+        EXPECT_EQ(window->engine().order, order);
+        EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::SineLR));
+        EXPECT_TRUE(window->iBfr->isHidden());
+    }
+}
+
 TEST_F(PictureCommandsTest, SettingsErrorsAndLock) {
     nextFileName = Path("missing.onx");
     window->LoadSettings1->trigger();
@@ -153,6 +202,147 @@ TEST_F(PictureCommandsTest, SettingsErrorsAndLock) {
     window->bAnimateClick();
     EXPECT_FALSE(window->LoadSettings1->isEnabled());
     EXPECT_TRUE(window->SaveSettings1->isEnabled());
+}
+
+// The save dialogs ask before replacing a file, with the toolkit's own
+// question; "No" keeps the dialog open and the file as it was.
+TEST_F(PictureCommandsTest, SaveDialogsAskBeforeReplacing) {
+    window->runFileDialog = &TfMain::ExecFileDialog;
+    struct Case {
+        QFileDialog* dialog;
+        QAction* command;
+        QString name;
+    };
+    for (const Case& c : {Case{window->SPD, window->SaveViewerImage1, "old.bmp"},
+                          Case{window->SFD, window->SaveSettings1, "old.onx"}}) {
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            SCOPED_TRACE(c.name.toStdString() + (answer == QMessageBox::Yes ? " yes" : " no"));
+            WriteBytes(c.name, "old");
+            bool asked = false;
+            QTimer::singleShot(0, c.dialog, [&] {
+                // The question comes up inside accept(); answer it from there.
+                QTimer::singleShot(0, [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (box == nullptr) return;
+                    asked = true;
+                    box->button(answer)->click();
+                });
+                c.dialog->selectFile(Path(c.name));
+                static_cast<QDialog*>(c.dialog)->accept();  // QFileDialog's own, through QDialog's
+                if (c.dialog->isVisible()) c.dialog->reject();
+            });
+            c.command->trigger();
+            EXPECT_TRUE(asked);
+            EXPECT_EQ(ReadBytes(c.name) == "old", answer == QMessageBox::No);
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+}
+
+TEST_F(PictureCommandsTest, EachDialogRemembersItsFolder) {
+    const QString start = window->OPD->directory().absolutePath();
+    for (QFileDialog* d : {window->SPD, window->OFD, window->SFD}) EXPECT_EQ(d->directory().absolutePath(), start);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pictures"));
+    SavePictureFile(Path("pictures/p.png").toStdString(), Pattern(30, 20, 1));
+    nextFileName = Path("pictures/p.png");
+    window->Open1->trigger();
+    EXPECT_EQ(window->OPD->directory().absolutePath(), Path("pictures"));
+    nextFileName = Path("s.onx");
+    window->SaveSettings1->trigger();
+    EXPECT_EQ(window->SFD->directory().absolutePath(), dir.path());
+    EXPECT_EQ(window->OPD->directory().absolutePath(), Path("pictures"));
+    EXPECT_EQ(window->OFD->directory().absolutePath(), start);
+    nextFileName.clear();  // cancelled: the folder stays
+    window->Open1->trigger();
+    EXPECT_EQ(window->OPD->directory().absolutePath(), Path("pictures"));
+}
+
+class DropTest : public PictureCommandsTest {
+protected:
+    // Drags the file over the widget's centre and drops it there, through the
+    // application as a drag from another program arrives. Returns whether the
+    // drop was taken.
+    bool Drop(QWidget* target, const QString& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        data.setText(QUrl::fromLocalFile(file).toString());
+        const QPointF at = QRectF(target->rect()).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        if (!move.isAccepted()) return false;
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+    void SetUp() override {
+        PictureCommandsTest::SetUp();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        SavePictureFile(Path("a.png").toStdString(), Pattern(30, 20, 1));
+        SavePictureFile(Path("b.jpg").toStdString(), Pattern(40, 10, 2));
+    }
+};
+
+TEST_F(DropTest, PicturesGoWhereTheyAreDropped) {
+    EXPECT_TRUE(Drop(window->iView, Path("a.png")));
+    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(30, 20, 1)));
+    EXPECT_TRUE(SamePixels(window->engine().dibBuffer, BuiltinBufferPicture()));
+    EXPECT_TRUE(Drop(window->iBfr, Path("b.jpg")));
+    EXPECT_EQ(window->engine().dibBuffer.Width(), 40);
+    EXPECT_EQ(window->engine().dibView.Width(), 30);
+
+    // Elsewhere a picture is not taken.
+    for (QWidget* elsewhere : {static_cast<QWidget*>(window->bAnimate), static_cast<QWidget*>(window->Field(FieldId::fxAmpF))})
+        EXPECT_FALSE(Drop(elsewhere, Path("b.jpg"))) << elsewhere->objectName().toStdString();
+    EXPECT_EQ(window->engine().dibView.Width(), 30);
+    EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "-80");
+    // A hidden Buffer takes nothing.
+    window->Box(BoxId::cbWaterBuffer)->setChecked(false);
+    EXPECT_FALSE(Drop(window->pBfr, Path("a.png")));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+}
+
+TEST_F(DropTest, FailuresGiveTheMenuCommandsMessages) {
+    WriteBytes("broken.png", "not a picture");
+    WriteBytes("notes.txt", "text");
+    EXPECT_TRUE(Drop(window->iView, Path("broken.png")));
+    EXPECT_TRUE(Drop(window->iBfr, Path("notes.txt")));
+    EXPECT_TRUE(Drop(window->iView, Path("missing.bmp")));
+    ASSERT_EQ(errors.size(), 3);
+    EXPECT_TRUE(errors[0].startsWith("PNG image is not valid (")) << errors[0].toStdString();
+    EXPECT_EQ(errors[1], "Unknown picture file extension (.txt)");
+    EXPECT_TRUE(errors[2].startsWith("Cannot open file \"" + Path("missing.bmp") + "\". "));
+    EXPECT_TRUE(Unchanged());
+}
+
+TEST_F(DropTest, SettingsLoadWhereverTheyAreDroppedUnlessAPreviewRuns) {
+    window->Field(FieldId::fxAmpF)->setText("-33");
+    window->WriteSettings(Path("s.onx"));
+    window->Field(FieldId::fxAmpF)->setText("1");
+    for (QWidget* anywhere : {static_cast<QWidget*>(window->iView), static_cast<QWidget*>(window->bAnimate),
+                              static_cast<QWidget*>(window->Field(FieldId::fxAmpF)), static_cast<QWidget*>(window->se[2])}) {
+        SCOPED_TRACE(anywhere->objectName().toStdString());
+        window->Field(FieldId::fxAmpF)->setText("1");
+        EXPECT_TRUE(Drop(anywhere, Path("s.onx")));
+        EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "-33");
+    }
+    EXPECT_TRUE(Unchanged());
+
+    window->Field(FieldId::fxAmpF)->setText("1");
+    window->bAnimateClick();
+    EXPECT_TRUE(Drop(window->iView, Path("s.onx")));
+    EXPECT_EQ(notices, QStringList{"First stop the animation"});
+    EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "1");
+    EXPECT_TRUE(Running());
+
+    // Settings that are not text: Load Settings' message.
+    window->bStopAnimateClick();
+    WriteBytes("picture.onx", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+    EXPECT_TRUE(Drop(window->iBfr, Path("picture.onx")));
+    EXPECT_EQ(errors, QStringList{"The file \"" + Path("picture.onx") + "\" is not a settings file: it holds bytes that are not text."});
+    EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "1");
 }
 
 }  // namespace

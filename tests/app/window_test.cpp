@@ -3,10 +3,16 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 
 #include "app/pictures/builtin_pictures.h"
@@ -51,8 +57,154 @@ TEST_F(WindowTest, StartUpState) {
     EXPECT_EQ(window->Exit1->text(), "E&xit");
     EXPECT_EQ(window->PastetoBuffer1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
     EXPECT_EQ(window->SPD->defaultSuffix(), "jpg");
-    EXPECT_EQ(window->OFD->nameFilters().front(), "*.onx Ondulix Settings (*.onx)");
-    EXPECT_EQ(window->OPD->nameFilters().front(), "JPEG Image File (*.jpg, *.jpeg) (*.jpg *.jpeg)");
+    // Each filter names its patterns once; every picture kind in one filter first.
+    EXPECT_EQ(window->OPD->nameFilters(),
+              QStringList({"All pictures (*.png *.jpg *.jpeg *.bmp)", "PNG Image File (*.png)",
+                           "JPEG Image File (*.jpg *.jpeg)", "Bitmaps (*.bmp)"}));
+    EXPECT_EQ(window->SPD->nameFilters(),
+              QStringList({"JPEG Image File (*.jpg *.jpeg)", "PNG Image File (*.png)", "Bitmaps (*.bmp)"}));
+    for (QFileDialog* d : {window->OFD, window->SFD})
+        EXPECT_EQ(d->nameFilters(), QStringList({"Ondulix Settings (*.onx)", "Text Files (*.txt)", "All Files (*)"}));
+    for (QFileDialog* d : {window->SPD, window->SFD}) EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_FALSE(window->FitViewertoWindow1->isChecked());
+}
+
+TEST_F(WindowTest, KeyboardShortcutsAreShownInTheMenus) {
+    const std::vector<std::pair<QAction*, QKeySequence>> shortcuts = {
+        {window->Preview1, QKeySequence(Qt::Key_F5)},
+        {window->Stop1, QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+        {window->Contents1, QKeySequence(Qt::Key_F1)},
+        {window->Open1, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {window->SaveViewerImage1, QKeySequence(Qt::CTRL | Qt::Key_S)},
+    };
+    for (const auto& [action, key] : shortcuts) {
+        EXPECT_EQ(action->shortcut(), key) << action->objectName().toStdString();
+        EXPECT_FALSE(action->associatedObjects().isEmpty());  // in a menu
+    }
+    EXPECT_TRUE(window->Stop1->shortcuts().contains(QKeySequence(Qt::Key_Escape)));
+
+    // The keys act wherever the focus is in the window, a text field included.
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit* field = window->Field(FieldId::fxBothUDF);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_F5);
+    EXPECT_TRUE(Running());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(Running());
+    QTest::keyClick(field, Qt::Key_F5);
+    QTest::keyClick(field, Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(field->text(), "-128");
+}
+
+// The event loop ends when the main window closes, also with the tiles
+// window shown and a preview running.
+TEST_F(WindowTest, ClosingTheMainWindowWithTilesShownEndsTheProgram) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->bTileDrawClick();
+    ASSERT_TRUE(window->fTiles()->isVisible());
+    ASSERT_TRUE(Running());
+    bool timedOut = false;
+    QTimer close, timeout;
+    close.setSingleShot(true);
+    timeout.setSingleShot(true);
+    QObject::connect(&close, &QTimer::timeout, window.get(), [this] { window->close(); });
+    QObject::connect(&timeout, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    close.start(100);
+    timeout.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_FALSE(window->fTiles()->isVisible());
+}
+
+TEST_F(WindowTest, FitViewerToWindowScalesOnlyWhatIsShown) {
+    window->resize(744, 558 + window->menuBar()->sizeHint().height());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->ViewerPictureArrived(ToImage(Pattern(1920, 1080, 5)));
+    EXPECT_EQ(window->iView->size(), QSize(1920, 1080));
+
+    window->FitViewertoWindow1->trigger();
+    ASSERT_TRUE(window->FitViewertoWindow1->isChecked());
+    const QSize fitted = window->iView->size();
+    EXPECT_LT(fitted.width(), 744);
+    EXPECT_NEAR(fitted.width() * 1080.0 / 1920.0, fitted.height(), 1.0);  // the aspect ratio kept
+    EXPECT_EQ(window->pImg->size(), fitted + QSize(2, 2));
+
+    // Frames, Copy and Save stay at the picture's size.
+    TickOnly({BoxId::cbSwizzle});
+    window->bAnimateClick();
+    window->Timer1Timer();
+    window->bStopAnimateClick();
+    EXPECT_TRUE(Same(window->iView->Picture(), window->engine().dibView));
+    window->Copy1Click();
+    EXPECT_TRUE(Same(QApplication::clipboard()->image().convertToFormat(QImage::Format_BGR888), window->engine().dibView));
+
+    // A larger window gives the Viewer more room.
+    window->resize(1600, 1000);
+    QTRY_VERIFY(window->iView->width() > fitted.width());
+    EXPECT_NEAR(window->iView->width() * 1080.0 / 1920.0, window->iView->height(), 1.0);
+
+    window->FitViewertoWindow1->trigger();
+    EXPECT_EQ(window->iView->size(), QSize(1920, 1080));
+    EXPECT_EQ(window->pImg->size(), QSize(1922, 1082));
+}
+
+TEST_F(WindowTest, ErrorsAtPreviewPointAtTheirField) {
+    struct Case {
+        const char* name;
+        std::vector<BoxId> ticked;
+        std::vector<std::pair<FieldId, const char*>> texts;
+        FieldId expected;
+    };
+    const std::vector<Case> cases = {
+        {"a field that is no number", {BoxId::cbWaves}, {{FieldId::fxWvlT, "12a"}}, FieldId::fxWvlT},
+        {"the step interval", {BoxId::cbBoth}, {{FieldId::fxInterval, ""}}, FieldId::fxInterval},
+        {"SineWave Both peaks 0", {BoxId::cbBoth}, {{FieldId::fxBothLeftRight, "0"}}, FieldId::fxBothLeftRight},
+        {"SineWave Both peaks Up/Down 0", {BoxId::cbBoth, BoxId::cbUpDown}, {{FieldId::fxBothUpDown, "0"}},
+         FieldId::fxBothUpDown},
+        {"Waves wavelength 0 in From", {BoxId::cbWaves}, {{FieldId::fxWvlF, "0"}, {FieldId::fxWvlT, "0"}}, FieldId::fxWvlF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        TickOnly({});
+        for (BoxId b : c.ticked) window->Box(b)->setChecked(true);
+        for (const auto& [field, text] : c.texts) window->Field(field)->setText(text);
+        window->PageControl1->setCurrentIndex(static_cast<int>(Page::Swizzle));
+        window->Field(FieldId::fxSwzInc)->setFocus();
+        QTest::mouseClick(window->bAnimate, Qt::LeftButton);
+        if (Running()) window->Timer1Timer();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_FALSE(Running());
+        const Page page = Info(c.expected).page;
+        if (page != Page::MainWindow) {
+            EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(page));
+        }
+        NumberEdit* edit = window->Field(c.expected);
+        EXPECT_EQ(window->focusWidget(), edit) << window->focusWidget()->objectName().toStdString();
+        EXPECT_EQ(edit->selectedText(), edit->text());
+        for (std::size_t i = 0; i < kFields.size(); ++i) window->fx[i]->setText(QLatin1String(kFields[i].initial));
+    }
+}
+
+TEST(DialogFolders, TheProgramsFolderOnlyWhenItCanBeWritten) {
+    QTemporaryDir writable;
+    ASSERT_TRUE(writable.isValid());
+    EXPECT_EQ(DialogStartFolder(writable.path()), QFileInfo(writable.path()).absoluteFilePath());
+    const QString elsewhere = DialogStartFolder(writable.path() + "/missing");
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    EXPECT_EQ(elsewhere, QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
+    // A folder on a read-only file system, where even root cannot write.
+    if (QFileInfo("/proc/1").isDir() && !QFileInfo("/proc/1").isWritable()) {
+        EXPECT_EQ(DialogStartFolder("/proc/1"), elsewhere);
+    }
 }
 
 // The controls the preview locks: exactly the 41 fields, the seven effect

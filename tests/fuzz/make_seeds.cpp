@@ -1,5 +1,5 @@
 // Writes the fuzz targets' first inputs, small files of every layout the
-// readers know, into OUT/bmp, OUT/jpeg and OUT/settings. The BMP files of the
+// readers know, into OUT/bmp, OUT/jpeg, OUT/png and OUT/settings. The BMP files of the
 // conformance set (tests/data/bmp-conformance) are added beside them when the
 // fuzzers run.
 // Usage: fuzz_make_seeds OUT
@@ -20,8 +20,10 @@
 
 #include "app/files/bmp_codec.h"
 #include "app/files/jpeg_codec.h"
+#include "app/files/png_codec.h"
 #include "bmp_builder.h"
 #include "jpeg_maker.h"
+#include "png_maker.h"
 
 namespace {
 
@@ -116,6 +118,14 @@ void BmpSeeds(const fs::path& folder) {
     Write(folder / "program-24.bmp", EncodeBmp(test::SmoothPicture(5, 3)));
 }
 
+void PngSeeds(const fs::path& folder) {
+    unsigned seed = 1;
+    for (const test::PngLayout& layout : test::AllPngLayouts())
+        Write(folder / (test::NameOf(layout) + ".png"), test::MakePng(layout, 7, 5, seed++).file);
+    // What Save Viewer Image writes.
+    Write(folder / "program-rgb.png", EncodePng(test::SmoothPicture(12, 10)));
+}
+
 void SettingsSeeds(const fs::path& folder) {
     const std::vector<std::string> defaults = {
         "1",  "2",   "3",    "4",   "5",    "6",    "7",   "2",    "2",    "-128", "128", "2",  "128", "-128", "2",
@@ -180,9 +190,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out = argv[1];
-    for (const char* kind : {"bmp", "jpeg", "settings"}) fs::create_directories(out / kind);
+    for (const char* kind : {"bmp", "jpeg", "png", "settings"}) fs::create_directories(out / kind);
     BmpSeeds(out / "bmp");
     JpegSeeds(out / "jpeg");
+    PngSeeds(out / "png");
     SettingsSeeds(out / "settings");
     return 0;
 }

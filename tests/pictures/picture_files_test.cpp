@@ -26,20 +26,21 @@ std::string MessageOf(auto&& action) {
     return "(no error)";
 }
 
-const char kNoExtension[] = "The file name has no picture extension (.jpg, .jpeg or .bmp)";
+const char kNoExtension[] = "The file name has no picture extension (.png, .jpg, .jpeg or .bmp)";
 
 TEST(PictureFiles, KindComesFromTheExtensionInAnyCase) {
     const std::vector<std::pair<std::string, PictureKind>> kinds = {
         {"a.jpg", PictureKind::Jpeg},         {"a.JPG", PictureKind::Jpeg}, {"/x/a.jpeg", PictureKind::Jpeg},
         {"a.JPEG", PictureKind::Jpeg},        {"a.Jpeg", PictureKind::Jpeg}, {"a.bmp", PictureKind::Bmp},
         {"a.Bmp", PictureKind::Bmp},          {"a.BMP", PictureKind::Bmp}, {"/x.bmp/a.b.jpg", PictureKind::Jpeg},
-        {"/pictures/.bmp", PictureKind::Bmp},
+        {"/pictures/.bmp", PictureKind::Bmp}, {"a.png", PictureKind::Png},   {"a.PNG", PictureKind::Png},
+        {"a.Png", PictureKind::Png},
     };
     for (const auto& [name, kind] : kinds) EXPECT_EQ(PictureKindOf(name), kind) << name;
 
     const std::vector<std::pair<std::string, std::string>> refused = {
-        {"a.png", "Unknown picture file extension (.png)"},
-        {"a.PNG", "Unknown picture file extension (.PNG)"},
+        {"a.gif", "Unknown picture file extension (.gif)"},
+        {"a.TIFF", "Unknown picture file extension (.TIFF)"},
         {"a.jpg.gz", "Unknown picture file extension (.gz)"},
         {"a", kNoExtension},
         {"a.", kNoExtension},
@@ -56,7 +57,7 @@ protected:
 };
 
 TEST_F(PictureFilesOnDisk, SavedPicturesLoadBack) {
-    for (const std::string name : {"frame.bmp", "frame.Bmp", "frame.JPG", "frame.jpeg"}) {
+    for (const std::string name : {"frame.bmp", "frame.Bmp", "frame.JPG", "frame.jpeg", "frame.png", "frame.PNG"}) {
         SCOPED_TRACE(name);
         SavePictureFile(folder_.File(name), picture_);
         const FastDIB loaded = LoadPictureFile(folder_.File(name));
@@ -64,7 +65,9 @@ TEST_F(PictureFilesOnDisk, SavedPicturesLoadBack) {
         ASSERT_EQ(loaded.Height(), 21);
         const std::vector<std::uint8_t> bytes = test::ReadBytes(folder_.File(name));
         const bool jpeg = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+        const bool png = bytes.size() > 8 && bytes[0] == 0x89 && bytes[1] == 'P';
         EXPECT_EQ(jpeg, name.find('j') != std::string::npos || name.find('J') != std::string::npos);
+        EXPECT_EQ(png, name.ends_with("png") || name.ends_with("PNG"));
         if (!jpeg) {
             for (int r = 0; r < 21; ++r)
                 EXPECT_EQ(std::memcmp(loaded.Row(r), picture_.Row(r), 37 * 3), 0) << "row " << r;
@@ -73,8 +76,8 @@ TEST_F(PictureFilesOnDisk, SavedPicturesLoadBack) {
 }
 
 TEST_F(PictureFilesOnDisk, SavingUnderANameOfNoPictureKindWritesNothing) {
-    EXPECT_EQ(MessageOf([&] { SavePictureFile(folder_.File("frame.png"), picture_); }),
-              "Unknown picture file extension (.png)");
+    EXPECT_EQ(MessageOf([&] { SavePictureFile(folder_.File("frame.gif"), picture_); }),
+              "Unknown picture file extension (.gif)");
     EXPECT_EQ(MessageOf([&] { SavePictureFile(folder_.File("frame"), picture_); }), kNoExtension);
     EXPECT_TRUE(folder_.Names().empty());
 }
@@ -104,8 +107,10 @@ TEST_F(PictureFilesOnDisk, ARelativeNameIsShownInFull) {
 TEST_F(PictureFilesOnDisk, DamagedFilesGiveTheReadersMessages) {
     test::WriteBytes(folder_.File("damaged.bmp"), test::BytesOf("BM not really a bitmap"));
     test::WriteBytes(folder_.File("damaged.jpg"), test::BytesOf("BM not really a bitmap"));
+    test::WriteBytes(folder_.File("damaged.png"), test::BytesOf("BM not really a bitmap"));
     EXPECT_EQ(MessageOf([&] { LoadPictureFile(folder_.File("damaged.bmp")); }), "Bitmap image is not valid");
     EXPECT_TRUE(MessageOf([&] { LoadPictureFile(folder_.File("damaged.jpg")); }).starts_with("JPEG error #"));
+    EXPECT_TRUE(MessageOf([&] { LoadPictureFile(folder_.File("damaged.png")); }).starts_with("PNG image is not valid ("));
 }
 
 // A named pipe with no writer reads as an empty file instead of waiting for one.

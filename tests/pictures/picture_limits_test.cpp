@@ -7,9 +7,11 @@
 #include "app/files/file_error.h"
 #include "app/files/jpeg_codec.h"
 #include "app/files/picture_limits.h"
+#include "app/files/png_codec.h"
 #include "bmp_builder.h"
 #include "jpeg_maker.h"
 #include "jpeg_markers.h"
+#include "png_maker.h"
 #include "test_files.h"
 
 namespace ondulix {
@@ -53,6 +55,8 @@ TEST(PictureLimits, ReadersOpenPicturesOfTheLongestSide) {
     const FastDIB jpeg = DecodeJpeg(EncodeJpeg(test::SmoothPicture(16384, 8)));
     EXPECT_EQ(jpeg.Width(), 16384);
     EXPECT_EQ(jpeg.Height(), 8);
+    const FastDIB png = DecodePng(EncodePng(test::SmoothPicture(3, 16384)));
+    EXPECT_EQ(png.Height(), 16384);
 }
 
 // The limits are a parameter of the readers, so that tests and fuzzers can
@@ -118,6 +122,37 @@ TEST(PictureLimits, JpegHeadersOfHugePicturesAreRefusedBeforeAllocating) {
     std::size_t largest = 0;
     EXPECT_EQ(RefusalOf([](const auto& b) { DecodeJpeg(b); }, file, largest), TooLarge("30000 x 20000"));
     EXPECT_LT(largest, kSmallBlock);
+}
+
+TEST(PictureLimits, PngHeadersOfHugePicturesAreRefusedBeforeAllocating) {
+    const std::vector<std::uint8_t> small = test::MakePng({.colourType = 2, .bitDepth = 8}, 16, 16).file;
+    const auto announcing = [&](std::uint32_t width, std::uint32_t height) {
+        std::vector<std::uint8_t> file = small;
+        const std::size_t ihdr = test::PngChunkAt(file, "IHDR");
+        for (int i = 0; i < 4; ++i) {
+            file[ihdr + 8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+            file[ihdr + 12 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+        }
+        test::FixPngChunkCrc(file, ihdr);
+        return file;
+    };
+    struct Case {
+        std::uint32_t width, height;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {30000, 20000, TooLarge("30000 x 20000")},
+        {16385, 1, TooLarge("16385 x 1")},
+        {1, 16385, TooLarge("1 x 16385")},
+        // Within the limits, but a few hundred bytes cannot inflate to its rows.
+        {16384, 16384, "PNG image is not valid (the picture data are missing)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::size_t largest = 0;
+        EXPECT_EQ(RefusalOf([](const auto& b) { DecodePng(b); }, announcing(c.width, c.height), largest), c.message);
+        EXPECT_LT(largest, kSmallBlock);
+    }
 }
 
 }  // namespace

@@ -94,13 +94,50 @@ TEST_F(SettingsFile, ReadRules) {
     }
 }
 
-// A device that never ends: the text ends after 16 MiB, one line of zero bytes.
+// A device that never ends is not read without end: /dev/zero is refused at
+// its first bytes, and the text ends after 16 MiB.
 TEST_F(SettingsFile, ReadingStopsAtTheTextLimit) {
-    if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
-    EXPECT_EQ(ReadSettingsLines("/dev/zero"), Lines({std::string(kMaxSettingsLineBytes, '\0')}));
-    // The LF is the last byte read; the line after it is not.
+    if (std::filesystem::exists("/dev/zero")) {
+        EXPECT_THROW(ReadSettingsLines("/dev/zero"), NotSettingsError);
+    }
+    // The LF is the last byte read; the line after it is not, nor the NUL past the limit.
     const std::string lastLine = std::string(kMaxSettingsTextBytes - 1, 'x') + "\nab\n";
     EXPECT_EQ(ParseSettingsLines(test::BytesOf(lastLine)), Lines({std::string(kMaxSettingsLineBytes, 'x')}));
+    test::WriteBytes(file_, test::BytesOf(lastLine + std::string(1, '\0')));
+    EXPECT_EQ(ReadSettingsLines(file_), Lines({std::string(kMaxSettingsLineBytes, 'x')}));
+}
+
+// A NUL byte anywhere in what is read makes the file no settings file, also
+// past the 57th line or a Ctrl+Z; any other byte is text.
+TEST_F(SettingsFile, FilesHoldingANulByteAreRefused) {
+    const std::string defaults = [] {
+        std::string text;
+        for (const std::string& line : kDefaultLines) text += line + "\r\n";
+        return text;
+    }();
+    const std::vector<std::pair<const char*, std::string>> refused = {
+        {"a NUL first", std::string(1, '\0') + defaults},
+        {"a NUL in a line", "1\r\n2" + std::string(1, '\0') + "\r\n"},
+        {"a NUL after the 57th line", defaults + "x" + std::string(1, '\0')},
+        {"a NUL after Ctrl+Z", "1\r\n\x1a" + std::string(1, '\0')},
+        {"a NUL past the first piece read", std::string(100000, '1') + std::string(1, '\0')},
+        // The signature and header of a PNG: Ctrl+Z in its eighth byte, NULs in the ninth.
+        {"a PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10", 20)},
+    };
+    for (const auto& [name, content] : refused) {
+        SCOPED_TRACE(name);
+        test::WriteBytes(file_, test::BytesOf(content));
+        try {
+            ReadSettingsLines(file_);
+            ADD_FAILURE() << "read";
+        } catch (const NotSettingsError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The file \"" + file_ + "\" is not a settings file: it holds bytes that are not text");
+        }
+    }
+    // Bytes above 127 and control characters other than NUL are text.
+    test::WriteBytes(file_, test::BytesOf("\xff\x80\r\n\x01\x7f\r\n"));
+    EXPECT_EQ(ReadSettingsLines(file_), Lines({"\xff\x80", "\x01\x7f"}));
 }
 
 // A named pipe with no writer reads as an empty file instead of waiting for one.

@@ -49,6 +49,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         SavePictureFile(Path("view.bmp"), Pattern(45, 31, 3));
         SavePictureFile(Path("buffer.bmp"), Pattern(20, 17, 8));  // another size: resampled
+        SavePictureFile(Path("view.png"), Pattern(45, 31, 3));
+        SavePictureFile(Path("buffer.png"), Pattern(20, 17, 8));
     }
     std::string Path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
     QTemporaryDir dir;
@@ -67,6 +69,7 @@ TEST_F(RenderVsWindowTest, SameFramesAndLabelsAsTheWindow) {
     window->LoadViewerPicture(QString::fromStdString(Path("view.bmp")));
     window->LoadBufferPicture(QString::fromStdString(Path("buffer.bmp")));
 
+    // The renderer reads the same pictures from PNG files.
     constexpr int kFrames = 12;
     window->bAnimateClick();
     std::string frames;
@@ -82,8 +85,8 @@ TEST_F(RenderVsWindowTest, SameFramesAndLabelsAsTheWindow) {
     }
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
 
-    const RenderRun run = RunRender("--settings " + Path("s.onx") + " --view " + Path("view.bmp") + " --buffer " +
-                                  Path("buffer.bmp") + " --frames " + std::to_string(kFrames) + " --raw --log " +
+    const RenderRun run = RunRender("--settings " + Path("s.onx") + " --view " + Path("view.png") + " --buffer " +
+                                  Path("buffer.png") + " --frames " + std::to_string(kFrames) + " --raw --log " +
                                   Path("log.csv"),
                               dir.path());
     ASSERT_EQ(run.status, 0) << run.output.substr(run.output.find("STDERR:"));
@@ -143,6 +146,26 @@ TEST_F(RenderVsWindowTest, LoopWritesOnePeriod) {
     // 0, 3, 6, 9, 6, 3, 0, -3: period 8; together 24 frames.
     EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("f024.bmp"))));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("f025.bmp"))));
+}
+
+TEST_F(RenderVsWindowTest, PngFramesHoldTheRenderedFrames) {
+    TickOnly({BoxId::cbWaterSelf});
+    window->WriteSettings(QString::fromStdString(Path("self.onx")));
+    RenderRun run = RunRender("--settings " + Path("self.onx") + " --view " + Path("view.png") + " --frames 2 --raw",
+                              dir.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string raw = run.output.substr(0, run.output.rfind("\nSTDERR:"));
+    run = RunRender("--settings " + Path("self.onx") + " --view " + Path("view.png") + " --frames 2 --out " +
+                        Path("f%d.png"),
+                    dir.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string frames;
+    for (const char* name : {"f1.png", "f2.png"}) {
+        const FastDIB frame = LoadPictureFile(Path(name));
+        for (int y = 0; y < frame.Height(); ++y)
+            frames.append(reinterpret_cast<const char*>(frame.Row(y)), static_cast<std::size_t>(frame.Width()) * 3);
+    }
+    EXPECT_TRUE(frames == raw) << "the PNG frames differ from the raw ones";
 }
 
 }  // namespace

@@ -44,7 +44,11 @@ void Engine::BufferPictureArrived(FastDIB picture) {
     dibBuffer = std::move(buffer);
 }
 
-std::int32_t Engine::ReadField(FieldId field) const { return ReadInteger(panel_.FieldText(field)); }
+std::int32_t Engine::ReadField(FieldId field) const {
+    const std::string text = panel_.FieldText(field);
+    if (const std::optional<std::int32_t> value = ParseInteger(text)) return *value;
+    throw FieldConversionError(field, text);
+}
 
 void Engine::Preview(const std::function<void(std::int32_t)>& setInterval) {
     dibView.DrawTo(dibSource.Surface(), 0, 0);
@@ -114,6 +118,7 @@ void Engine::SetUpSweeps() {
 }
 
 void Engine::Frame() {
+    failedEffect.reset();
     BlockCopy(dibSource.Surface(), 0, 0, dibView.Width(), dibView.Height(), dibView.Surface(), 0, 0);
     RunEffects();
 }
@@ -128,7 +133,13 @@ void Engine::RunEffects() {
                   "kDrivers: one driver per effect");
     for (int position = 1; position <= kEffectCount; ++position) {
         for (int e = 1; e <= kEffectCount; ++e) {
-            if (order[static_cast<std::size_t>(e)] == position) (this->*kDrivers[static_cast<std::size_t>(e - 1)])();
+            if (order[static_cast<std::size_t>(e)] != position) continue;
+            try {
+                (this->*kDrivers[static_cast<std::size_t>(e - 1)])();
+            } catch (const EffectError&) {
+                failedEffect = static_cast<Effect>(e);
+                throw;
+            }
         }
     }
 }

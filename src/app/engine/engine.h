@@ -10,10 +10,19 @@
 
 #include "app/engine/control_panel.h"
 #include "app/engine/controls.h"
+#include "app/engine/int_text.h"
 #include "app/engine/sweeps.h"
 #include "image/fast_dib.h"
 
 namespace ondulix {
+
+// A field whose text is not a whole number, with the field it came from, so
+// that the window can point at it. The message is ConversionError's.
+class FieldConversionError : public ConversionError {
+public:
+    FieldConversionError(FieldId field, const std::string& text) : ConversionError(text), field(field) {}
+    FieldId field;
+};
 
 class Engine {
 public:
@@ -47,8 +56,9 @@ public:
 
     // One frame: the base frame is copied over the working frame and every
     // ticked effect runs on it in the chosen order. An effect's EffectError
-    // ends the frame there.
+    // ends the frame there, and failedEffect names the effect.
     void Frame();
+    std::optional<Effect> failedEffect;
 
     // "Reset Image" without its timer and window: bmpView takes the base frame
     // and the working frame returns to it.
@@ -100,6 +110,7 @@ private:
     void Bounce(const ParamSpec& p);
     void ShowValues(Effect effect, Shown when);
 
+    // The field's whole number; throws FieldConversionError.
     std::int32_t ReadField(FieldId field) const;
     void ClampToPicture(FieldId field);
     bool Ticked(BoxId box) const { return panel_.BoxChecked(box); }

@@ -13,6 +13,7 @@
 #include "app/files/file_error.h"
 #include "app/files/jpeg_codec.h"
 #include "app/files/picture_limits.h"
+#include "app/files/png_codec.h"
 #include "app/files/posix_file.h"
 
 namespace ondulix {
@@ -76,19 +77,27 @@ PictureKind PictureKindOf(const std::string& path) {
     const std::string lowered = Lowered(extension);
     if (lowered == "jpg" || lowered == "jpeg") return PictureKind::Jpeg;
     if (lowered == "bmp") return PictureKind::Bmp;
-    if (extension.empty()) throw PictureError("The file name has no picture extension (.jpg, .jpeg or .bmp)");
+    if (lowered == "png") return PictureKind::Png;
+    if (extension.empty()) throw PictureError(kNoPictureExtension);
     throw PictureError("Unknown picture file extension (." + extension + ")");
 }
 
 FastDIB LoadPictureFile(const std::string& path) {
     const PictureKind kind = PictureKindOf(path);
     const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-    return kind == PictureKind::Jpeg ? DecodeJpeg(bytes) : DecodeBmp(bytes);
+    switch (kind) {
+        case PictureKind::Jpeg: return DecodeJpeg(bytes);
+        case PictureKind::Png: return DecodePng(bytes);
+        case PictureKind::Bmp: break;
+    }
+    return DecodeBmp(bytes);
 }
 
 void SavePictureFile(const std::string& path, const FastDIB& picture, int quality) {
     const PictureKind kind = PictureKindOf(path);
-    const std::vector<std::uint8_t> bytes = kind == PictureKind::Jpeg ? EncodeJpeg(picture, quality) : EncodeBmp(picture);
+    const std::vector<std::uint8_t> bytes = kind == PictureKind::Jpeg  ? EncodeJpeg(picture, quality)
+                                            : kind == PictureKind::Png ? EncodePng(picture)
+                                                                       : EncodeBmp(picture);
     WriteFileAtomically(path, bytes);
 }
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <utility>
@@ -59,6 +61,9 @@ bool FolderExists(const std::string& path) {
 
 }  // namespace
 
+NotSettingsError::NotSettingsError(const std::string& path)
+    : FileError("The file \"" + FullFileName(path) + "\" is not a settings file: it holds bytes that are not text") {}
+
 bool SettingsLineReader::Feed(std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes) {
         if (done_) break;
@@ -101,15 +106,25 @@ std::vector<std::string> ReadSettingsLines(const std::string& path) {
     const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0) Fail(path, errno);
 
+    // The lines may end early (57 of them, or Ctrl+Z, which a PNG holds in its
+    // first eight bytes), but the whole text is looked at for NUL bytes: no
+    // settings file holds one, and a picture or program chosen by mistake
+    // must not empty the controls.
     SettingsLineReader reader;
+    bool moreLines = true;
+    std::size_t total = 0;
     std::uint8_t buffer[16 * 1024];
-    for (bool more = true; more;) {
+    while (total < kMaxSettingsTextBytes) {
         const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             Fail(path, errno);
         }
-        more = n > 0 && reader.Feed({buffer, static_cast<std::size_t>(n)});
+        if (n == 0) break;
+        const std::size_t count = std::min(static_cast<std::size_t>(n), kMaxSettingsTextBytes - total);
+        total += count;
+        if (std::memchr(buffer, 0, count) != nullptr) throw NotSettingsError(path);
+        if (moreLines) moreLines = reader.Feed({buffer, count});
     }
     return reader.Finish();
 }

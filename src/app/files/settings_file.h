@@ -45,8 +45,16 @@ private:
 // The 57 lines of settings text held in memory, by SettingsLineReader's rules.
 std::vector<std::string> ParseSettingsLines(std::span<const std::uint8_t> bytes);
 
+// A file that holds a NUL byte: not text, so no settings file (a picture or a
+// program chosen by mistake). what() names the file in full.
+class NotSettingsError : public FileError {
+public:
+    explicit NotSettingsError(const std::string& path);
+};
+
 // Returns the 57 lines of the file, by SettingsLineReader's rules, or throws
-// SettingsFileError.
+// SettingsFileError, or NotSettingsError when any of the text (up to
+// kMaxSettingsTextBytes, past the lines read too) holds a NUL byte.
 std::vector<std::string> ReadSettingsLines(const std::string& path);
 
 // Writes each line followed by CR LF, replacing the file only once all of it

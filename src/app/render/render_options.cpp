@@ -118,14 +118,14 @@ std::string RenderUsage() {
            "Renders the frames of an Ondulix animation, exactly as the window's Preview shows them.\n"
            "\n"
            "  --settings FILE   settings saved by \"Save Settings\" (default: the start-up settings)\n"
-           "  --view FILE       Viewer picture, JPEG or BMP (default: the built-in one)\n"
-           "  --buffer FILE     Buffer picture, JPEG or BMP (default: the built-in one)\n"
+           "  --view FILE       Viewer picture, PNG, JPEG or BMP (default: the built-in one)\n"
+           "  --buffer FILE     Buffer picture, PNG, JPEG or BMP (default: the built-in one)\n"
            "  --frames N        render the first N frames\n"
            "  --loop            render exactly one period of the animation (at most " +
            std::to_string(kMaxLoopFrames) +
            " frames)\n"
            "  --out PATTERN     one file per frame; %d (or %04d) is the frame number;\n"
-           "                    .bmp writes BMP, .jpg or .jpeg JPEG\n"
+           "                    .bmp writes BMP, .png PNG, .jpg or .jpeg JPEG\n"
            "  --quality Q       JPEG quality, 1 to 100 (default 100)\n"
            "  --raw             raw 24-bit BGR frames, rows top-down, on standard output\n"
            "  --log FILE        a CSV line per frame with the value labels after it\n"

@@ -11,7 +11,13 @@ ImageControl::ImageControl(Mode mode, QWidget* parent) : QWidget(parent), mode_(
 
 void ImageControl::SetPicture(const QImage& picture) {
     picture_ = picture.copy();
-    if (mode_ == Mode::AutoSize) resize(picture_.size());
+    if (mode_ == Mode::AutoSize && !fitted_) resize(picture_.size());
+    update();
+}
+
+void ImageControl::SetFitted(bool fitted) {
+    fitted_ = fitted;
+    if (mode_ == Mode::AutoSize && !fitted_) resize(picture_.size());
     update();
 }
 
@@ -20,6 +26,9 @@ void ImageControl::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) {
         painter.fillRect(rect(), palette().window());
     } else if (mode_ == Mode::Stretch) {
+        painter.drawImage(rect(), picture_);
+    } else if (fitted_ && size() != picture_.size()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(rect(), picture_);
     } else {
         painter.drawImage(0, 0, picture_);

@@ -15,6 +15,9 @@ public:
 
     // The control keeps a copy: later changes of the caller's image never reach it.
     void SetPicture(const QImage& picture);
+    // An AutoSize control that is fitted keeps the size its owner gives it and
+    // shows the picture scaled to it; the picture itself keeps its size.
+    void SetFitted(bool fitted);
     QImage& Picture() { return picture_; }
     const QImage& Picture() const { return picture_; }
 
@@ -28,6 +31,7 @@ protected:
 
 private:
     Mode mode_;
+    bool fitted_ = false;
     QImage picture_;
     bool pressed_ = false;
 };

@@ -4,7 +4,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -14,10 +19,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QUrl>
 #include <algorithm>
 #include <exception>
 
+#include "app/engine/error_field.h"
 #include "app/engine/settings.h"
 #include "app/files/picture_files.h"
 #include "app/files/settings_file.h"
@@ -35,15 +43,21 @@
 namespace ondulix {
 namespace {
 
-// The file dialogs' filters as the program writes them: description and
-// pattern alternate, separated by "|"; Qt wants "description (patterns)".
-QStringList QtFilters(const QString& filter) {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                       QLatin1Char(')');
-    return filters;
+// The file dialogs' filters. Each description names its patterns once, in
+// the parentheses Qt reads them from.
+const QStringList kOpenPictureFilters = {
+    QStringLiteral("All pictures (*.png *.jpg *.jpeg *.bmp)"), QStringLiteral("PNG Image File (*.png)"),
+    QStringLiteral("JPEG Image File (*.jpg *.jpeg)"), QStringLiteral("Bitmaps (*.bmp)")};
+const QStringList kSavePictureFilters = {QStringLiteral("JPEG Image File (*.jpg *.jpeg)"),
+                                         QStringLiteral("PNG Image File (*.png)"), QStringLiteral("Bitmaps (*.bmp)")};
+const QStringList kSettingsFilters = {QStringLiteral("Ondulix Settings (*.onx)"), QStringLiteral("Text Files (*.txt)"),
+                                      QStringLiteral("All Files (*)")};
+
+// The one local file a drag carries, or nothing.
+QString DraggedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().front();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
 // The window's font is an 8-point sans serif with 11-pixel characters; where
@@ -77,6 +91,19 @@ QLabel* Caption(QWidget* parent, const QString& text, int x, int y) {
 
 }  // namespace
 
+QString DialogStartFolder(const QString& programFolder) {
+    const QFileInfo program(programFolder);
+    if (program.isDir() && program.isWritable()) return program.absoluteFilePath();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+    return QDir::homePath();
+}
+
+QString TfMain::ExecFileDialog(QFileDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
+                                                                                   : QString();
+}
+
 TfMain::TfMain(QWidget* parent) : QMainWindow(parent), engine_(*this) {
     setObjectName(QStringLiteral("fMain"));
     setWindowTitle(QStringLiteral("Ondulix"));
@@ -90,6 +117,12 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), engine_(*this) {
     BuildControls(client_);
     scroll_->setWidget(client_);
     setCentralWidget(scroll_);
+    // The room the Viewer may take when it fits the window.
+    scroll_->installEventFilter(this);
+    // Files dropped anywhere, on the text fields too.
+    setAcceptDrops(true);
+    for (NumberEdit* edit : fx) edit->installEventFilter(this);
+    for (FlatSpinEdit* spin : se) spin->findChild<QLineEdit*>()->installEventFilter(this);
     BuildMenus();
     BuildDialogs();
     SetTabOrders();
@@ -99,10 +132,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), engine_(*this) {
     Timer1->SetInterval(25);
     connect(Timer1, &WindowTimer::timeout, this, [this] { Timer1Timer(); });
 
-    runFileDialog = [](QFileDialog& dialog) {
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
-                                                                                       : QString();
-    };
+    runFileDialog = &TfMain::ExecFileDialog;
     showAbout = [this] { fAbout_->exec(); };
 
     // The outer size is 760 x 609 on a classic desktop: a client area of
@@ -111,6 +141,8 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), engine_(*this) {
     FormCreate();
 
     tiles_ = std::make_unique<TfTiles>();
+    // The program ends with its main window, whatever the tiles window does.
+    tiles_->setAttribute(Qt::WA_QuitOnClose, false);
     connect(tiles_.get(), &TfTiles::FormHide, this, [this] { showTiles = false; });
     fAbout_ = new ui::TfAbout(this);
     fAbout_->setObjectName(QStringLiteral("fAbout"));
@@ -128,7 +160,9 @@ void TfMain::FormCreate() {
     // The program's icon: its own start picture in small.
     setWindowIcon(QIcon(QPixmap::fromImage(iView->Picture().scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
     showTiles = false;
-    for (QFileDialog* dialog : {OPD, SPD, OFD, SFD}) dialog->setDirectory(ProgramFolder());
+    // Installed, the program's folder is a system folder: the dialogs then
+    // start where the user keeps pictures.
+    for (QFileDialog* dialog : {OPD, SPD, OFD, SFD}) dialog->setDirectory(DialogStartFolder(ProgramFolder()));
     FitClientArea();
 }
 
@@ -256,11 +290,12 @@ void TfMain::BuildMenus() {
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    item(file, Open1, "Open1", QStringLiteral("&Open File in Viewer"), {}, &TfMain::Open1Click);
+    item(file, Open1, "Open1", QStringLiteral("&Open File in Viewer"), QKeySequence(Qt::CTRL | Qt::Key_O),
+         &TfMain::Open1Click);
     item(file, OpeninBuffer1, "OpeninBuffer1", QStringLiteral("Open File in Buffer"), {}, &TfMain::OpeninBuffer1Click);
     file->addSeparator()->setObjectName(QStringLiteral("N2"));
-    item(file, SaveViewerImage1, "SaveViewerImage1", QStringLiteral("Save Viewer Image"), {},
-         &TfMain::SaveViewerImage1Click);
+    item(file, SaveViewerImage1, "SaveViewerImage1", QStringLiteral("Save Viewer Image"),
+         QKeySequence(Qt::CTRL | Qt::Key_S), &TfMain::SaveViewerImage1Click);
     file->addSeparator()->setObjectName(QStringLiteral("N4"));
     item(file, LoadSettings1, "LoadSettings1", QStringLiteral("Load Settings"), {}, &TfMain::LoadSettings1Click);
     item(file, SaveSettings1, "SaveSettings1", QStringLiteral("Save Settings"), {}, &TfMain::SaveSettings1Click);
@@ -275,35 +310,42 @@ void TfMain::BuildMenus() {
     item(edit, PastetoBuffer1, "PastetoBuffer1", QStringLiteral("Paste to &Buffer"), QKeySequence(Qt::CTRL | Qt::Key_B),
          &TfMain::PastetoBuffer1Click);
 
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("View1"));
+    item(view, Preview1, "Preview1", QStringLiteral("&Preview"), QKeySequence(Qt::Key_F5), &TfMain::bAnimateClick);
+    item(view, Stop1, "Stop1", QStringLiteral("&Stop"), QKeySequence(Qt::SHIFT | Qt::Key_F5), &TfMain::bStopAnimateClick);
+    // Esc stops too; it does nothing while no preview runs, as Stop does.
+    Stop1->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F5), QKeySequence(Qt::Key_Escape)});
+    view->addSeparator();
+    item(view, FitViewertoWindow1, "FitViewertoWindow1", QStringLiteral("&Fit Viewer to Window"), {},
+         &TfMain::FitViewertoWindow1Click);
+    FitViewertoWindow1->setCheckable(true);
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    item(help, Contents1, "Contents1", QStringLiteral("Contents"), {}, &TfMain::Contents1Click);
+    item(help, Contents1, "Contents1", QStringLiteral("Contents"), QKeySequence(Qt::Key_F1), &TfMain::Contents1Click);
     item(help, About1, "About1", QStringLiteral("About"), {}, &TfMain::About1Click);
 }
 
 void TfMain::BuildDialogs() {
-    const auto dialog = [this](const char* name, QFileDialog::AcceptMode mode, const QString& filter,
+    const auto dialog = [this](const char* name, QFileDialog::AcceptMode mode, const QStringList& filters,
                                const QString& defaultSuffix) {
         auto* d = new QFileDialog(this);
         d->setObjectName(QLatin1String(name));
         d->setAcceptMode(mode);
         d->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        d->setNameFilters(QtFilters(filter));
+        d->setNameFilters(filters);
         d->setDefaultSuffix(defaultSuffix);
-        // Saving replaces an existing file without asking, as the user chose it.
-        d->setOption(QFileDialog::DontConfirmOverwrite, true);
+        // The save dialogs ask before replacing a file: the toolkit's own question.
         return d;
     };
-    OPD = dialog("OPD", QFileDialog::AcceptOpen,
-                 QStringLiteral("JPEG Image File (*.jpg, *.jpeg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp"), {});
+    OPD = dialog("OPD", QFileDialog::AcceptOpen, kOpenPictureFilters, {});
     // The picture is saved in the format its name's extension says; a typed
     // name without one becomes a JPEG name.
-    SPD = dialog("SPD", QFileDialog::AcceptSave,
-                 QStringLiteral("JPEG Image File (*.jpg,*.jpeg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp"), QStringLiteral("jpg"));
-    const QString settingsFilter = QStringLiteral("*.onx Ondulix Settings|*.onx|*.txt Text Files|*.txt|* All Files|*.*");
-    OFD = dialog("OFD", QFileDialog::AcceptOpen, settingsFilter, QStringLiteral("onx"));
+    SPD = dialog("SPD", QFileDialog::AcceptSave, kSavePictureFilters, QStringLiteral("jpg"));
+    OFD = dialog("OFD", QFileDialog::AcceptOpen, kSettingsFilters, QStringLiteral("onx"));
     OFD->setFileMode(QFileDialog::AnyFile);  // the file need not exist: loading says so
-    SFD = dialog("SFD", QFileDialog::AcceptSave, settingsFilter, QStringLiteral("onx"));
+    SFD = dialog("SFD", QFileDialog::AcceptSave, kSettingsFilters, QStringLiteral("onx"));
 }
 
 void TfMain::SetTabOrders() {
@@ -352,6 +394,9 @@ void TfMain::FitClientArea() {
 void TfMain::Guard(const std::function<void()>& command) {
     try {
         command();
+    } catch (const FieldConversionError& e) {
+        ShowErrorBox(this, QString::fromUtf8(e.what()));
+        FocusField(e.field);
     } catch (const std::exception& e) {
         ShowErrorBox(this, QString::fromUtf8(e.what()));
     } catch (...) {
@@ -381,7 +426,20 @@ void TfMain::Timer1Timer() {
     } catch (const std::exception& e) {
         bStopAnimateClick();
         ShowErrorBox(this, QString::fromUtf8(e.what()));
+        if (const auto* conversion = dynamic_cast<const FieldConversionError*>(&e)) {
+            FocusField(conversion->field);
+        } else if (engine_.failedEffect) {
+            FocusField(FieldBehindEffectError(engine_, *this, *engine_.failedEffect));
+        }
     }
+}
+
+void TfMain::FocusField(FieldId field) {
+    const Page page = Info(field).page;
+    if (page != Page::MainWindow) PageControl1->setCurrentIndex(static_cast<int>(page));
+    NumberEdit* edit = Field(field);
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
 }
 
 void TfMain::bStopAnimateClick() {
@@ -431,9 +489,26 @@ void TfMain::ShowFrame() {
 // The Viewer takes its own copy of bmpView and sizes itself, and its frame, to it.
 void TfMain::ShowViewerPicture() {
     iView->SetPicture(ToImage(engine_.bmpView));
+    LayoutViewer();
+}
+
+void TfMain::LayoutViewer() {
+    const bool fit = FitViewertoWindow1 != nullptr && FitViewertoWindow1->isChecked();
+    iView->SetFitted(fit);
+    if (fit) {
+        // The room from the frame's corner to the window's edges, less the
+        // margin the laid-out window keeps; never less than the laid-out frame.
+        const QPoint corner = pImg->pos();
+        const QSize room(std::max(256, scroll_->width() - corner.x() - 2 - 12),
+                         std::max(256, scroll_->height() - corner.y() - 2 - 12));
+        const QSize picture = iView->Picture().size();
+        iView->resize(picture.isEmpty() ? room : picture.scaled(room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
     pImg->resize(iView->width() + 2, iView->height() + 2);
     FitClientArea();
 }
+
+void TfMain::FitViewertoWindow1Click() { LayoutViewer(); }
 
 // --- Pictures ------------------------------------------------------------------
 
@@ -463,18 +538,25 @@ void TfMain::SaveViewerPicture(const QString& fileName) {
     SavePictureFile(fileName.toStdString(), ToPixels24(iView->Picture()));
 }
 
+// Each dialog starts the next time in the folder it was last used in.
+QString TfMain::AskFileName(QFileDialog& dialog) {
+    const QString name = runFileDialog(dialog);
+    if (!name.isEmpty()) dialog.setDirectory(QFileInfo(name).absolutePath());
+    return name;
+}
+
 void TfMain::Open1Click() {
-    const QString name = runFileDialog(*OPD);
+    const QString name = AskFileName(*OPD);
     if (!name.isEmpty()) LoadViewerPicture(name);
 }
 
 void TfMain::OpeninBuffer1Click() {
-    const QString name = runFileDialog(*OPD);
+    const QString name = AskFileName(*OPD);
     if (!name.isEmpty()) LoadBufferPicture(name);
 }
 
 void TfMain::SaveViewerImage1Click() {
-    const QString name = runFileDialog(*SPD);
+    const QString name = AskFileName(*SPD);
     if (!name.isEmpty()) SaveViewerPicture(name);
 }
 
@@ -521,13 +603,90 @@ void TfMain::ReadSettings(const QString& fileName) {
 }
 
 void TfMain::LoadSettings1Click() {
-    const QString name = runFileDialog(*OFD);
+    const QString name = AskFileName(*OFD);
     if (!name.isEmpty()) ReadSettings(name);
 }
 
 void TfMain::SaveSettings1Click() {
-    const QString name = runFileDialog(*SFD);
+    const QString name = AskFileName(*SFD);
     if (!name.isEmpty()) WriteSettings(name);
+}
+
+// --- Dropped files -----------------------------------------------------------------
+
+TfMain::DropTarget TfMain::DropTargetFor(const QString& fileName, const QPoint& globalPos) const {
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("onx"), Qt::CaseInsensitive) == 0) return DropTarget::Settings;
+    const auto over = [&](const QWidget* frame) {
+        return frame->isVisible() && frame->rect().contains(frame->mapFromGlobal(globalPos));
+    };
+    if (over(pImg)) return DropTarget::Viewer;
+    if (iBfr->isVisibleTo(pBfr) && over(pBfr)) return DropTarget::Buffer;
+    return DropTarget::None;
+}
+
+void TfMain::DropFile(const QString& fileName, const QPoint& globalPos) {
+    switch (DropTargetFor(fileName, globalPos)) {
+        case DropTarget::Settings:
+            // Load Settings cannot be chosen while a preview runs.
+            if (Timer1->Enabled()) {
+                ShowNoticeBox(this, QStringLiteral("First stop the animation"));
+            } else {
+                Guard([&] { ReadSettings(fileName); });
+            }
+            break;
+        case DropTarget::Viewer: Guard([&] { LoadViewerPicture(fileName); }); break;
+        case DropTarget::Buffer: Guard([&] { LoadBufferPicture(fileName); }); break;
+        case DropTarget::None: break;
+    }
+}
+
+bool TfMain::HandleDrag(QEvent* event, const QPoint& globalPos) {
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QString file = DraggedFile(drag->mimeData());
+    if (file.isEmpty()) return false;
+    if (event->type() == QEvent::DragEnter) {
+        drag->acceptProposedAction();  // the moves that follow tell where it may land
+    } else if (DropTargetFor(file, globalPos) == DropTarget::None) {
+        drag->ignore();
+    } else if (event->type() == QEvent::DragMove) {
+        drag->acceptProposedAction();
+    } else {
+        drag->acceptProposedAction();
+        DropFile(file, globalPos);
+    }
+    return true;
+}
+
+void TfMain::dragEnterEvent(QDragEnterEvent* event) { HandleDrag(event, mapToGlobal(event->position().toPoint())); }
+
+void TfMain::dragMoveEvent(QDragMoveEvent* event) { HandleDrag(event, mapToGlobal(event->position().toPoint())); }
+
+void TfMain::dropEvent(QDropEvent* event) { HandleDrag(event, mapToGlobal(event->position().toPoint())); }
+
+bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            // A file dragged over a text field is the window's; text stays the field's.
+            auto* widget = static_cast<QWidget*>(watched);
+            return HandleDrag(event, widget->mapToGlobal(static_cast<QDropEvent*>(event)->position().toPoint()));
+        }
+        case QEvent::Resize:
+            if (watched == scroll_ && FitViewertoWindow1->isChecked()) LayoutViewer();
+            break;
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Closing the main window ends the program, also while the tiles window shows.
+void TfMain::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted()) return;
+    if (showTiles) tiles_->close();
+    QCoreApplication::quit();
 }
 
 // --- Window behaviour ------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 class QAction;
 class QCheckBox;
+class QMimeData;
 class QFileDialog;
 class QFrame;
 class QGroupBox;
@@ -24,6 +25,10 @@ class QTabWidget;
 class QWidget;
 
 namespace ondulix {
+
+// The folder the file dialogs start in: the program's own folder when the
+// user can write there, else the user's Pictures folder, else the home folder.
+QString DialogStartFolder(const QString& programFolder);
 
 class FlatSpinEdit;
 class ImageControl;
@@ -67,6 +72,9 @@ public:
     QAction* Copy1 = nullptr;
     QAction* Paste1 = nullptr;
     QAction* PastetoBuffer1 = nullptr;
+    QAction* Preview1 = nullptr;
+    QAction* Stop1 = nullptr;
+    QAction* FitViewertoWindow1 = nullptr;
     QAction* Contents1 = nullptr;
     QAction* About1 = nullptr;
     QFileDialog* OPD = nullptr;
@@ -85,8 +93,9 @@ public:
     bool showTiles = false;
 
     // Runs a file dialog and gives the chosen file name, or an empty string
-    // when it was cancelled. Tests replace it.
+    // when it was cancelled. Tests replace it; ExecFileDialog is the default.
     std::function<QString(QFileDialog& dialog)> runFileDialog;
+    static QString ExecFileDialog(QFileDialog& dialog);
     // Opens the About box. Tests may replace it.
     std::function<void()> showAbout;
 
@@ -114,6 +123,16 @@ public:
     void cbEffectClick(int effect);
     void cbWaterBufferClick();
     void cbBfrShowClick();
+    void FitViewertoWindow1Click();
+
+    // A file dropped at a point of the screen: an .onx file anywhere loads
+    // the settings (refused while a preview runs), any other file dropped on
+    // the Viewer or the Buffer frame is opened there, as the menu commands do.
+    enum class DropTarget { None, Settings, Viewer, Buffer };
+    DropTarget DropTargetFor(const QString& fileName, const QPoint& globalPos) const;
+    void DropFile(const QString& fileName, const QPoint& globalPos);
+    // Brings the field's page forward and gives the field the focus, its text selected.
+    void FocusField(FieldId field);
 
     // The settings file, without dialogs.
     void WriteSettings(const QString& fileName);
@@ -137,6 +156,13 @@ public:
     void SetSpinValue(int effect, int value) override;
     void SetSpinText(int effect, const std::string& text) override;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FormCreate();
     void BuildControls(QWidget* client);
@@ -146,6 +172,12 @@ private:
     void ApplyBufferVisibility(bool show);
     void FitClientArea();
     void ShowViewerPicture();
+    // Sizes the Viewer: to its picture, or with "Fit Viewer to Window" to the
+    // room right and below its corner, the picture scaled keeping its aspect.
+    void LayoutViewer();
+    QString AskFileName(QFileDialog& dialog);
+    // The drag events of the window and of its text fields: files only.
+    bool HandleDrag(QEvent* event, const QPoint& globalPos);
     // Runs a command; any error it raises ends it and is shown in the error box.
     void Guard(const std::function<void()>& command);
 

@@ -1,0 +1,32 @@
+// PNG files in memory, through libspng's C interface.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "app/files/picture_limits.h"
+#include "image/fast_dib.h"
+
+namespace ondulix {
+
+// The beginning of the reader's message for a damaged, truncated or
+// unsupported PNG; the reason follows in parentheses.
+inline constexpr char kPngNotValid[] = "PNG image is not valid";
+
+// Returns the picture a PNG file holds, at the size its header declares, in
+// 24-bit colour, or throws PictureError: "PNG image is not valid (<reason>)"
+// for a damaged or truncated file, the size limit's message
+// (picture_limits.h) for a picture beyond the limits, checked before anything
+// is allocated for its pixels. Reads every layout: grey, grey with alpha,
+// palette, RGB and RGBA at every bit depth, interlaced or not. 16-bit samples
+// keep their high byte, grey comes out as grey pixels; alpha and transparency
+// are ignored and the colours kept, as for 32-bit BMPs, and no gamma is
+// applied.
+FastDIB DecodePng(std::span<const std::uint8_t> bytes, const PictureLimits& limits = {});
+
+// Returns the picture as an 8-bit RGB PNG, not interlaced. Throws
+// PictureError for an empty picture or if libspng fails.
+std::vector<std::uint8_t> EncodePng(const FastDIB& picture);
+
+}  // namespace ondulix

@@ -1,0 +1,59 @@
+// Writing PNG files through libspng's C interface: 8-bit RGB, row by row.
+#include <spng.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/files/file_error.h"
+#include "app/files/png_codec.h"
+
+namespace ondulix {
+namespace {
+
+struct ContextFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+void Check(int status) {
+    if (status != 0 && status != SPNG_EOI)
+        throw PictureError(std::string("The PNG file cannot be written (") + spng_strerror(status) + ")");
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(const FastDIB& picture) {
+    if (picture.Width() <= 0 || picture.Height() <= 0) throw PictureError("An empty picture cannot be saved");
+    const std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx) throw PictureError("Not enough memory to write the PNG file");
+    Check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1));
+    spng_ihdr header{};
+    header.width = static_cast<std::uint32_t>(picture.Width());
+    header.height = static_cast<std::uint32_t>(picture.Height());
+    header.bit_depth = 8;
+    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    Check(spng_set_ihdr(ctx.get(), &header));
+    Check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
+
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(picture.Width()) * 3);
+    for (int y = 0; y < picture.Height(); ++y) {
+        const std::uint8_t* bgr = picture.Rows()[y];
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = bgr[i + 2];
+            rgb[i + 1] = bgr[i + 1];
+            rgb[i + 2] = bgr[i];
+        }
+        Check(spng_encode_row(ctx.get(), rgb.data(), rgb.size()));
+    }
+
+    std::size_t length = 0;
+    int status = 0;
+    void* buffer = spng_get_png_buffer(ctx.get(), &length, &status);
+    Check(status);
+    if (buffer == nullptr) throw PictureError("The PNG file cannot be written");
+    const std::unique_ptr<void, decltype(&std::free)> owned(buffer, &std::free);
+    const auto* data = static_cast<const std::uint8_t*>(buffer);
+    return {data, data + length};
+}
+
+}  // namespace ondulix
