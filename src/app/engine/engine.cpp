@@ -125,12 +125,13 @@ void Engine::Frame() {
 
 void Engine::RunEffects() {
     using Driver = void (Engine::*)();
-    static constexpr std::array<Driver, kEffectCount> kDrivers{
+    // Sized by its initialisers, so a missing driver fails the count below
+    // (comparing member pointers is not a constant expression under UBSan).
+    static constexpr Driver kDrivers[] = {
         &Engine::DoSineBoth, &Engine::DoSineUpDown, &Engine::DoSineLeftRight, &Engine::DoWaves,
         &Engine::DoWaterSelf, &Engine::DoWaterBuffer, &Engine::DoSwizzle,
     };
-    static_assert(std::ranges::none_of(kDrivers, [](Driver d) { return d == nullptr; }),
-                  "kDrivers: one driver per effect");
+    static_assert(std::size(kDrivers) == kEffectCount, "kDrivers: one driver per effect");
     for (int position = 1; position <= kEffectCount; ++position) {
         for (int e = 1; e <= kEffectCount; ++e) {
             if (order[static_cast<std::size_t>(e)] != position) continue;
