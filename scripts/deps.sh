@@ -9,6 +9,7 @@ ONDULIX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   xdg-utils
+  desktop-file-utils
 )
 
 ondulix_install_deps() {

@@ -345,5 +345,36 @@ TEST_F(DropTest, SettingsLoadWhereverTheyAreDroppedUnlessAPreviewRuns) {
     EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "1");
 }
 
+TEST_F(PictureCommandsTest, FileOfTheCommandLineOpensAsTheMenuCommandsDo) {
+    SavePictureFile(Path("p.bmp").toStdString(), Pattern(30, 20, 4));
+    window->OpenFile(Path("p.bmp"));
+    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(30, 20, 4)));
+    EXPECT_TRUE(SamePixels(window->engine().dibBuffer, BuiltinBufferPicture()));
+
+    // A settings file, whatever the case of its extension.
+    window->Field(FieldId::fxBothUDF)->setText("-7");
+    nextFileName = Path("s.ONX");
+    window->SaveSettings1->trigger();
+    window->Field(FieldId::fxBothUDF)->setText("5");
+    window->OpenFile(Path("s.ONX"));
+    EXPECT_EQ(window->Field(FieldId::fxBothUDF)->text(), "-7");
+    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(30, 20, 4)));
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+
+    // Failures give the menu commands' messages.
+    WriteBytes("broken.bmp", "BM this is not a bitmap");
+    WriteBytes("notes.txt", "text");
+    for (const char* name : {"broken.bmp", "notes.txt", "missing.jpg", "missing.onx"}) {
+        QAction* command = QString(name).endsWith(".onx") ? window->LoadSettings1 : window->Open1;
+        nextFileName = Path(name);
+        command->trigger();
+        window->OpenFile(Path(name));
+        ASSERT_EQ(errors.size(), 2) << name;
+        EXPECT_EQ(errors[1], errors[0]) << name;
+        errors.clear();
+    }
+    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(30, 20, 4)));
+}
+
 }  // namespace
 }  // namespace ondulix::testing

@@ -37,6 +37,7 @@ TEST(RenderOptions, Parses) {
     EXPECT_EQ(o.log, "l.csv");
     EXPECT_TRUE(ParseRenderOptions({"--loop", "--raw"}).raw);
     EXPECT_TRUE(ParseRenderOptions({"--help"}).help);
+    EXPECT_TRUE(ParseRenderOptions({"--version"}).version);  // needs no frames or output
 }
 
 TEST(RenderOptions, RefusesWrongUsage) {

@@ -150,6 +150,10 @@ int main(int argc, char** argv) {
         std::cout << RenderUsage();
         return 0;
     }
+    if (options.version) {
+        std::cout << "ondulix-render " << ONDULIX_VERSION << "\n";
+        return 0;
+    }
     if (options.raw && isatty(STDOUT_FILENO) == 1) {
         std::cerr << "ondulix-render: --raw writes binary frames; pipe them into a program or redirect them to a file\n";
         return 2;

@@ -95,6 +95,7 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             return args[++i];
         };
         if (arg == "--help" || arg == "-h") o.help = true;
+        else if (arg == "--version") o.version = true;
         else if (arg == "--settings") o.settings = value();
         else if (arg == "--view") o.view = value();
         else if (arg == "--buffer") o.buffer = value();
@@ -106,7 +107,7 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
         else if (arg == "--quality") o.quality = static_cast<int>(WholeNumber(arg, value(), 1, 100));
         else throw UsageError("Unknown option " + arg);
     }
-    if (o.help) return o;
+    if (o.help || o.version) return o;
     if (o.frames.has_value() == o.loop) throw UsageError("Give either --frames N or --loop");
     if (o.out.empty() == !o.raw) throw UsageError("Give either --out PATTERN or --raw");
     if (!o.out.empty()) CheckFramePattern(o.out);
@@ -130,6 +131,7 @@ std::string RenderUsage() {
            "  --raw             raw 24-bit BGR frames, rows top-down, on standard output\n"
            "  --log FILE        a CSV line per frame with the value labels after it\n"
            "  --help            this text\n"
+           "  --version         the version\n"
            "\n"
            "Example:\n"
            "  ondulix-render --settings s.onx --view photo.jpg --loop --out out/f%04d.bmp\n";

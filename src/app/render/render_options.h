@@ -29,6 +29,7 @@ struct RenderOptions {
     std::string log;
     int quality = 100;
     bool help = false;
+    bool version = false;
 };
 
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args);

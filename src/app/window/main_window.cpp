@@ -602,6 +602,15 @@ void TfMain::ReadSettings(const QString& fileName) {
     ApplySettings(*this, ReadSettingsLines(fileName.toStdString()));
 }
 
+void TfMain::OpenFile(const QString& fileName) {
+    Guard([&] {
+        if (QFileInfo(fileName).suffix().compare(QStringLiteral("onx"), Qt::CaseInsensitive) == 0)
+            ReadSettings(fileName);
+        else
+            LoadViewerPicture(fileName);
+    });
+}
+
 void TfMain::LoadSettings1Click() {
     const QString name = AskFileName(*OFD);
     if (!name.isEmpty()) ReadSettings(name);

@@ -141,6 +141,9 @@ public:
     void LoadViewerPicture(const QString& fileName);
     void LoadBufferPicture(const QString& fileName);
     void SaveViewerPicture(const QString& fileName);
+    // A file named on the command line: a settings file (.onx) is loaded, any
+    // other file opened into the Viewer, with the menu commands' error boxes.
+    void OpenFile(const QString& fileName);
     // A picture from the clipboard or elsewhere, through ToPixels24.
     void ViewerPictureArrived(const QImage& graphic);
     void BufferPictureArrived(const QImage& graphic);
