@@ -15,7 +15,7 @@ const char* const kUsage =
     "Usage: ondulix [FILE]\n"
     "Animates a still picture with a chain of pixel-displacement effects.\n"
     "\n"
-    "  FILE        a picture (JPEG or BMP) to open into the Viewer, or a settings\n"
+    "  FILE        a picture (PNG, JPEG or BMP) to open into the Viewer, or a settings\n"
     "              file (.onx) to load, as the File menu's commands do\n"
     "  --version   the version\n"
     "  --help      this text and where the help is\n";
