@@ -3,31 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/engine/engine.h"
 #include "app/engine/memory_panel.h"
+#include "frames.h"
 
 namespace ondulix::testing {
-
-inline FastDIB Pattern(int w, int h, int seed = 0) {
-    FastDIB dib(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            dib.WritePixel(y, x, static_cast<std::uint32_t>((x * 7 + seed) & 255) |
-                                     static_cast<std::uint32_t>(((y * 13 + seed) & 255) << 8) |
-                                     static_cast<std::uint32_t>(((x * y + 3 * seed) & 255) << 16));
-    return dib;
-}
-
-inline bool SamePixels(const FastDIB& a, const FastDIB& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.Row(y), b.Row(y), static_cast<std::size_t>(a.Width()) * 3) != 0) return false;
-    return true;
-}
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -37,7 +20,7 @@ protected:
             engine.SpinChanged(k);
         };
         panel.onBoxChanged = [this](BoxId b) { boxChanges.push_back(b); };
-        engine.Start(Pattern(256, 256, 1), Pattern(256, 256, 2));
+        engine.Start(Picture(256, 256, 1), Picture(256, 256, 2));
     }
 
     // Only the given effects ticked.

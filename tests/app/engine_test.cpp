@@ -10,9 +10,9 @@ namespace ondulix::testing {
 namespace {
 
 TEST_F(EngineTest, StartsWithPicturesOrderAndZeroSweeps) {
-    EXPECT_TRUE(SamePixels(engine.dibView, engine.bmpView));
-    EXPECT_TRUE(SamePixels(engine.dibSource, engine.bmpView));
-    EXPECT_TRUE(SamePixels(engine.dibBuffer, engine.bmpBuffer));
+    EXPECT_TRUE(SameFrame(engine.dibView, engine.bmpView));
+    EXPECT_TRUE(SameFrame(engine.dibSource, engine.bmpView));
+    EXPECT_TRUE(SameFrame(engine.dibBuffer, engine.bmpBuffer));
     EXPECT_EQ(engine.sweep, SweepState{});
     for (int e = 1; e <= 7; ++e) EXPECT_EQ(engine.order[static_cast<std::size_t>(e)], e);
 }
@@ -87,7 +87,7 @@ class BounceTest : public EngineTest, public ::testing::WithParamInterface<Bounc
 // Water/Self's Up Down has no bound, so it shows the bare sweep rule.
 TEST_P(BounceTest, ValuesUsed) {
     const BounceCase& c = GetParam();
-    engine.Start(Pattern(8, 6), Pattern(8, 6, 5));
+    engine.Start(Picture(8, 6), Picture(8, 6, 5));
     TickOnly({BoxId::cbWaterSelf});
     Set(FieldId::fxSelfUDF, c.from);
     Set(FieldId::fxSelfUDT, c.to);
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BounceCase{"-1", "-3", "1", {-1, -2, -3, -4, -3, -2, -1, 0, -1}}));
 
 TEST_F(EngineTest, WavelengthSkipsZeroBothWays) {
-    engine.Start(Pattern(9, 7), Pattern(9, 7, 5));
+    engine.Start(Picture(9, 7), Picture(9, 7, 5));
     TickOnly({BoxId::cbWaves});
     Set(FieldId::fxWvlF, "3");
     Set(FieldId::fxWvlT, "-3");
@@ -158,7 +158,7 @@ TEST_F(EngineTest, FromAndToClampToThePictureAtPreview) {
 }
 
 TEST_F(EngineTest, WidthBoundsLeftRightFields) {
-    engine.Start(Pattern(40, 300), Pattern(8, 8));
+    engine.Start(Picture(40, 300), Picture(8, 8));
     TickOnly({BoxId::cbBoth, BoxId::cbSwizzle});
     Set(FieldId::fxBothLRF, "-41");
     Set(FieldId::fxBothUDT, "290");
@@ -184,8 +184,8 @@ TEST_F(EngineTest, BadFieldStopsPreviewAtThatField) {
         EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
     }
     EXPECT_EQ(interval, 50);                                       // read before the set-up
-    EXPECT_TRUE(SamePixels(engine.dibSource, engine.dibView));     // base frame already replaced
-    EXPECT_FALSE(SamePixels(engine.dibSource, before));
+    EXPECT_TRUE(SameFrame(engine.dibSource, engine.dibView));     // base frame already replaced
+    EXPECT_FALSE(SameFrame(engine.dibSource, before));
     EXPECT_EQ(engine.sweep.bothUDCur, -128);                       // earlier effect set up
     EXPECT_EQ(engine.sweep.udStep, 3);                             // part-way: increment read
     EXPECT_TRUE(engine.sweep.udAsc);
@@ -255,7 +255,7 @@ TEST(IntegerText, ParsesLikeTheFields) {
 
 // Sweep arithmetic at the 32-bit limits wraps instead of overflowing.
 TEST_F(EngineTest, SweepsWrapAtTheIntegerLimits) {
-    engine.Start(Pattern(6, 5), Pattern(6, 5, 3));
+    engine.Start(Picture(6, 5), Picture(6, 5, 3));
     TickOnly({BoxId::cbWaterSelf});
     Set(FieldId::fxSelfUDF, "2147483647");
     Set(FieldId::fxSelfUDT, "2147483647");
@@ -283,7 +283,7 @@ TEST_F(EngineTest, NoEffectTickedCopiesTheBaseFrame) {
     Preview();
     engine.dibView.WritePixel(3, 3, 0xffffff);
     engine.Frame();
-    EXPECT_TRUE(SamePixels(engine.dibView, engine.dibSource));
+    EXPECT_TRUE(SameFrame(engine.dibView, engine.dibSource));
 }
 
 // A frame that fails ends at the failing effect: its sweep does not move and
@@ -308,7 +308,7 @@ TEST_F(EngineTest, FailingEffectEndsTheFrame) {
 }
 
 TEST_F(EngineTest, ResetReturnsToTheBaseOfTheLastPreview) {
-    engine.Start(Pattern(16, 12), Pattern(16, 12, 9));
+    engine.Start(Picture(16, 12), Picture(16, 12, 9));
     TickOnly({BoxId::cbBoth});
     Preview();
     engine.Frame();
@@ -316,27 +316,27 @@ TEST_F(EngineTest, ResetReturnsToTheBaseOfTheLastPreview) {
     FastDIB lastOfFirst;
     lastOfFirst.CopyFrom(engine.dibView);
     Preview();  // the second preview distorts the distorted frame further
-    EXPECT_TRUE(SamePixels(engine.dibSource, lastOfFirst));
+    EXPECT_TRUE(SameFrame(engine.dibSource, lastOfFirst));
     engine.Frame();
     engine.ResetImage();
-    EXPECT_TRUE(SamePixels(engine.dibView, lastOfFirst));
-    EXPECT_TRUE(SamePixels(engine.bmpView, lastOfFirst));
+    EXPECT_TRUE(SameFrame(engine.dibView, lastOfFirst));
+    EXPECT_TRUE(SameFrame(engine.bmpView, lastOfFirst));
 }
 
 TEST_F(EngineTest, SwapExchangesViewerAndBuffer) {
-    engine.Start(Pattern(16, 12, 1), Pattern(10, 20, 2));
+    engine.Start(Picture(16, 12, 1), Picture(10, 20, 2));
     FastDIB view, buffer;
     view.CopyFrom(engine.dibView);
     buffer.CopyFrom(engine.dibBuffer);
     engine.SwapPictures();
-    EXPECT_TRUE(SamePixels(engine.dibView, buffer));
-    EXPECT_TRUE(SamePixels(engine.dibSource, buffer));
-    EXPECT_TRUE(SamePixels(engine.bmpView, buffer));
-    EXPECT_TRUE(SamePixels(engine.dibBuffer, view));
-    EXPECT_TRUE(SamePixels(engine.bmpBuffer, view));
+    EXPECT_TRUE(SameFrame(engine.dibView, buffer));
+    EXPECT_TRUE(SameFrame(engine.dibSource, buffer));
+    EXPECT_TRUE(SameFrame(engine.bmpView, buffer));
+    EXPECT_TRUE(SameFrame(engine.dibBuffer, view));
+    EXPECT_TRUE(SameFrame(engine.bmpBuffer, view));
     engine.SwapPictures();
-    EXPECT_TRUE(SamePixels(engine.dibView, view));
-    EXPECT_TRUE(SamePixels(engine.dibBuffer, buffer));
+    EXPECT_TRUE(SameFrame(engine.dibView, view));
+    EXPECT_TRUE(SameFrame(engine.dibBuffer, buffer));
 }
 
 }  // namespace

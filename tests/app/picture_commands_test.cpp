@@ -48,23 +48,23 @@ protected:
     // Every picture the window holds, to see that a failure changed none.
     bool Unchanged() const {
         Engine& e = window->engine();
-        return SamePixels(e.dibView, BuiltinViewPicture()) && SamePixels(e.dibSource, BuiltinViewPicture()) &&
-               SamePixels(e.bmpView, BuiltinViewPicture()) && SamePixels(e.dibBuffer, BuiltinBufferPicture()) &&
-               SamePixels(e.bmpBuffer, BuiltinBufferPicture()) &&
-               SamePixels(ToPixels24(window->iView->Picture()), BuiltinViewPicture());
+        return SameFrame(e.dibView, BuiltinViewPicture()) && SameFrame(e.dibSource, BuiltinViewPicture()) &&
+               SameFrame(e.bmpView, BuiltinViewPicture()) && SameFrame(e.dibBuffer, BuiltinBufferPicture()) &&
+               SameFrame(e.bmpBuffer, BuiltinBufferPicture()) &&
+               SameFrame(ToPixels24(window->iView->Picture()), BuiltinViewPicture());
     }
     QTemporaryDir dir;
 };
 
 TEST_F(PictureCommandsTest, OpenIntoViewerAndBuffer) {
-    SavePictureFile(Path("p.BMP").toStdString(), Pattern(300, 200, 4));
+    SavePictureFile(Path("p.BMP").toStdString(), Picture(300, 200, 4));
     nextFileName = Path("p.BMP");
     window->Open1->trigger();
-    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(300, 200, 4)));
-    EXPECT_TRUE(SamePixels(window->engine().dibSource, Pattern(300, 200, 4)));
+    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(300, 200, 4)));
+    EXPECT_TRUE(SameFrame(window->engine().dibSource, Picture(300, 200, 4)));
     EXPECT_EQ(window->pImg->size(), QSize(302, 202));
     window->OpeninBuffer1->trigger();
-    EXPECT_TRUE(SamePixels(window->engine().dibBuffer, Pattern(300, 200, 4)));
+    EXPECT_TRUE(SameFrame(window->engine().dibBuffer, Picture(300, 200, 4)));
     EXPECT_EQ(window->iBfr->size(), QSize(256, 256));
     EXPECT_TRUE(errors.isEmpty());
 
@@ -78,7 +78,7 @@ TEST_F(PictureCommandsTest, FailedOpenChangesNothing) {
     WriteBytes("broken.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + "garbage");
     WriteBytes("picture.gif", "whatever");
     // A PNG cut in its picture data.
-    const std::vector<std::uint8_t> png = EncodePng(Pattern(64, 48, 2));
+    const std::vector<std::uint8_t> png = EncodePng(Picture(64, 48, 2));
     WriteBytes("cut.png", std::string(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)));
     for (const char* name : {"broken.bmp", "broken.jpg", "picture.gif", "missing.bmp", "cut.png"}) {
         nextFileName = Path(name);
@@ -101,13 +101,13 @@ TEST_F(PictureCommandsTest, SaveViewerImageByExtension) {
     const FastDIB frame = ToPixels24(window->iView->Picture());
     nextFileName = Path("frame.Bmp");
     window->SaveViewerImage1->trigger();
-    EXPECT_TRUE(SamePixels(LoadPictureFile(nextFileName.toStdString()), frame));
+    EXPECT_TRUE(SameFrame(LoadPictureFile(nextFileName.toStdString()), frame));
     nextFileName = Path("frame.jpeg");
     window->SaveViewerImage1->trigger();
     EXPECT_EQ(LoadPictureFile(nextFileName.toStdString()).Width(), frame.Width());
     nextFileName = Path("frame.PNG");
     window->SaveViewerImage1->trigger();
-    EXPECT_TRUE(SamePixels(LoadPictureFile(nextFileName.toStdString()), frame));
+    EXPECT_TRUE(SameFrame(LoadPictureFile(nextFileName.toStdString()), frame));
     EXPECT_TRUE(errors.isEmpty());
 
     // A name of no picture kind writes nothing, and says so.
@@ -170,7 +170,7 @@ TEST_F(PictureCommandsTest, FilesThatAreNotTextLeaveEveryControlAsItWas) {
     const std::vector<std::string> before = CollectSettings(*window);
     const auto order = window->engine().order;
 
-    const std::vector<std::uint8_t> png = EncodePng(Pattern(8, 8, 1));
+    const std::vector<std::uint8_t> png = EncodePng(Picture(8, 8, 1));
     WriteBytes("picture.onx", std::string(png.begin(), png.end()));
     std::string text;
     for (int i = 0; i < 57; ++i) text += "1\r\n";
@@ -243,7 +243,7 @@ TEST_F(PictureCommandsTest, EachDialogRemembersItsFolder) {
     const QString start = window->OPD->directory().absolutePath();
     for (QFileDialog* d : {window->SPD, window->OFD, window->SFD}) EXPECT_EQ(d->directory().absolutePath(), start);
     ASSERT_TRUE(QDir(dir.path()).mkdir("pictures"));
-    SavePictureFile(Path("pictures/p.png").toStdString(), Pattern(30, 20, 1));
+    SavePictureFile(Path("pictures/p.png").toStdString(), Picture(30, 20, 1));
     nextFileName = Path("pictures/p.png");
     window->Open1->trigger();
     EXPECT_EQ(window->OPD->directory().absolutePath(), Path("pictures"));
@@ -280,15 +280,15 @@ protected:
         PictureCommandsTest::SetUp();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        SavePictureFile(Path("a.png").toStdString(), Pattern(30, 20, 1));
-        SavePictureFile(Path("b.jpg").toStdString(), Pattern(40, 10, 2));
+        SavePictureFile(Path("a.png").toStdString(), Picture(30, 20, 1));
+        SavePictureFile(Path("b.jpg").toStdString(), Picture(40, 10, 2));
     }
 };
 
 TEST_F(DropTest, PicturesGoWhereTheyAreDropped) {
     EXPECT_TRUE(Drop(window->iView, Path("a.png")));
-    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(30, 20, 1)));
-    EXPECT_TRUE(SamePixels(window->engine().dibBuffer, BuiltinBufferPicture()));
+    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(30, 20, 1)));
+    EXPECT_TRUE(SameFrame(window->engine().dibBuffer, BuiltinBufferPicture()));
     EXPECT_TRUE(Drop(window->iBfr, Path("b.jpg")));
     EXPECT_EQ(window->engine().dibBuffer.Width(), 40);
     EXPECT_EQ(window->engine().dibView.Width(), 30);

@@ -69,7 +69,7 @@ TEST_F(EngineTest, DispatchFollowsTheOrder) {
     } logging;
     Engine e(logging);
     logging.onSpinChanged = [&](int k) { e.SpinChanged(k); };
-    e.Start(Pattern(12, 10), Pattern(12, 10, 4));
+    e.Start(Picture(12, 10), Picture(12, 10, 4));
     for (int b = 1; b <= 7; ++b) logging.SetBoxChecked(static_cast<BoxId>(b), true);
     logging.SetSpinValue(7, 1);
     logging.SetSpinValue(3, 2);
@@ -84,7 +84,7 @@ TEST_F(EngineTest, DispatchFollowsTheOrder) {
 // With only the two water effects ticked, their order changes the picture:
 // Water/Self then displaces by a frame Water/Buffer has already changed.
 TEST_F(EngineTest, OrderOfWaterEffectsMatters) {
-    engine.Start(Pattern(24, 20, 1), Pattern(24, 20, 7));
+    engine.Start(Picture(24, 20, 1), Picture(24, 20, 7));
     TickOnly({BoxId::cbWaterSelf, BoxId::cbWaterBuffer});
     Preview();
     engine.Frame();
@@ -94,7 +94,7 @@ TEST_F(EngineTest, OrderOfWaterEffectsMatters) {
     panel.SetSpinValue(6, 5);
     Preview();
     engine.Frame();
-    EXPECT_FALSE(SamePixels(engine.dibView, selfFirst));
+    EXPECT_FALSE(SameFrame(engine.dibView, selfFirst));
 }
 
 }  // namespace

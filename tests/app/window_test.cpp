@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <cstring>
 
 #include "app/pictures/builtin_pictures.h"
 #include "app/window/flat_spin_edit.h"
@@ -22,26 +21,19 @@
 #include "app/window/qt_pictures.h"
 #include "app/window/tiles_window.h"
 #include "engine_fixture.h"
+#include "qt_frames.h"
 #include "window_fixture.h"
 
 namespace ondulix::testing {
 namespace {
 
-bool Same(const QImage& image, const FastDIB& dib) {
-    if (image.format() != QImage::Format_BGR888 || image.width() != dib.Width() || image.height() != dib.Height())
-        return false;
-    for (int y = 0; y < dib.Height(); ++y)
-        if (std::memcmp(image.constScanLine(y), dib.Row(y), static_cast<std::size_t>(dib.Width()) * 3) != 0) return false;
-    return true;
-}
-
 TEST_F(WindowTest, StartUpState) {
     Engine& engine = window->engine();
-    EXPECT_TRUE(SamePixels(engine.bmpView, BuiltinViewPicture()));
-    EXPECT_TRUE(SamePixels(engine.bmpBuffer, BuiltinBufferPicture()));
-    EXPECT_TRUE(SamePixels(engine.dibView, engine.bmpView));
-    EXPECT_TRUE(SamePixels(engine.dibSource, engine.bmpView));
-    EXPECT_TRUE(Same(window->iView->Picture(), engine.bmpView));
+    EXPECT_TRUE(SameFrame(engine.bmpView, BuiltinViewPicture()));
+    EXPECT_TRUE(SameFrame(engine.bmpBuffer, BuiltinBufferPicture()));
+    EXPECT_TRUE(SameFrame(engine.dibView, engine.bmpView));
+    EXPECT_TRUE(SameFrame(engine.dibSource, engine.bmpView));
+    EXPECT_TRUE(SameFrame(window->iView->Picture(), engine.bmpView));
     EXPECT_EQ(engine.bmpView.Width(), 256);
     EXPECT_FALSE(window->showTiles);
     EXPECT_FALSE(Running());
@@ -127,7 +119,7 @@ TEST_F(WindowTest, FitViewerToWindowScalesOnlyWhatIsShown) {
     window->resize(744, 558 + window->menuBar()->sizeHint().height());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->ViewerPictureArrived(ToImage(Pattern(1920, 1080, 5)));
+    window->ViewerPictureArrived(ToImage(Picture(1920, 1080, 5)));
     EXPECT_EQ(window->iView->size(), QSize(1920, 1080));
 
     window->FitViewertoWindow1->trigger();
@@ -142,9 +134,9 @@ TEST_F(WindowTest, FitViewerToWindowScalesOnlyWhatIsShown) {
     window->bAnimateClick();
     window->Timer1Timer();
     window->bStopAnimateClick();
-    EXPECT_TRUE(Same(window->iView->Picture(), window->engine().dibView));
+    EXPECT_TRUE(SameFrame(window->iView->Picture(), window->engine().dibView));
     window->Copy1Click();
-    EXPECT_TRUE(Same(QApplication::clipboard()->image().convertToFormat(QImage::Format_BGR888), window->engine().dibView));
+    EXPECT_TRUE(SameFrame(QApplication::clipboard()->image().convertToFormat(QImage::Format_BGR888), window->engine().dibView));
 
     // A larger window gives the Viewer more room.
     window->resize(1600, 1000);
@@ -239,8 +231,8 @@ TEST_F(WindowTest, TicksShowFramesAndLabels) {
     EXPECT_EQ(window->Timer1->Interval(), 50u);
     EXPECT_TRUE(window->Timer1->Armed());
     window->Timer1Timer();
-    EXPECT_TRUE(Same(window->iView->Picture(), window->engine().dibView));
-    EXPECT_FALSE(SamePixels(window->engine().dibView, window->engine().bmpView));
+    EXPECT_TRUE(SameFrame(window->iView->Picture(), window->engine().dibView));
+    EXPECT_FALSE(SameFrame(window->engine().dibView, window->engine().bmpView));
     EXPECT_EQ(window->ValueLabel(LabelId::lBothUD)->text(), "Up Down: -126");
     EXPECT_EQ(window->ValueLabel(LabelId::lUD)->text(), "Up Down:");
 }
@@ -264,8 +256,8 @@ TEST_F(WindowTest, ResetAfterPreviewStopPreview) {
     window->bResetClick();
     EXPECT_FALSE(Running());
     EXPECT_TRUE(window->Field(FieldId::fxSwzF)->isEnabled());
-    EXPECT_TRUE(Same(window->iView->Picture(), lastOfFirst));
-    EXPECT_TRUE(SamePixels(window->engine().dibView, lastOfFirst));
+    EXPECT_TRUE(SameFrame(window->iView->Picture(), lastOfFirst));
+    EXPECT_TRUE(SameFrame(window->engine().dibView, lastOfFirst));
 }
 
 TEST_F(WindowTest, TilesTakeTheFramesUntilClosed) {
@@ -348,7 +340,7 @@ TEST_F(WindowTest, RealTicksArriveFromTheTimer) {
 // A 4K frame with every effect takes a long time; the window must still
 // handle a click on Stop between two frames, and stop at once.
 TEST_F(WindowTest, StopTakesEffectAtOnceUnderLoad) {
-    window->ViewerPictureArrived(ToImage(Pattern(3840, 2160)));
+    window->ViewerPictureArrived(ToImage(Picture(3840, 2160)));
     for (int e = 1; e <= kEffectCount; ++e) window->Box(Info(static_cast<Effect>(e)).box)->setChecked(true);
     window->Field(FieldId::fxInterval)->setText("1");
     window->bAnimateClick();
@@ -409,20 +401,20 @@ TEST_F(WindowTest, SwapRefusesWhileRunning) {
 }
 
 TEST_F(WindowTest, SwapExchangesThePictures) {
-    window->BufferPictureArrived(ToImage(Pattern(40, 30, 3)));
+    window->BufferPictureArrived(ToImage(Picture(40, 30, 3)));
     window->bSwapClick();
-    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(40, 30, 3)));
+    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(40, 30, 3)));
     EXPECT_EQ(window->iView->size(), QSize(40, 30));
     EXPECT_EQ(window->pImg->size(), QSize(42, 32));
-    EXPECT_TRUE(SamePixels(window->engine().dibBuffer, BuiltinViewPicture()));
-    EXPECT_TRUE(Same(window->iBfr->Picture(), BuiltinViewPicture()));
+    EXPECT_TRUE(SameFrame(window->engine().dibBuffer, BuiltinViewPicture()));
+    EXPECT_TRUE(SameFrame(window->iBfr->Picture(), BuiltinViewPicture()));
 }
 
 TEST_F(WindowTest, LargeViewerPictureGrowsTheFrame) {
-    window->ViewerPictureArrived(ToImage(Pattern(640, 480)));
+    window->ViewerPictureArrived(ToImage(Picture(640, 480)));
     EXPECT_EQ(window->pImg->size(), QSize(642, 482));
     EXPECT_EQ(window->engine().dibSource.Width(), 640);
-    window->BufferPictureArrived(ToImage(Pattern(640, 480)));
+    window->BufferPictureArrived(ToImage(Picture(640, 480)));
     EXPECT_EQ(window->iBfr->size(), QSize(256, 256));
     EXPECT_EQ(window->engine().dibBuffer.Width(), 640);
 }
@@ -443,14 +435,14 @@ TEST_F(WindowTest, PictureShortcutsWinInATextField) {
     QApplication::clipboard()->setText("text");
     QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
     const QImage copied = QApplication::clipboard()->image();
-    EXPECT_TRUE(Same(copied.convertToFormat(QImage::Format_BGR888), window->engine().dibView));
+    EXPECT_TRUE(SameFrame(copied.convertToFormat(QImage::Format_BGR888), window->engine().dibView));
     EXPECT_EQ(field->text(), "-128");
 
-    QApplication::clipboard()->setImage(ToImage(Pattern(20, 10)));
+    QApplication::clipboard()->setImage(ToImage(Picture(20, 10)));
     QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
-    EXPECT_TRUE(SamePixels(window->engine().dibBuffer, Pattern(20, 10)));
+    EXPECT_TRUE(SameFrame(window->engine().dibBuffer, Picture(20, 10)));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(20, 10)));
+    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(20, 10)));
     EXPECT_EQ(field->text(), "-128");
 }
 
@@ -458,7 +450,7 @@ TEST_F(WindowTest, PasteWithoutAPictureDoesNothing) {
     QApplication::clipboard()->setText("just text");
     window->Paste1Click();
     window->PastetoBuffer1Click();
-    EXPECT_TRUE(SamePixels(window->engine().dibView, BuiltinViewPicture()));
+    EXPECT_TRUE(SameFrame(window->engine().dibView, BuiltinViewPicture()));
     EXPECT_TRUE(errors.isEmpty());
 }
 

@@ -10,19 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "effects/effects.h"
+#include "frames.h"
 #include "reference_effects.h"
-#include "wave_fixtures.h"
 
 namespace ondulix {
 namespace {
 
-using testing::Copy;
-using testing::Outcome;
-using testing::Picture;
-using testing::SameBits;
-
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+using namespace testing;
 
 // Builds the expected result the long way: the frame with every column x turned
 // down by shifts[x], its four images as the quarters of a picture twice the size,
@@ -68,7 +62,7 @@ TEST(QuibSwizzleTest, WorkedExampleCombsEightColumns) {
 
     FastDIB frame = Copy(before);
     QuibSwizzle(frame, 10);
-    EXPECT_TRUE(SameBits(frame, Folded(before, shifts)));
+    EXPECT_TRUE(SameFrame(frame, Folded(before, shifts)));
 }
 
 TEST(QuibSwizzleTest, FoldsEvenWithoutAComb) {
@@ -82,7 +76,7 @@ TEST(QuibSwizzleTest, FoldsEvenWithoutAComb) {
         const FastDIB before = Picture(c.w, c.h);
         FastDIB frame = Copy(before);
         QuibSwizzle(frame, c.amount);
-        EXPECT_TRUE(SameBits(frame, Folded(before, std::vector<int>(static_cast<std::size_t>(c.w), 0))));
+        EXPECT_TRUE(SameFrame(frame, Folded(before, std::vector<int>(static_cast<std::size_t>(c.w), 0))));
     }
 }
 
@@ -108,15 +102,15 @@ TEST(QuibSwizzleTest, MatchesTheLiteralStepsBitForBit) {
             FastDIB expected = Copy(before);
             reference::QuibSwizzle(expected, amount);
             FastDIB actual = Copy(before);
-            EXPECT_EQ(Outcome(actual, [&](FastDIB& f) { QuibSwizzle(f, amount); }), "ok");
-            ASSERT_TRUE(SameBits(actual, expected));
+            EXPECT_EQ(Outcome([&] { QuibSwizzle(actual, amount); }), kReturned);
+            ASSERT_TRUE(SameFrame(actual, expected));
         }
     }
 }
 
 TEST(QuibSwizzleTest, EmptyFrameIsLeftAlone) {
     FastDIB frame;
-    EXPECT_EQ(Outcome(frame, [](FastDIB& f) { QuibSwizzle(f, 10); }), "ok");
+    EXPECT_EQ(Outcome([&] { QuibSwizzle(frame, 10); }), kReturned);
     EXPECT_EQ(frame.Width(), 0);
 }
 

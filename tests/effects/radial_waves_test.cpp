@@ -10,17 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "effects/effects.h"
+#include "frames.h"
 #include "reference_waves.h"
-#include "waves_pictures.h"
 
 namespace ondulix {
 namespace {
 
-using namespace waves_testing;
+using namespace testing;
 namespace reference = waves_reference;
-
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 struct Waves {
     std::int32_t amplitude;
@@ -47,7 +44,7 @@ std::ostream& operator<<(std::ostream& out, const Waves& w) {
         return ::testing::AssertionFailure() << w << ": threw \"" << fastOutcome << "\", expected \"" << slowOutcome
                                              << "\"";
     }
-    return SameBits(fast, slow) << " (" << picture.Width() << "x" << picture.Height() << ", " << w << ")";
+    return SameFrame(fast, slow) << " (" << picture.Width() << "x" << picture.Height() << ", " << w << ")";
 }
 
 struct Size {
@@ -143,11 +140,11 @@ TEST(RadialWaves, FailsBeforeChangingAPixel) {
     };
     for (const Failure& f : failures) {
         for (bool reflective : {false, true}) {
-            const FastDIB picture = CodedPicture(f.size.width, f.size.height);
+            const FastDIB picture = Picture(f.size.width, f.size.height);
             FastDIB frame = Copy(picture);
             EXPECT_EQ(Outcome([&] { RadialWaves(frame, 10, f.wavelength, f.phase, reflective); }), f.message)
                 << f.size.width << "x" << f.size.height << ", wavelength " << f.wavelength << ", phase " << f.phase;
-            EXPECT_TRUE(SameBits(frame, picture));
+            EXPECT_TRUE(SameFrame(frame, picture));
             EXPECT_TRUE(MatchesReference(picture, {10, f.wavelength, f.phase, reflective}));
         }
     }
@@ -155,22 +152,22 @@ TEST(RadialWaves, FailsBeforeChangingAPixel) {
 
 TEST(RadialWaves, EmptyFrameNeedsNoWavelength) {
     FastDIB frame;
-    EXPECT_EQ(Outcome([&] { RadialWaves(frame, 10, 0, 0, false); }), "");
+    EXPECT_EQ(Outcome([&] { RadialWaves(frame, 10, 0, 0, false); }), kReturned);
     EXPECT_EQ(frame.Width(), 0);
 }
 
 TEST(RadialWaves, PlainModeWithoutAmplitudeLeavesTheFrame) {
     for (const Size& size : kSizes) {
-        const FastDIB picture = CodedPicture(size.width, size.height);
+        const FastDIB picture = Picture(size.width, size.height);
         FastDIB frame = Copy(picture);
         RadialWaves(frame, 0, 28, 12, false);
-        EXPECT_TRUE(SameBits(frame, picture)) << size.width << "x" << size.height;
+        EXPECT_TRUE(SameFrame(frame, picture)) << size.width << "x" << size.height;
     }
 }
 
 // Every position is the centre (128.5, 128.5), and half rounds to even.
 TEST(RadialWaves, ReflectiveModeWithoutAmplitudeFillsWithTheCentre) {
-    const FastDIB picture = CodedPicture(258, 258);
+    const FastDIB picture = Picture(258, 258);
     FastDIB frame = Copy(picture);
     RadialWaves(frame, 0, 64, 30, true);
     const Bgr centre = picture.ReadPixel(128, 128);
@@ -196,7 +193,7 @@ TEST(RadialWaves, CentrePixelMovesBySineOfPhaseOverAspect) {
         {{41, 21}, 13, 26},  // ay = 20.5 / 10.5: row 10 + 3.07, column 20 + 6
     };
     for (const CentreCase& c : cases) {
-        const FastDIB picture = CodedPicture(c.size.width, c.size.height);
+        const FastDIB picture = Picture(c.size.width, c.size.height);
         FastDIB frame = Copy(picture);
         RadialWaves(frame, 6, 50, 90, false);
         EXPECT_EQ(frame.ReadPixel(c.size.height / 2, c.size.width / 2), picture.ReadPixel(c.row, c.column))
@@ -207,7 +204,7 @@ TEST(RadialWaves, CentrePixelMovesBySineOfPhaseOverAspect) {
 // Reflective mode never wraps: with a huge amplitude every fetch lands on an
 // edge, on the centre row or column, or on the centre itself.
 TEST(RadialWaves, ReflectiveModeHoldsPositionsAtTheEdges) {
-    const FastDIB picture = CodedPicture(31, 17);
+    const FastDIB picture = Picture(31, 17);
     FastDIB frame = Copy(picture);
     RadialWaves(frame, 1 << 20, 3, 10, true);
     for (int y = 0; y < 17; ++y) {

@@ -1,7 +1,9 @@
 // Slow, literal versions of the sine waves and the swizzle: the loops exactly as
 // the effects are defined, one pixel at a time, in the defined loop order, with
 // the floating-point faults of an FPU whose exceptions are unmasked. The tests
-// hold the fast routines to these bit for bit.
+// hold the fast routines to these bit for bit. Like reference_waves.h, they
+// share no code with the routines under test, not even the constants: only the
+// routines' interface (effects.h, the error texts) and the image buffer.
 #pragma once
 
 #include <cmath>
@@ -9,11 +11,13 @@
 #include <cstring>
 #include <limits>
 
-#include "effects/effect_math.h"
 #include "effects/effects.h"
 #include "image/fast_dib.h"
 
 namespace ondulix::reference {
+
+// Pi rounded to the 64-bit mantissa of the extended type.
+inline constexpr long double kPi = 3.1415926535897932385L;
 
 // x / y as the FPU does it with its exceptions unmasked: a finite non-zero x over
 // zero is a division by zero, 0/0 (or NaN/0) an invalid operation.
@@ -54,8 +58,8 @@ inline void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftR
     else if (leftRight < -w) leftRight = -w;
     if (upDown > h) upDown = h;
     else if (upDown < -h) upDown = -h;
-    const long double d1 = Divide(Divide(w, fx::kPi), peaksUpDown);
-    const long double d2 = Divide(Divide(h, fx::kPi), peaksLeftRight);
+    const long double d1 = Divide(Divide(w, kPi), peaksUpDown);
+    const long double d2 = Divide(Divide(h, kPi), peaksLeftRight);
     FastDIB t(w, h);
     for (int x = 0; x <= w - 1; ++x) {
         for (int y = 0; y <= h - 1; ++y) {
@@ -77,7 +81,7 @@ inline void SineWaveUpDown(FastDIB& frame, std::int32_t amount, float peaks) {
     if (peaks == 0) return;
     const int w = frame.Width();
     const int h = frame.Height();
-    const long double d = Divide(Divide(w, fx::kPi), peaks);
+    const long double d = Divide(Divide(w, kPi), peaks);
     if (amount > h) amount = h;
     else if (amount < -h) amount = -h;
     FastDIB t(w, h);
@@ -97,7 +101,7 @@ inline void SineWaveLeftRight(FastDIB& frame, std::int32_t amount, float peaks) 
     if (peaks == 0) return;
     const int w = frame.Width();
     const int h = frame.Height();
-    const long double d = Divide(Divide(h, fx::kPi), peaks);
+    const long double d = Divide(Divide(h, kPi), peaks);
     if (amount > w) amount = w;
     else if (amount < -w) amount = -w;
     FastDIB t(w, h);

@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "effects/effects.h"
+#include "frames.h"
 #include "reference_waves.h"
-#include "waves_pictures.h"
 
 namespace ondulix {
 namespace {
 
-using namespace waves_testing;
+using namespace testing;
 namespace reference = waves_reference;
 
 struct Size {
@@ -30,7 +30,7 @@ struct Size {
     if (fastOutcome != slowOutcome) {
         return ::testing::AssertionFailure() << "threw \"" << fastOutcome << "\", expected \"" << slowOutcome << "\"";
     }
-    return SameBits(fast, slow) << " (" << picture.Width() << "x" << picture.Height() << " to " << to.width << "x"
+    return SameFrame(fast, slow) << " (" << picture.Width() << "x" << picture.Height() << " to " << to.width << "x"
                                 << to.height << ")";
 }
 
@@ -66,7 +66,7 @@ TEST(ResampleBilinear, SameSizeChangesNothing) {
     FastDIB buffer = Copy(picture);
     const std::uint8_t* bits = buffer.Bits();
     ResampleBilinear(buffer, 7, 5);
-    EXPECT_TRUE(SameBits(buffer, picture));
+    EXPECT_TRUE(SameFrame(buffer, picture));
     EXPECT_EQ(buffer.Bits(), bits);
 }
 
@@ -99,20 +99,20 @@ TEST(ResampleBilinear, FailsBeforeChangingTheBuffer) {
         {{0, 0}, {3, 2}, kInvalidOperation},  // an empty picture has nothing to sample
     };
     for (const Failure& f : failures) {
-        const FastDIB picture = CodedPicture(f.from.width, f.from.height);
+        const FastDIB picture = Picture(f.from.width, f.from.height);
         FastDIB buffer = Copy(picture);
         EXPECT_EQ(Outcome([&] { ResampleBilinear(buffer, f.to.width, f.to.height); }), f.message)
             << f.from.width << "x" << f.from.height << " to " << f.to.width << "x" << f.to.height;
-        EXPECT_TRUE(SameBits(buffer, picture));
+        EXPECT_TRUE(SameFrame(buffer, picture));
         EXPECT_TRUE(MatchesReference(picture, f.to));
     }
 }
 
 TEST(ResampleBilinear, NegativeSizeIsRefused) {
-    const FastDIB picture = CodedPicture(4, 3);
+    const FastDIB picture = Picture(4, 3);
     FastDIB buffer = Copy(picture);
     EXPECT_THROW(ResampleBilinear(buffer, -1, 3), std::length_error);
-    EXPECT_TRUE(SameBits(buffer, picture));
+    EXPECT_TRUE(SameFrame(buffer, picture));
 }
 
 // A side of 0 makes a picture without pixels; from an empty picture, only that.
@@ -120,11 +120,11 @@ TEST(ResampleBilinear, ZeroSizes) {
     const std::vector<std::pair<Size, Size>> pairs = {
         {{3, 3}, {0, 0}}, {{3, 3}, {0, 5}}, {{3, 3}, {5, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 5}}, {{0, 0}, {4, 0}}};
     for (const auto& [from, to] : pairs) {
-        FastDIB buffer = CodedPicture(from.width, from.height);
-        EXPECT_EQ(Outcome([&, &to = to] { ResampleBilinear(buffer, to.width, to.height); }), "");
+        FastDIB buffer = Picture(from.width, from.height);
+        EXPECT_EQ(Outcome([&, &to = to] { ResampleBilinear(buffer, to.width, to.height); }), kReturned);
         EXPECT_EQ(buffer.Width(), 0);
         EXPECT_EQ(buffer.Height(), 0);
-        EXPECT_TRUE(MatchesReference(CodedPicture(from.width, from.height), to));
+        EXPECT_TRUE(MatchesReference(Picture(from.width, from.height), to));
     }
 }
 

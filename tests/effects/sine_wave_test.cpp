@@ -11,19 +11,14 @@
 
 #include "effects/effects.h"
 #include "effects/sine_shift_table.h"
+#include "frames.h"
 #include "reference_effects.h"
-#include "wave_fixtures.h"
 
 namespace ondulix {
 namespace {
 
-using testing::Copy;
-using testing::Outcome;
-using testing::Picture;
-using testing::SameBits;
+using namespace testing;
 
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -123,7 +118,7 @@ TEST(SineWaveBothTest, LeavesTheFrameAloneWhereNothingMoves) {
         const FastDIB before = Picture(c.size.w, c.size.h);
         FastDIB frame = Copy(before);
         SineWaveBoth(frame, c.upDown, c.leftRight, c.peaksUpDown, c.peaksLeftRight);
-        EXPECT_TRUE(SameBits(frame, before));
+        EXPECT_TRUE(SameFrame(frame, before));
     }
 }
 
@@ -131,9 +126,9 @@ TEST(SineWaveBothTest, PeaksOfZeroDivideByZeroAndChangeNothing) {
     for (const auto& [peaksUpDown, peaksLeftRight] : {std::pair{0.0f, 2.0f}, {2.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, kNaN}}) {
         const FastDIB before = Picture(5, 3);
         FastDIB frame = Copy(before);
-        EXPECT_EQ(Outcome(frame, [ud = peaksUpDown, lr = peaksLeftRight](FastDIB& f) { SineWaveBoth(f, 2, 2, ud, lr); }),
+        EXPECT_EQ(Outcome([&, ud = peaksUpDown, lr = peaksLeftRight] { SineWaveBoth(frame, 2, 2, ud, lr); }),
                   "Floating point division by zero");
-        EXPECT_TRUE(SameBits(frame, before));
+        EXPECT_TRUE(SameFrame(frame, before));
     }
 }
 
@@ -141,16 +136,16 @@ TEST(SineWaveBothTest, PeaksThatAreNotNumbersAreInvalidAndChangeNothing) {
     for (const auto& [peaksUpDown, peaksLeftRight] : {std::pair{kInf, 2.0f}, {2.0f, -kInf}, {kNaN, 2.0f}, {2.0f, kNaN}}) {
         const FastDIB before = Picture(5, 3);
         FastDIB frame = Copy(before);
-        EXPECT_EQ(Outcome(frame, [ud = peaksUpDown, lr = peaksLeftRight](FastDIB& f) { SineWaveBoth(f, 2, 2, ud, lr); }),
+        EXPECT_EQ(Outcome([&, ud = peaksUpDown, lr = peaksLeftRight] { SineWaveBoth(frame, 2, 2, ud, lr); }),
                   "Invalid floating point operation");
-        EXPECT_TRUE(SameBits(frame, before));
+        EXPECT_TRUE(SameFrame(frame, before));
     }
 }
 
 TEST(SineWaveBothTest, EmptyFrameWithZeroPeaksIsZeroOverZero) {
     FastDIB frame;
-    EXPECT_EQ(Outcome(frame, [](FastDIB& f) { SineWaveBoth(f, 1, 1, 0.0f, 2.0f); }), "Invalid floating point operation");
-    EXPECT_EQ(Outcome(frame, [](FastDIB& f) { SineWaveBoth(f, 1, 1, 2.0f, 2.0f); }), "ok");
+    EXPECT_EQ(Outcome([&] { SineWaveBoth(frame, 1, 1, 0.0f, 2.0f); }), "Invalid floating point operation");
+    EXPECT_EQ(Outcome([&] { SineWaveBoth(frame, 1, 1, 2.0f, 2.0f); }), kReturned);
 }
 
 TEST(SineWaveBothTest, MatchesTheLiteralLoopsBitForBit) {
@@ -168,13 +163,13 @@ TEST(SineWaveBothTest, MatchesTheLiteralLoopsBitForBit) {
                 SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << " upDown " << upDown << " leftRight "
                                                   << leftRight << " peaks " << peaksUpDown << ", " << peaksLeftRight);
                 FastDIB expected = Copy(before);
-                const std::string expectedOutcome = Outcome(expected, [&](FastDIB& f) {
-                    reference::SineWaveBoth(f, upDown, leftRight, peaksUpDown, peaksLeftRight);
+                const std::string expectedOutcome = Outcome([&] {
+                    reference::SineWaveBoth(expected, upDown, leftRight, peaksUpDown, peaksLeftRight);
                 });
                 FastDIB actual = Copy(before);
-                EXPECT_EQ(Outcome(actual, [&](FastDIB& f) { SineWaveBoth(f, upDown, leftRight, peaksUpDown, peaksLeftRight); }),
+                EXPECT_EQ(Outcome([&] { SineWaveBoth(actual, upDown, leftRight, peaksUpDown, peaksLeftRight); }),
                           expectedOutcome);
-                ASSERT_TRUE(SameBits(actual, expected));
+                ASSERT_TRUE(SameFrame(actual, expected));
             }
         }
     }
@@ -256,7 +251,7 @@ TEST(SineWaveAxisTest, LeavesTheFrameAloneWhereNothingMoves) {
             const FastDIB before = Picture(c.size.w, c.size.h);
             FastDIB frame = Copy(before);
             routine.fast(frame, c.amount, c.peaks);
-            EXPECT_TRUE(SameBits(frame, before));
+            EXPECT_TRUE(SameFrame(frame, before));
         }
     }
 }
@@ -267,8 +262,8 @@ TEST(SineWaveAxisTest, PeaksThatAreNotNumbersAreInvalidAndChangeNothing) {
             SCOPED_TRACE(::testing::Message() << routine.name << " peaks " << peaks);
             const FastDIB before = Picture(5, 3);
             FastDIB frame = Copy(before);
-            EXPECT_EQ(Outcome(frame, [&](FastDIB& f) { routine.fast(f, 2, peaks); }), "Invalid floating point operation");
-            EXPECT_TRUE(SameBits(frame, before));
+            EXPECT_EQ(Outcome([&] { routine.fast(frame, 2, peaks); }), "Invalid floating point operation");
+            EXPECT_TRUE(SameFrame(frame, before));
         }
     }
 }
@@ -307,10 +302,10 @@ TEST(SineWaveAxisTest, MatchesTheLiteralLoopsBitForBit) {
                     SCOPED_TRACE(::testing::Message() << routine.name << " " << size.w << "x" << size.h << " amount "
                                                       << amount << " peaks " << peaks);
                     FastDIB expected = Copy(before);
-                    const std::string expectedOutcome = Outcome(expected, [&](FastDIB& f) { routine.literal(f, amount, peaks); });
+                    const std::string expectedOutcome = Outcome([&] { routine.literal(expected, amount, peaks); });
                     FastDIB actual = Copy(before);
-                    EXPECT_EQ(Outcome(actual, [&](FastDIB& f) { routine.fast(f, amount, peaks); }), expectedOutcome);
-                    ASSERT_TRUE(SameBits(actual, expected));
+                    EXPECT_EQ(Outcome([&] { routine.fast(actual, amount, peaks); }), expectedOutcome);
+                    ASSERT_TRUE(SameFrame(actual, expected));
                 }
             }
         }
@@ -320,8 +315,8 @@ TEST(SineWaveAxisTest, MatchesTheLiteralLoopsBitForBit) {
 TEST(SineWaveAxisTest, EmptyFrameIsLeftAlone) {
     for (const AxisRoutine& routine : kAxisRoutines) {
         FastDIB frame;
-        EXPECT_EQ(Outcome(frame, [&](FastDIB& f) { routine.fast(f, 5, 2.0f); }), "ok") << routine.name;
-        EXPECT_EQ(Outcome(frame, [&](FastDIB& f) { routine.fast(f, 5, kNaN); }), "ok") << routine.name;
+        EXPECT_EQ(Outcome([&] { routine.fast(frame, 5, 2.0f); }), kReturned) << routine.name;
+        EXPECT_EQ(Outcome([&] { routine.fast(frame, 5, kNaN); }), kReturned) << routine.name;
     }
 }
 

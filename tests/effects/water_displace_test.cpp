@@ -11,17 +11,15 @@
 
 #include "effects/effects.h"
 #include "effects/fetch_wrap.h"
+#include "frames.h"
 #include "reference_waves.h"
-#include "waves_pictures.h"
 
 namespace ondulix {
 namespace {
 
-using namespace waves_testing;
+using namespace testing;
 namespace reference = waves_reference;
 
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
@@ -102,7 +100,7 @@ std::ostream& operator<<(std::ostream& out, const Water& w) {
         return ::testing::AssertionFailure() << w << ": threw \"" << fastOutcome << "\", expected \"" << slowOutcome
                                              << "\"";
     }
-    return SameBits(fast, slow) << " (" << picture.Width() << "x" << picture.Height() << ", " << w
+    return SameFrame(fast, slow) << " (" << picture.Width() << "x" << picture.Height() << ", " << w
                                 << (map ? ", buffer map" : ", self") << ")";
 }
 
@@ -164,22 +162,22 @@ TEST(WaterDisplace, MatchesTheDefinitionOnRandomValues) {
 }
 
 TEST(WaterDisplace, NoShiftLeavesTheFrame) {
-    const FastDIB picture = CodedPicture(9, 6);
+    const FastDIB picture = Picture(9, 6);
     const FastDIB maps[] = {NoisePicture(9, 6, 1), NoisePicture(4, 11, 2)};
     for (const FastDIB& map : maps) {
         FastDIB frame = Copy(picture);
         WaterDisplace(0, 0, map, frame);
-        EXPECT_TRUE(SameBits(frame, picture));
+        EXPECT_TRUE(SameFrame(frame, picture));
     }
     FastDIB frame = Copy(picture);
     WaterDisplace(0, 0, frame, frame);
-    EXPECT_TRUE(SameBits(frame, picture));
+    EXPECT_TRUE(SameFrame(frame, picture));
 }
 
 // Black map, upDown -1: row y fetches Round(0 + y - 1); row 0 gets -1, which
 // lands one before a true wrap, on row 2.
 TEST(WaterDisplace, BlackMapShiftsRowsOneBeforeATrueWrap) {
-    const FastDIB picture = CodedPicture(3, 4);
+    const FastDIB picture = Picture(3, 4);
     FastDIB frame = Copy(picture);
     WaterDisplace(-1, 0, Plain(3, 4, kBlack), frame);
     const int fetched[] = {2, 0, 1, 2};
@@ -193,7 +191,7 @@ TEST(WaterDisplace, BlackMapShiftsRowsOneBeforeATrueWrap) {
 TEST(WaterDisplace, FullBrightnessMovesTwiceAsFar) {
     const int w = 16;
     const int h = 12;
-    const FastDIB picture = CodedPicture(w, h);
+    const FastDIB picture = Picture(w, h);
     const std::int32_t upDown = 3;
     const std::int32_t leftRight = -2;
     const struct {
@@ -226,8 +224,8 @@ TEST(WaterDisplace, MapOfAnotherSizeIsResampledFirst) {
     WaterDisplace(-37, 11, map, viaMap);
     FastDIB viaResampled = Copy(picture);
     WaterDisplace(-37, 11, resampled, viaResampled);
-    EXPECT_TRUE(SameBits(viaMap, viaResampled));
-    EXPECT_TRUE(SameBits(map, NoisePicture(17, 23, 10)));  // the map itself is not touched
+    EXPECT_TRUE(SameFrame(viaMap, viaResampled));
+    EXPECT_TRUE(SameFrame(map, NoisePicture(17, 23, 10)));  // the map itself is not touched
 }
 
 TEST(WaterDisplace, SelfUsesTheFrameAsItWasBeforeTheCall) {
@@ -236,7 +234,7 @@ TEST(WaterDisplace, SelfUsesTheFrameAsItWasBeforeTheCall) {
     WaterDisplace(-90, 20, self, self);
     FastDIB withCopy = Copy(picture);
     WaterDisplace(-90, 20, picture, withCopy);
-    EXPECT_TRUE(SameBits(self, withCopy));
+    EXPECT_TRUE(SameFrame(self, withCopy));
 }
 
 struct Failure {
@@ -255,19 +253,19 @@ TEST(WaterDisplace, ThinMapOfAnotherSizeFailsBeforeChangingAPixel) {
         {{4, 4}, {0, 0}, kInvalidOperation},  // an empty map has nothing to sample
     };
     for (const Failure& f : failures) {
-        const FastDIB picture = CodedPicture(f.frame.width, f.frame.height);
+        const FastDIB picture = Picture(f.frame.width, f.frame.height);
         const FastDIB map = Plain(f.map.width, f.map.height, kWhite);
         FastDIB frame = Copy(picture);
         EXPECT_EQ(Outcome([&] { WaterDisplace(5, 5, map, frame); }), f.message)
             << "frame " << f.frame.width << "x" << f.frame.height << ", map " << f.map.width << "x" << f.map.height;
-        EXPECT_TRUE(SameBits(frame, picture));
+        EXPECT_TRUE(SameFrame(frame, picture));
         EXPECT_TRUE(MatchesReference(picture, &map, {5, 5}));
     }
 }
 
 TEST(WaterDisplace, ThinMapOfTheFramesSizeIsFine) {
     for (const Size& size : {Size{1, 5}, Size{5, 1}, Size{1, 1}}) {
-        const FastDIB picture = CodedPicture(size.width, size.height);
+        const FastDIB picture = Picture(size.width, size.height);
         const FastDIB map = Plain(size.width, size.height, kWhite);
         EXPECT_TRUE(MatchesReference(picture, &map, {3, -2}));
         EXPECT_TRUE(MatchesReference(picture, nullptr, {3, -2}));

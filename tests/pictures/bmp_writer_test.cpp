@@ -1,10 +1,10 @@
 // Writing uncompressed 24-bit BMP files, and reading them back.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "app/files/bmp_codec.h"
 #include "app/files/file_error.h"
+#include "frames.h"
 #include "jpeg_maker.h"
 
 namespace ondulix {
@@ -14,28 +14,15 @@ std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
-FastDIB NoisePicture(int width, int height) {
-    std::uint32_t state = 12345;
-    return test::MakePicture(width, height, [&](int, int) {
-        state = state * 1103515245u + 12345u;
-        return Bgr{static_cast<std::uint8_t>(state >> 24), static_cast<std::uint8_t>(state >> 16),
-                   static_cast<std::uint8_t>(state >> 8)};
-    });
-}
-
-bool SamePixels(const FastDIB& a, const FastDIB& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.Row(y), b.Row(y), static_cast<std::size_t>(a.Width()) * 3) != 0) return false;
-    return true;
-}
+using testing::NoisePicture;
+using testing::SameFrame;
 
 TEST(BmpWriter, RoundTripKeepsEveryPixelForEveryRowPadding) {
     for (int width = 1; width <= 9; ++width) {
         for (const int height : {1, 2, 7}) {
             SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-            const FastDIB picture = NoisePicture(width, height);
-            EXPECT_TRUE(SamePixels(DecodeBmp(EncodeBmp(picture)), picture));
+            const FastDIB picture = NoisePicture(width, height, 12345);
+            EXPECT_TRUE(SameFrame(DecodeBmp(EncodeBmp(picture)), picture));
         }
     }
 }

@@ -47,10 +47,10 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         ASSERT_TRUE(dir.isValid());
-        SavePictureFile(Path("view.bmp"), Pattern(45, 31, 3));
-        SavePictureFile(Path("buffer.bmp"), Pattern(20, 17, 8));  // another size: resampled
-        SavePictureFile(Path("view.png"), Pattern(45, 31, 3));
-        SavePictureFile(Path("buffer.png"), Pattern(20, 17, 8));
+        SavePictureFile(Path("view.bmp"), Picture(45, 31, 3));
+        SavePictureFile(Path("buffer.bmp"), Picture(20, 17, 8));  // another size: resampled
+        SavePictureFile(Path("view.png"), Picture(45, 31, 3));
+        SavePictureFile(Path("buffer.png"), Picture(20, 17, 8));
     }
     std::string Path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
     QTemporaryDir dir;

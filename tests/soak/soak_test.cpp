@@ -33,7 +33,7 @@ struct Animation {
 
     Animation(int width, int height) {
         panel.onSpinChanged = [this](int k) { engine.SpinChanged(k); };
-        engine.Start(Pattern(width, height, 1), Pattern(width / 3 + 1, height / 2 + 1, 2));  // Buffer resampled
+        engine.Start(Picture(width, height, 1), Picture(width / 3 + 1, height / 2 + 1, 2));  // Buffer resampled
         for (int b = 0; b < kBoxCount; ++b) panel.SetBoxChecked(static_cast<BoxId>(b), true);
         panel.SetSpinValue(7, 1);
         panel.SetSpinValue(5, 2);
@@ -56,7 +56,7 @@ TEST(Soak, MemoryStaysFlatAndFramesDependOnlyOnTheSweeps) {
         if (check) {
             // A fresh engine given only the sweep values draws the same frame.
             fresh.engine.Frame();
-            ASSERT_TRUE(SamePixels(run.engine.dibView, fresh.engine.dibView)) << "frame " << frame;
+            ASSERT_TRUE(SameFrame(run.engine.dibView, fresh.engine.dibView)) << "frame " << frame;
         }
         if (frame == 20) settled = ResidentKiB();
     }

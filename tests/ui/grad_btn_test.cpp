@@ -9,16 +9,16 @@
 #include <QTest>
 #include <QWidget>
 
+#include "qt_frames.h"
+
 namespace ondulix::ui {
 namespace {
+
+using ondulix::testing::SameFrame;
 
 StepRgb PixelAt(const QImage& image, int x, int y) {
     const QRgb p = image.pixel(x, y);
     return {qRed(p), qGreen(p), qBlue(p)};
-}
-
-bool SameImage(const QImage& a, const QImage& b) {
-    return a.size() == b.size() && a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
 // Text without smoothing, so caption pixels carry exactly their pass colour.
@@ -157,7 +157,7 @@ TEST(TGradBtn, PresetsAreIgnoredOutsideDesignMode) {
     EXPECT_EQ(button.Presets(), None);
     EXPECT_EQ(button.BeginColor(), clNavy);
     EXPECT_EQ(button.GradientStyle(), gsVertCenter);
-    EXPECT_TRUE(SameImage(before, button.RenderToImage()));
+    EXPECT_TRUE(SameFrame(before, button.RenderToImage()));
 }
 
 class DesignedGradBtn : public TGradBtn {
@@ -340,7 +340,7 @@ TEST(TGradBtn, LeftPressSwapsColoursAndReversesTheBevel) {
     TGradBtn swapped;
     swapped.SetBeginColor(clAqua);
     swapped.SetEndColor(clNavy);
-    EXPECT_TRUE(SameImage(button.RenderGradientToImage(), swapped.RenderGradientToImage()));
+    EXPECT_TRUE(SameFrame(button.RenderGradientToImage(), swapped.RenderGradientToImage()));
     const QImage face = button.RenderToImage();
     EXPECT_EQ(PixelAt(face, 0, 0), (StepRgb{20, 30, 40}));
     EXPECT_EQ(PixelAt(face, 74, 24), (StepRgb{250, 240, 230}));
@@ -524,7 +524,7 @@ TEST_F(ShownButton, FocusRectangleLiesBevelWidthPlusTwoInside) {
     EXPECT_NE(PixelAt(focused, inset, inset), PixelAt(unfocused, inset, inset));
 
     button->SetShowFocus(false);
-    EXPECT_TRUE(SameImage(button->RenderToImage(), unfocused));
+    EXPECT_TRUE(SameFrame(button->RenderToImage(), unfocused));
 }
 
 TEST_F(ShownButton, NoFocusRectangleWithoutTheFocus) {
@@ -534,7 +534,7 @@ TEST_F(ShownButton, NoFocusRectangleWithoutTheFocus) {
     QCoreApplication::processEvents();
     other->setFocus();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(SameImage(button->RenderToImage(), unfocused));
+    EXPECT_TRUE(SameFrame(button->RenderToImage(), unfocused));
 }
 
 }  // namespace
