@@ -127,11 +127,11 @@ void Engine::RunEffects() {
     using Driver = void (Engine::*)();
     // Sized by its initialisers, so a missing driver fails the count below
     // (comparing member pointers is not a constant expression under UBSan).
-    static constexpr Driver kDrivers[] = {
+    static constexpr auto kDrivers = std::to_array<Driver>({
         &Engine::DoSineBoth, &Engine::DoSineUpDown, &Engine::DoSineLeftRight, &Engine::DoWaves,
         &Engine::DoWaterSelf, &Engine::DoWaterBuffer, &Engine::DoSwizzle,
-    };
-    static_assert(std::size(kDrivers) == kEffectCount, "kDrivers: one driver per effect");
+    });
+    static_assert(kDrivers.size() == kEffectCount, "kDrivers: one driver per effect");
     for (int position = 1; position <= kEffectCount; ++position) {
         for (int e = 1; e <= kEffectCount; ++e) {
             if (order[static_cast<std::size_t>(e)] != position) continue;
