@@ -346,10 +346,10 @@ TEST_F(DropTest, SettingsLoadWhereverTheyAreDroppedUnlessAPreviewRuns) {
 }
 
 TEST_F(PictureCommandsTest, FileOfTheCommandLineOpensAsTheMenuCommandsDo) {
-    SavePictureFile(Path("p.bmp").toStdString(), Pattern(30, 20, 4));
+    SavePictureFile(Path("p.bmp").toStdString(), Picture(30, 20, 4));
     window->OpenFile(Path("p.bmp"));
-    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(30, 20, 4)));
-    EXPECT_TRUE(SamePixels(window->engine().dibBuffer, BuiltinBufferPicture()));
+    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(30, 20, 4)));
+    EXPECT_TRUE(SameFrame(window->engine().dibBuffer, BuiltinBufferPicture()));
 
     // A settings file, whatever the case of its extension.
     window->Field(FieldId::fxBothUDF)->setText("-7");
@@ -358,7 +358,7 @@ TEST_F(PictureCommandsTest, FileOfTheCommandLineOpensAsTheMenuCommandsDo) {
     window->Field(FieldId::fxBothUDF)->setText("5");
     window->OpenFile(Path("s.ONX"));
     EXPECT_EQ(window->Field(FieldId::fxBothUDF)->text(), "-7");
-    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(30, 20, 4)));
+    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(30, 20, 4)));
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
 
     // Failures give the menu commands' messages.
@@ -373,7 +373,7 @@ TEST_F(PictureCommandsTest, FileOfTheCommandLineOpensAsTheMenuCommandsDo) {
         EXPECT_EQ(errors[1], errors[0]) << name;
         errors.clear();
     }
-    EXPECT_TRUE(SamePixels(window->engine().dibView, Pattern(30, 20, 4)));
+    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(30, 20, 4)));
 }
 
 }  // namespace
