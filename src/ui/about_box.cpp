@@ -27,7 +27,10 @@ QIcon AboutIcon() {
 TfAbout::TfAbout(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Ondulix"));
     setWindowIcon(AboutIcon());
-    resize(kClientSize);
+    // A box of one size: no maximise button, no resizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(kClientSize);
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(240, 251, 255));

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "app/window/number_edit.h"
 #include "app/window/qt_pictures.h"
 #include "app/window/tiles_window.h"
+#include "ui/about_box.h"
 #include "engine_fixture.h"
 #include "qt_frames.h"
 #include "window_fixture.h"
@@ -59,6 +61,25 @@ TEST_F(WindowTest, StartUpState) {
         EXPECT_EQ(d->nameFilters(), QStringList({"Ondulix Settings (*.onx)", "Text Files (*.txt)", "All Files (*)"}));
     for (QFileDialog* d : {window->SPD, window->SFD}) EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_FALSE(window->FitViewertoWindow1->isChecked());
+}
+
+// The seven tabs fit the page control's laid-out width with no scroll
+// arrows; every window carries the program's icon; the About box cannot be
+// maximised or resized.
+TEST_F(WindowTest, TabsFitAndEveryWindowCarriesTheIcon) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTabBar* bar = window->PageControl1->tabBar();
+    EXPECT_FALSE(bar->usesScrollButtons());
+    EXPECT_LE(bar->tabRect(bar->count() - 1).right(), window->PageControl1->width());
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i))) << i;
+
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_EQ(window->fTiles()->windowIcon().pixmap(32).toImage(), window->windowIcon().pixmap(32).toImage());
+    EXPECT_EQ(window->fAbout()->windowIcon().pixmap(32).toImage(), window->windowIcon().pixmap(32).toImage());
+    EXPECT_FALSE(window->fAbout()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window->fAbout()->minimumSize(), window->fAbout()->maximumSize());
 }
 
 TEST_F(WindowTest, KeyboardShortcutsAreShownInTheMenus) {

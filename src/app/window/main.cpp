@@ -57,9 +57,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     ondulix::TfMain fMain;
-    // The main window starts centred on the screen.
+    // The main window starts centred on the screen. On a small screen or at a
+    // large scale factor it takes the screen, less the window manager's frame,
+    // and scrolls its controls.
     if (const QScreen* screen = fMain.screen()) {
         const QRect area = screen->availableGeometry();
+        fMain.resize(fMain.size().boundedTo(area.size() - QSize(12, 48)));
         fMain.move(area.center() - QPoint(fMain.frameGeometry().width() / 2, fMain.frameGeometry().height() / 2));
     }
     fMain.show();

@@ -17,8 +17,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionTab>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QUrl>
@@ -72,6 +74,53 @@ QFont ClassicFont() {
     return font;
 }
 
+// Tabs as wide as their captions and a small margin, as the classic page
+// control draws them, so that the seven pages' tabs fit the laid-out width
+// without scroll arrows; the toolkit's own tabs are wider.
+class FittedTabStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option); type == CT_TabBarTab && tab) {
+            const QFontMetrics metrics = widget != nullptr ? widget->fontMetrics() : option->fontMetrics;
+            result.setWidth(std::min(result.width(), metrics.horizontalAdvance(tab->text) + margin));
+        }
+        return result;
+    }
+    // The label's room is the tab less this space.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace) return margin;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    int margin = 12;
+};
+
+// The margin narrows first, to 6 pixels; where the tabs would still not fit
+// (a wide stand-in font), their font shrinks a pixel at a time until they do.
+void FitTabs(QTabWidget* pages) {
+    QTabBar* bar = pages->tabBar();
+    auto* style = new FittedTabStyle;
+    style->setParent(bar);
+    const int room = pages->width() - 4;
+    QFont font = bar->font();
+    const auto needed = [bar](const QFont& f, int margin) {
+        const QFontMetrics metrics(f);
+        int width = 0;
+        for (int i = 0; i < bar->count(); ++i) width += metrics.horizontalAdvance(bar->tabText(i)) + margin;
+        return width;
+    };
+    for (bool fits = false; !fits;) {
+        for (style->margin = 12; style->margin >= 6 && !fits; style->margin -= 2) fits = needed(font, style->margin) <= room;
+        if (fits) style->margin += 2;
+        if (fits || font.pixelSize() <= 8) break;
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    bar->setFont(font);
+    bar->setStyle(style);
+    bar->setUsesScrollButtons(false);
+}
+
 QString ProgramFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
 
 QFrame* LoweredPanel(QWidget* parent, const char* name) {
@@ -117,6 +166,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), engine_(*this) {
     BuildControls(client_);
     scroll_->setWidget(client_);
     setCentralWidget(scroll_);
+    FitTabs(PageControl1);  // in the window's own font
     // The room the Viewer may take when it fits the window.
     scroll_->installEventFilter(this);
     // Files dropped anywhere, on the text fields too.
@@ -146,6 +196,9 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), engine_(*this) {
     connect(tiles_.get(), &TfTiles::FormHide, this, [this] { showTiles = false; });
     fAbout_ = new ui::TfAbout(this);
     fAbout_->setObjectName(QStringLiteral("fAbout"));
+    // Every window of the program carries its icon.
+    tiles_->setWindowIcon(windowIcon());
+    fAbout_->setWindowIcon(windowIcon());
 }
 
 TfMain::~TfMain() {
@@ -241,8 +294,9 @@ void TfMain::BuildControls(QWidget* client) {
                             pages[static_cast<std::size_t>(Page::SineBoth)]);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    // Two lines in the classic font; a wider stand-in font may need a third.
-    note->setGeometry(176, 112, 235, std::max(26, note->heightForWidth(235)));
+    // Two lines in the classic font; a wider stand-in font may need a third,
+    // with room for the descenders of its last line.
+    note->setGeometry(176, 112, 235, std::max(26, note->heightForWidth(235) + note->fontMetrics().descent()));
 
     // The picture frames.
     Caption(client, QStringLiteral("Buffer"), 120, 256);
