@@ -20,50 +20,14 @@ std::optional<WriteFault> g_writeFault;
 // the throw does can change errno.
 [[noreturn]] void Fail(const std::string& path, int errorNumber) { throw AtomicWriteError(path, errorNumber); }
 
-// The new file beside the target. Until Keep() it is removed when this goes,
-// on every way out.
-class TempFile {
-public:
-    explicit TempFile(const std::filesystem::path& target) {
-        static std::atomic<unsigned> counter{0};
-        // A hidden name; the target's part is bounded so that a long name
-        // still leaves room for the suffix. Built by appending: g++ 12 at -O3
-        // warns (-Wrestrict) about "." + std::string&& inside libstdc++'s
-        // insert(), a false positive of that compiler (GCC bug 105651).
-        std::string base = ".";
-        base.append(target.filename().string(), 0, 100);
-        base.append(".tmp-").append(std::to_string(::getpid())).append("-");
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            path_ = target.parent_path() / (base + std::to_string(counter.fetch_add(1)));
-            fd_.Reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (fd_.Get() >= 0 || errno != EEXIST) break;
-        }
-        openError_ = fd_.Get() < 0 ? errno : 0;
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        fd_.Close();
-        if (openError_ == 0 && !kept_) ::unlink(path_.c_str());
-    }
-
-    int OpenError() const { return openError_; }
-    int Fd() const { return fd_.Get(); }
-    int Close() { return fd_.Close(); }
-    const std::filesystem::path& Path() const { return path_; }
-    void Keep() { kept_ = true; }
-
-private:
-    std::filesystem::path path_;
-    UniqueFd fd_;
-    int openError_ = 0;
-    bool kept_ = false;
-};
-
 // Writes everything, going on after partial writes; returns errno, or 0.
-int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t limit = bytes.size();
-    if (g_writeFault) limit = std::min(limit, g_writeFault->failAfterBytes);
+// alreadyWritten counts the bytes written to the file before: a write fault
+// strikes at the write that reaches its byte count.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes, std::size_t alreadyWritten) {
+    const bool faulted = g_writeFault && alreadyWritten + bytes.size() >= g_writeFault->failAfterBytes;
+    const std::size_t limit =
+        faulted ? (g_writeFault->failAfterBytes > alreadyWritten ? g_writeFault->failAfterBytes - alreadyWritten : 0)
+                : bytes.size();
     std::size_t done = 0;
     while (done < limit) {
         const ssize_t n = ::write(fd, bytes.data() + done, limit - done);
@@ -74,7 +38,7 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
         if (n == 0) return ENOSPC;  // the disk took nothing
         done += static_cast<std::size_t>(n);
     }
-    return g_writeFault ? g_writeFault->errorNumber : 0;
+    return faulted ? g_writeFault->errorNumber : 0;
 }
 
 // Makes the rename itself survive a crash; a folder that cannot be synced
@@ -92,23 +56,75 @@ AtomicWriteError::AtomicWriteError(const std::string& path, int errorNumber)
 
 void SetWriteFaultForTesting(std::optional<WriteFault> fault) { g_writeFault = fault; }
 
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
     const std::filesystem::path target(path);
     struct stat old {};
-    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    replacing_ = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     // rename() would replace a file the user made read-only; refuse, as
     // writing into it would.
-    if (replacing && ::access(path.c_str(), W_OK) != 0) Fail(path, errno);
+    if (replacing_ && ::access(path.c_str(), W_OK) != 0) Fail(path, errno);
+    mode_ = old.st_mode & 07777;
 
-    TempFile temp(target);
-    if (temp.Fd() < 0) Fail(path, temp.OpenError());
-    if (replacing) ::fchmod(temp.Fd(), old.st_mode & 07777);
-    if (const int error = WriteAll(temp.Fd(), bytes)) Fail(path, error);
-    if (::fsync(temp.Fd()) != 0) Fail(path, errno);
-    if (const int error = temp.Close()) Fail(path, error);
-    if (::rename(temp.Path().c_str(), path.c_str()) != 0) Fail(path, errno);
-    temp.Keep();
-    SyncFolder(target.parent_path());
+    static std::atomic<unsigned> counter{0};
+    // A hidden name; the target's part is bounded so that a long name still
+    // leaves room for the suffix. Built by appending: g++ 12 at -O3 warns
+    // (-Wrestrict) about "." + std::string&& inside libstdc++'s insert(), a
+    // false positive of that compiler (GCC bug 105651).
+    std::string base = ".";
+    base.append(target.filename().string(), 0, 100);
+    base.append(".tmp-").append(std::to_string(::getpid())).append("-");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath_ = (target.parent_path() / (base + std::to_string(counter.fetch_add(1)))).string();
+        fd_ = ::open(tempPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0 || errno != EEXIST) break;
+    }
+    if (fd_ < 0) Fail(path, errno);
+    if (replacing_) ::fchmod(fd_, mode_);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+void AtomicFileWriter::Write(std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0) Fail(path_, EBADF);
+    if (const int error = WriteAll(fd_, bytes, written_)) Fail(path_, error);
+    written_ += bytes.size();
+}
+
+void AtomicFileWriter::Commit() {
+    if (fd_ < 0) Fail(path_, EBADF);
+    // A fault that has not struck yet strikes at the end, as a disk that
+    // takes the data but fails to flush it would.
+    if (g_writeFault) {
+        Abandon();
+        Fail(path_, g_writeFault->errorNumber);
+    }
+    if (::fsync(fd_) != 0) Fail(path_, errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(tempPath_.c_str());
+        Fail(path_, error);
+    }
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(tempPath_.c_str());
+        Fail(path_, error);
+    }
+    SyncFolder(std::filesystem::path(path_).parent_path());
+}
+
+void AtomicFileWriter::Abandon() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(tempPath_.c_str());
+}
+
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    AtomicFileWriter file(path);
+    file.Write(bytes);
+    file.Commit();
 }
 
 }  // namespace ondulix

@@ -30,8 +30,40 @@ private:
 // a read-only one is refused, not replaced.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// For tests: makes every following WriteFileAtomically fail with errorNumber
-// once failAfterBytes bytes of its data are written, as a full disk would.
+// The same, for a file written piece by piece (an animation of many frames):
+// the pieces go to a new hidden file beside path, and Commit() flushes it to
+// the disk and renames it over path. Until then path is untouched; a writer
+// that goes without Commit() removes its new file. Every failure throws
+// AtomicWriteError naming path.
+class AtomicFileWriter {
+public:
+    // Refuses a read-only file at path; creates the new file.
+    explicit AtomicFileWriter(const std::string& path);
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter();
+
+    // The new file, for code that must open it again by name (to read back
+    // what it wrote).
+    const std::string& TempPath() const { return tempPath_; }
+    int Fd() const { return fd_; }
+    // Writes all of bytes at the file's current position.
+    void Write(std::span<const std::uint8_t> bytes);
+    void Commit();
+    // Removes the new file now; path stays as it was.
+    void Abandon();
+
+private:
+    std::string path_, tempPath_;
+    int fd_ = -1;
+    unsigned mode_ = 0;  // the old file's permissions, kept by the new one
+    bool replacing_ = false;
+    std::size_t written_ = 0;
+};
+
+// For tests: makes every following WriteFileAtomically (and every
+// AtomicFileWriter) fail with errorNumber once failAfterBytes bytes of its
+// data are written, as a full disk would.
 // std::nullopt restores normal writing.
 struct WriteFault {
     std::size_t failAfterBytes = 0;

@@ -1,0 +1,717 @@
+#include "app/files/animation_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numeric>
+
+#include "app/files/atomic_file.h"
+
+namespace ondulix {
+namespace {
+
+// --- The formats ------------------------------------------------------------
+
+// The options one export hands to the encoder and the muxer.
+struct EncoderSetup {
+    AVDictionary* codec = nullptr;
+    AVDictionary* muxer = nullptr;
+    int quality = 0;
+    int loopCount = 0;
+};
+
+// How a format is written. Everything that differs between the formats is in
+// its row.
+struct FormatRow {
+    AnimationFormatInfo info;
+    const char* muxer;    // libavformat's name
+    const char* encoder;  // libavcodec's name
+    AVPixelFormat pixelFormat;
+    bool evenSize;        // 4:2:0 chroma in a codec that needs even sides
+    int maxSide;          // pixels a side
+    std::int64_t maxArea; // pixels in all
+    int maxRate;          // frames per second the format can time
+    int passes;
+    void (*configure)(EncoderSetup& setup, AVCodecContext& codec);
+};
+
+void Set(AVDictionary** dict, const char* key, const std::string& value) { av_dict_set(dict, key, value.c_str(), 0); }
+
+// GIF: quality is the number of palette colours (100: all 256). Its loop
+// field counts the repeats after the first play, and no loop block means one
+// play.
+void ConfigureGif(EncoderSetup& s, AVCodecContext&) {
+    Set(&s.muxer, "loop", std::to_string(s.loopCount == 0 ? 0 : s.loopCount - 1));
+    if (s.loopCount == 1) Set(&s.muxer, "loop", "-1");
+}
+
+// MP4: quality 100 is x264's constant rate factor 12, quality 1 is 51; the
+// default 85 gives 18, visually lossless. A short look-ahead keeps few
+// frames in memory.
+void ConfigureMp4(EncoderSetup& s, AVCodecContext&) {
+    const int crf = static_cast<int>(std::lround(12.0 + (100 - s.quality) * 39.0 / 99.0));
+    Set(&s.codec, "crf", std::to_string(crf));
+    Set(&s.codec, "preset", "medium");
+    Set(&s.codec, "x264-params", "rc-lookahead=10");
+    Set(&s.muxer, "movflags", "+faststart");
+}
+
+// WebM: quality 100 is VP9's constant quality 15, quality 1 is 63 (the
+// default 85 gives 22). Constant quality needs the bit rate 0.
+void ConfigureWebM(EncoderSetup& s, AVCodecContext& codec) {
+    const int crf = static_cast<int>(std::lround(15.0 + (100 - s.quality) * 48.0 / 99.0));
+    codec.bit_rate = 0;
+    Set(&s.codec, "crf", std::to_string(crf));
+    Set(&s.codec, "deadline", "good");
+    Set(&s.codec, "cpu-used", "4");
+    Set(&s.codec, "row-mt", "1");
+    Set(&s.codec, "lag-in-frames", "10");
+}
+
+// WebP: quality 100 is lossless, anything below is lossy at that quality.
+void ConfigureWebP(EncoderSetup& s, AVCodecContext&) {
+    if (s.quality >= 100) {
+        Set(&s.codec, "lossless", "1");
+        Set(&s.codec, "quality", "75");  // in lossless mode: the effort
+    } else {
+        Set(&s.codec, "quality", std::to_string(s.quality));
+    }
+    Set(&s.muxer, "loop", std::to_string(s.loopCount));
+}
+
+// APNG: lossless at any quality; plays counts the plays (0 for ever).
+void ConfigureApng(EncoderSetup& s, AVCodecContext&) {
+    Set(&s.codec, "pred", "paeth");
+    Set(&s.muxer, "plays", std::to_string(s.loopCount));
+}
+
+// Level 6.2 of H.264 and VP9: 139264 macroblocks of 16 x 16 pixels, which
+// players are made to take.
+constexpr std::int64_t kLevel62Area = 139264LL * 256;
+// No limit of the format's own on the number of pixels.
+constexpr std::int64_t kNoArea = std::int64_t{1} << 62;
+
+const std::array<FormatRow, 5> kFormatRows{{
+    {{AnimationFormat::Gif, "gif", "GIF", "GIF animation", 100, true, false}, "gif", "gif", AV_PIX_FMT_PAL8, false,
+     65535, kNoArea, 50, 2, ConfigureGif},
+    {{AnimationFormat::Mp4, "mp4", "MP4", "MP4 video (H.264)", 85, false, false}, "mp4", "libx264",
+     AV_PIX_FMT_YUV420P, true, 16384, kLevel62Area, 1000, 1, ConfigureMp4},
+    {{AnimationFormat::WebM, "webm", "WebM", "WebM video (VP9)", 85, false, false}, "webm", "libvpx-vp9",
+     AV_PIX_FMT_YUV420P, false, 16384, kLevel62Area, 1000, 1, ConfigureWebM},
+    {{AnimationFormat::WebP, "webp", "WebP", "Animated WebP", 90, true, false}, "webp", "libwebp_anim",
+     AV_PIX_FMT_BGRA, false, 16383, kNoArea, 1000, 1, ConfigureWebP},
+    {{AnimationFormat::Apng, "apng", "APNG", "Animated PNG", 100, true, true}, "apng", "apng", AV_PIX_FMT_RGB24,
+     false, 65535, kNoArea, 1000, 1, ConfigureApng},
+}};
+
+const FormatRow& Row(AnimationFormat format) { return kFormatRows[static_cast<std::size_t>(format)]; }
+
+std::string Lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// --- FFmpeg objects, each freed by its own function --------------------------
+
+struct FreeCodec {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FreeFrame {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct FreePacket {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FreeFormat {
+    void operator()(AVFormatContext* f) const { avformat_free_context(f); }
+};
+struct FreeIo {
+    void operator()(AVIOContext* io) const {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+struct FreeScaler {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct FreeGraph {
+    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+};
+struct FreeDict {
+    void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
+
+std::string AvError(int error) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return text;
+}
+
+AVRational Rational(std::int64_t num, std::int64_t den) {
+    AVRational r{};
+    av_reduce(&r.num, &r.den, num, den, INT32_MAX);
+    return r;
+}
+
+void QuietLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+std::string SizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+}  // namespace
+
+// --- Formats and rates -----------------------------------------------------------
+
+std::span<const AnimationFormatInfo> AnimationFormats() {
+    static const std::array<AnimationFormatInfo, 5> infos = [] {
+        std::array<AnimationFormatInfo, 5> a{};
+        for (std::size_t i = 0; i < a.size(); ++i) a[i] = kFormatRows[i].info;
+        return a;
+    }();
+    return infos;
+}
+
+const AnimationFormatInfo& FormatInfo(AnimationFormat format) { return Row(format).info; }
+
+std::optional<AnimationFormat> AnimationFormatOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+    const std::string extension = Lowered(path.substr(dot + 1));
+    for (const FormatRow& row : kFormatRows)
+        if (extension == row.info.extension) return row.info.format;
+    return std::nullopt;
+}
+
+std::optional<FrameRate> ParseFrameRate(const std::string& text) {
+    const auto digits = [](const std::string& s) {
+        return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    std::int64_t num = 0, den = 1;
+    if (const std::size_t slash = text.find('/'); slash != std::string::npos) {
+        const std::string a = text.substr(0, slash), b = text.substr(slash + 1);
+        if (!digits(a) || !digits(b)) return std::nullopt;
+        num = std::stoll(a);
+        den = std::stoll(b);
+    } else {
+        const std::size_t point = text.find('.');
+        const std::string whole = text.substr(0, point);
+        const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+        if (!(digits(whole) || (whole.empty() && !fraction.empty()))) return std::nullopt;
+        if (point != std::string::npos && !digits(fraction)) return std::nullopt;
+        if (whole.size() + fraction.size() > 12) return std::nullopt;
+        num = std::stoll(whole + fraction);
+        for (std::size_t i = 0; i < fraction.size(); ++i) den *= 10;
+    }
+    if (num <= 0 || den <= 0 || num > 1000 * den) return std::nullopt;
+    const std::int64_t g = std::gcd(num, den);
+    return FrameRate{num / g, den / g};
+}
+
+std::optional<FrameRate> FrameRateOfInterval(std::int64_t intervalMs) {
+    if (intervalMs < 1) return std::nullopt;
+    const std::int64_t g = std::gcd(std::int64_t{1000}, intervalMs);
+    return FrameRate{1000 / g, intervalMs / g};
+}
+
+void CheckAnimationOptions(const AnimationOptions& o) {
+    const FormatRow& row = Row(o.format);
+    const std::string name = row.info.name;
+    if (o.width < 1 || o.height < 1) throw AnimationError("An animation needs a picture of at least 1 x 1 pixels");
+    const std::int64_t w = o.width + (row.evenSize ? o.width % 2 : 0);
+    const std::int64_t h = o.height + (row.evenSize ? o.height % 2 : 0);
+    if (w > row.maxSide || h > row.maxSide || w * h > row.maxArea) {
+        std::string limit = "at most " + std::to_string(row.maxSide) + " pixels a side";
+        if (row.maxArea < kNoArea) limit += " and " + std::to_string(row.maxArea) + " pixels in all (such as 8192 x 4352)";
+        throw AnimationError(name + " takes pictures of " + limit + "; this one is " + SizeText(o.width, o.height) +
+                             " pixels. Choose another format or a smaller picture");
+    }
+    // FFmpeg's own bound on any picture's memory.
+    if (av_image_check_size(static_cast<unsigned>(w), static_cast<unsigned>(h), 0, nullptr) < 0)
+        throw AnimationError(name + " cannot take a picture of " + SizeText(o.width, o.height) +
+                             " pixels. Choose another format or a smaller picture");
+    if (o.rate.num < 1 || o.rate.den < 1 || o.rate.num > static_cast<std::int64_t>(row.maxRate) * o.rate.den)
+        throw AnimationError(name + " plays at most " + std::to_string(row.maxRate) +
+                             " frames per second; choose a lower frame rate");
+    if (o.quality < 0 || o.quality > 100) throw AnimationError("The quality is a whole number from 1 to 100");
+    if (o.loopCount < 0 || o.loopCount > 65535) throw AnimationError("The loop count is a whole number from 0 to 65535");
+}
+
+// --- The writer ------------------------------------------------------------------
+
+struct AnimationWriter::State {
+    const FormatRow* row = nullptr;
+    AnimationOptions options;
+    std::string path;
+    std::unique_ptr<AtomicFileWriter> file;
+    int quality = 0;  // the options' quality, or the format's default
+    int ioError = 0;  // errno of the first failed write, reported in place of FFmpeg's code
+
+    int pass = 0;
+    std::int64_t frames = 0;           // given in the current pass
+    std::int64_t firstPassFrames = 0;  // for two-pass formats
+    std::int64_t encoded = 0;          // frames sent to the encoder
+    bool done = false;
+
+    int encodedWidth = 0, encodedHeight = 0;
+    FastDIB padded;  // the frame with its edge repeated, for even sizes
+
+    std::unique_ptr<AVIOContext, FreeIo> io;  // goes after the muxer that writes to it
+    std::unique_ptr<AVFormatContext, FreeFormat> format;
+    std::unique_ptr<AVCodecContext, FreeCodec> codec;
+    AVStream* stream = nullptr;
+    std::unique_ptr<AVFrame, FreeFrame> frame;  // in the encoder's pixel format
+    std::unique_ptr<AVFrame, FreeFrame> input;  // the frame as bgr24, for the filters
+    std::unique_ptr<AVFrame, FreeFrame> filtered;
+    std::unique_ptr<AVPacket, FreePacket> packet;
+    std::unique_ptr<SwsContext, FreeScaler> scaler;
+
+    // GIF: the palette of the first pass, then the graph that maps frames onto it.
+    std::unique_ptr<AVFilterGraph, FreeGraph> graph;
+    AVFilterContext* source = nullptr;
+    AVFilterContext* paletteSource = nullptr;
+    AVFilterContext* sink = nullptr;
+    std::unique_ptr<AVFrame, FreeFrame> palette;
+
+    // Turns a negative return of FFmpeg into the error the user sees.
+    void Check(int result, const std::string& what) {
+        if (result >= 0) return;
+        if (ioError != 0) throw AtomicWriteError(path, ioError);
+        throw AnimationError("Cannot write the " + std::string(row->info.name) + " animation \"" + path + "\": " +
+                             what + " failed (" + AvError(result) + ")");
+    }
+
+    void OpenFile();
+    void OpenEncoder();
+    void BuildPaletteGraph();
+    void BuildPaletteUseGraph();
+    void Convert(const FastDIB& picture);
+    void Encode(AVFrame* frame);
+    void PullFiltered(bool draining);
+    void FixLastWebPDuration();
+    void FillInput(const FastDIB& picture);
+};
+
+namespace {
+
+// The file's output goes through these, so that writes reach the new file
+// beside the target and a failed write is reported with the system's reason.
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int WriteToFile(void* opaque, const std::uint8_t* data, int size) {
+#else
+int WriteToFile(void* opaque, std::uint8_t* data, int size) {
+#endif
+    auto* state = static_cast<AnimationWriter::State*>(opaque);
+    try {
+        state->file->Write({data, static_cast<std::size_t>(size)});
+        return size;
+    } catch (const AtomicWriteError& e) {
+        if (state->ioError == 0) state->ioError = e.ErrorNumber();
+        return AVERROR(e.ErrorNumber());
+    }
+}
+
+std::int64_t SeekInFile(void* opaque, std::int64_t offset, int whence) {
+    auto* state = static_cast<AnimationWriter::State*>(opaque);
+    const int fd = state->file->Fd();
+    if (whence & AVSEEK_SIZE) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 ? info.st_size : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+}  // namespace
+
+void AnimationWriter::State::OpenFile() {
+    file = std::make_unique<AtomicFileWriter>(path);
+    constexpr int kBufferBytes = 1 << 16;
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferBytes));
+    if (buffer == nullptr) throw std::bad_alloc();
+    io.reset(avio_alloc_context(buffer, kBufferBytes, 1, this, nullptr, WriteToFile, SeekInFile));
+    if (!io) {
+        av_free(buffer);
+        throw std::bad_alloc();
+    }
+}
+
+void AnimationWriter::State::OpenEncoder() {
+    const AVCodec* encoder = avcodec_find_encoder_by_name(row->encoder);
+    if (encoder == nullptr)
+        throw AnimationError("This build of FFmpeg has no " + std::string(row->encoder) + " encoder for " +
+                             row->info.name + " files");
+    AVFormatContext* f = nullptr;
+    // The muxer is given the new file's name: MP4's +faststart reads back
+    // what it wrote through it.
+    Check(avformat_alloc_output_context2(&f, nullptr, row->muxer, file->TempPath().c_str()), "opening the container");
+    format.reset(f);
+    format->pb = io.get();
+    format->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
+
+    codec.reset(avcodec_alloc_context3(encoder));
+    if (!codec) throw std::bad_alloc();
+    codec->width = encodedWidth;
+    codec->height = encodedHeight;
+    codec->pix_fmt = row->pixelFormat;
+    codec->time_base = Rational(options.rate.den, options.rate.num);
+    codec->framerate = Rational(options.rate.num, options.rate.den);
+    codec->sample_aspect_ratio = AVRational{1, 1};
+    codec->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (row->pixelFormat == AV_PIX_FMT_YUV420P) {
+        // The frames are sRGB pictures: BT.709 colours in video range.
+        codec->colorspace = AVCOL_SPC_BT709;
+        codec->color_primaries = AVCOL_PRI_BT709;
+        codec->color_trc = AVCOL_TRC_BT709;
+        codec->color_range = AVCOL_RANGE_MPEG;
+    }
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    EncoderSetup setup;
+    setup.quality = quality;
+    setup.loopCount = options.loopCount;
+    row->configure(setup, *codec);
+    std::unique_ptr<AVDictionary, FreeDict> codecOptions(setup.codec), muxerOptions(setup.muxer);
+    if (options.format == AnimationFormat::Gif) {
+        // The last frame shows as long as the rate gives it, so the delays
+        // add up to the animation's exact length.
+        const auto centiseconds = [this](std::int64_t frameIndex) {
+            return av_rescale_q(frameIndex, codec->time_base, AVRational{1, 100});
+        };
+        AVDictionary* d = muxerOptions.release();
+        Set(&d, "final_delay", std::to_string(centiseconds(firstPassFrames) - centiseconds(firstPassFrames - 1)));
+        muxerOptions.reset(d);
+    }
+
+    AVDictionary* co = codecOptions.release();
+    const int openResult = avcodec_open2(codec.get(), encoder, &co);
+    codecOptions.reset(co);
+    Check(openResult, "opening the " + std::string(row->encoder) + " encoder");
+
+    stream = avformat_new_stream(format.get(), nullptr);
+    if (stream == nullptr) throw std::bad_alloc();
+    stream->time_base = codec->time_base;
+    stream->avg_frame_rate = codec->framerate;
+    Check(avcodec_parameters_from_context(stream->codecpar, codec.get()), "setting up the stream");
+    AVDictionary* mo = muxerOptions.release();
+    const int header = avformat_write_header(format.get(), &mo);
+    muxerOptions.reset(mo);
+    Check(header, "writing the header");
+
+    frame.reset(av_frame_alloc());
+    packet.reset(av_packet_alloc());
+    if (!frame || !packet) throw std::bad_alloc();
+    if (row->pixelFormat != AV_PIX_FMT_PAL8) {
+        frame->format = row->pixelFormat;
+        frame->width = encodedWidth;
+        frame->height = encodedHeight;
+        Check(av_frame_get_buffer(frame.get(), 0), "making a frame");
+        // Same size: only the pixel format changes (RGB orders exactly).
+        const int flags = row->pixelFormat == AV_PIX_FMT_YUV420P ? SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP
+                                                                 : SWS_POINT;
+        scaler.reset(sws_getContext(encodedWidth, encodedHeight, AV_PIX_FMT_BGR24, encodedWidth, encodedHeight,
+                                    row->pixelFormat, flags, nullptr, nullptr, nullptr));
+        if (!scaler) throw AnimationError("Cannot convert the frames to " + std::string(row->info.name));
+        if (row->pixelFormat == AV_PIX_FMT_YUV420P) {
+            // Full-range RGB in, BT.709 video-range YUV out.
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+            sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+        }
+    }
+}
+
+
+// The frame as the encoder takes it: a size the codec cannot take is padded
+// by repeating the last column and row, never scaled or cropped.
+void AnimationWriter::State::Convert(const FastDIB& picture) {
+    const FastDIB* from = &picture;
+    if (encodedWidth != picture.Width() || encodedHeight != picture.Height()) {
+        padded.Resize(encodedWidth, encodedHeight);
+        picture.DrawTo(padded.Surface(), 0, 0);
+        const int w = picture.Width(), h = picture.Height();
+        if (encodedWidth > w)
+            for (int y = 0; y < h; ++y) std::memcpy(padded.Row(y) + 3 * w, padded.Row(y) + 3 * (w - 1), 3);
+        for (int y = h; y < encodedHeight; ++y)
+            std::memcpy(padded.Row(y), padded.Row(h - 1), static_cast<std::size_t>(encodedWidth) * 3);
+        from = &padded;
+    }
+    Check(av_frame_make_writable(frame.get()), "making a frame");
+    const std::uint8_t* const planes[1] = {from->Bits()};
+    const int strides[1] = {from->RowBytes()};
+    sws_scale(scaler.get(), planes, strides, 0, encodedHeight, frame->data, frame->linesize);
+    frame->pts = encoded++;
+}
+
+void AnimationWriter::State::FillInput(const FastDIB& picture) {
+    if (!input) {
+        input.reset(av_frame_alloc());
+        if (!input) throw std::bad_alloc();
+        input->format = AV_PIX_FMT_BGR24;
+        input->width = encodedWidth;
+        input->height = encodedHeight;
+        Check(av_frame_get_buffer(input.get(), 0), "making a frame");
+    }
+    Check(av_frame_make_writable(input.get()), "making a frame");
+    for (int y = 0; y < encodedHeight; ++y)
+        std::memcpy(input->data[0] + static_cast<std::ptrdiff_t>(y) * input->linesize[0], picture.Row(y),
+                    static_cast<std::size_t>(encodedWidth) * 3);
+    input->pts = frames;
+}
+
+// Sends a frame (nothing: the end) and writes every packet it gives, timed in
+// the container's units so that rounding never adds up: frame i starts at
+// i / rate, rounded once, and lasts until the next one starts.
+void AnimationWriter::State::Encode(AVFrame* f) {
+    Check(avcodec_send_frame(codec.get(), f), "encoding a frame");
+    for (;;) {
+        const int result = avcodec_receive_packet(codec.get(), packet.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
+        Check(result, "encoding a frame");
+        const std::int64_t pts = packet->pts;
+        packet->stream_index = stream->index;
+        av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+        if (pts != AV_NOPTS_VALUE)
+            packet->duration = av_rescale_q(pts + 1, codec->time_base, stream->time_base) - packet->pts;
+        Check(av_interleaved_write_frame(format.get(), packet.get()), "writing a frame");
+    }
+}
+
+namespace {
+
+AVFilterContext* AddFilter(AVFilterGraph* graph, const char* filter, const char* name, const std::string& args,
+                           AnimationWriter::State& state) {
+    AVFilterContext* context = nullptr;
+    state.Check(avfilter_graph_create_filter(&context, avfilter_get_by_name(filter), name,
+                                             args.empty() ? nullptr : args.c_str(), nullptr, graph),
+                std::string("setting up the ") + filter + " filter");
+    return context;
+}
+
+std::string BufferArgs(int w, int h, int pixelFormat, AVRational timeBase) {
+    return "video_size=" + std::to_string(w) + "x" + std::to_string(h) + ":pix_fmt=" + std::to_string(pixelFormat) +
+           ":time_base=" + std::to_string(timeBase.num) + "/" + std::to_string(timeBase.den) + ":pixel_aspect=1/1";
+}
+
+}  // namespace
+
+// GIF, first pass: palettegen counts the colours of every frame and gives the
+// palette at the end.
+void AnimationWriter::State::BuildPaletteGraph() {
+    graph.reset(avfilter_graph_alloc());
+    if (!graph) throw std::bad_alloc();
+    const AVRational timeBase = Rational(options.rate.den, options.rate.num);
+    source = AddFilter(graph.get(), "buffer", "frames",
+                       BufferArgs(encodedWidth, encodedHeight, AV_PIX_FMT_BGR24, timeBase), *this);
+    const int colours = std::max(4, static_cast<int>(std::lround(quality * 256.0 / 100.0)));
+    AVFilterContext* generator =
+        AddFilter(graph.get(), "palettegen", "palette", "max_colors=" + std::to_string(std::min(colours, 256)), *this);
+    sink = AddFilter(graph.get(), "buffersink", "out", {}, *this);
+    Check(avfilter_link(source, 0, generator, 0), "linking the filters");
+    Check(avfilter_link(generator, 0, sink, 0), "linking the filters");
+    Check(avfilter_graph_config(graph.get(), nullptr), "setting up the filters");
+}
+
+// GIF, second pass: paletteuse maps each frame onto the palette, dithered.
+void AnimationWriter::State::BuildPaletteUseGraph() {
+    graph.reset(avfilter_graph_alloc());
+    if (!graph) throw std::bad_alloc();
+    const AVRational timeBase = Rational(options.rate.den, options.rate.num);
+    source = AddFilter(graph.get(), "buffer", "frames",
+                       BufferArgs(encodedWidth, encodedHeight, AV_PIX_FMT_BGR24, timeBase), *this);
+    paletteSource = AddFilter(graph.get(), "buffer", "palette",
+                              BufferArgs(palette->width, palette->height, palette->format, timeBase), *this);
+    AVFilterContext* use = AddFilter(graph.get(), "paletteuse", "map", "dither=sierra2_4a", *this);
+    sink = AddFilter(graph.get(), "buffersink", "out", {}, *this);
+    Check(avfilter_link(source, 0, use, 0), "linking the filters");
+    Check(avfilter_link(paletteSource, 0, use, 1), "linking the filters");
+    Check(avfilter_link(use, 0, sink, 0), "linking the filters");
+    Check(avfilter_graph_config(graph.get(), nullptr), "setting up the filters");
+    palette->pts = 0;
+    Check(av_buffersrc_add_frame_flags(paletteSource, palette.get(), AV_BUFFERSRC_FLAG_KEEP_REF), "giving the palette");
+    Check(av_buffersrc_add_frame_flags(paletteSource, nullptr, 0), "giving the palette");
+}
+
+void AnimationWriter::State::PullFiltered(bool draining) {
+    if (!filtered) {
+        filtered.reset(av_frame_alloc());
+        if (!filtered) throw std::bad_alloc();
+    }
+    for (;;) {
+        const int result = av_buffersink_get_frame(sink, filtered.get());
+        if (result == AVERROR(EAGAIN) && !draining) return;
+        if (result == AVERROR_EOF) return;
+        Check(result, "mapping a frame onto the palette");
+        filtered->pts = encoded++;
+        Encode(filtered.get());
+        av_frame_unref(filtered.get());
+    }
+}
+
+// WebP frames last whole milliseconds, and the encoder gives the last frame
+// the duration of the one before: the last one is set so that the durations
+// add up to the animation's length, as the others do with theirs.
+void AnimationWriter::State::FixLastWebPDuration() {
+    const int fd = file->Fd();
+    const auto readAt = [&](std::uint8_t* to, std::size_t n, off_t at) {
+        if (::pread(fd, to, n, at) != static_cast<ssize_t>(n)) throw AtomicWriteError(path, errno ? errno : EIO);
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw AtomicWriteError(path, errno);
+    std::int64_t sum = 0, lastDuration = 0;
+    off_t last = -1;
+    for (off_t at = 12; at + 8 <= info.st_size;) {
+        std::uint8_t chunk[8 + 16] = {};
+        readAt(chunk, 8, at);
+        const std::uint32_t size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<std::uint32_t>(chunk[7]) << 24;
+        if (std::memcmp(chunk, "ANMF", 4) == 0 && size >= 16) {
+            readAt(chunk + 8, 16, at + 8);
+            lastDuration = chunk[20] | chunk[21] << 8 | chunk[22] << 16;
+            sum += lastDuration;
+            last = at;
+        }
+        at += 8 + static_cast<off_t>(size) + (size & 1);
+    }
+    if (last < 0) return;
+    const std::int64_t total = frames * 1000 * options.rate.den / options.rate.num;
+    const std::int64_t duration = std::clamp<std::int64_t>(total - (sum - lastDuration), 1, 0xFFFFFF);
+    const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(duration), static_cast<std::uint8_t>(duration >> 8),
+                                   static_cast<std::uint8_t>(duration >> 16)};
+    if (::pwrite(fd, bytes, 3, last + 8 + 12) != 3) throw AtomicWriteError(path, errno ? errno : EIO);
+}
+
+AnimationWriter::AnimationWriter(const std::string& path, const AnimationOptions& options)
+    : state_(std::make_unique<State>()) {
+    CheckAnimationOptions(options);
+    QuietLibraries();
+    State& s = *state_;
+    s.row = &Row(options.format);
+    s.options = options;
+    s.path = path;
+    s.quality = options.quality == 0 ? s.row->info.defaultQuality : options.quality;
+    s.encodedWidth = options.width + (s.row->evenSize ? options.width % 2 : 0);
+    s.encodedHeight = options.height + (s.row->evenSize ? options.height % 2 : 0);
+    s.OpenFile();
+    if (s.row->passes == 2) {
+        s.BuildPaletteGraph();
+    } else {
+        s.OpenEncoder();
+    }
+}
+
+AnimationWriter::~AnimationWriter() = default;
+
+int AnimationWriter::Passes() const { return state_->row->passes; }
+
+void AnimationWriter::AddFrame(const FastDIB& picture) {
+    State& s = *state_;
+    if (s.done || !s.file) throw AnimationError("The animation is already finished");
+    if (picture.Width() != s.options.width || picture.Height() != s.options.height)
+        throw AnimationError("Every frame of an animation has the same size: " +
+                             SizeText(s.options.width, s.options.height) + " pixels, not " +
+                             SizeText(picture.Width(), picture.Height()));
+    if (s.row->passes == 2) {
+        s.FillInput(picture);
+        s.Check(av_buffersrc_add_frame_flags(s.source, s.input.get(), AV_BUFFERSRC_FLAG_KEEP_REF), "looking at a frame");
+        if (s.pass == 1) s.PullFiltered(false);
+    } else {
+        s.Convert(picture);
+        s.Encode(s.frame.get());
+    }
+    ++s.frames;
+}
+
+void AnimationWriter::NextPass() {
+    State& s = *state_;
+    if (s.done || !s.file || s.pass + 1 >= s.row->passes) throw AnimationError("The animation has no further pass");
+    if (s.frames == 0) throw AnimationError("An animation needs at least one frame");
+    s.Check(av_buffersrc_add_frame_flags(s.source, nullptr, 0), "making the palette");
+    s.palette.reset(av_frame_alloc());
+    if (!s.palette) throw std::bad_alloc();
+    s.Check(av_buffersink_get_frame(s.sink, s.palette.get()), "making the palette");
+    s.firstPassFrames = s.frames;
+    s.frames = 0;
+    ++s.pass;
+    s.BuildPaletteUseGraph();
+    s.OpenEncoder();
+}
+
+void AnimationWriter::Finish() {
+    State& s = *state_;
+    if (s.done || !s.file) throw AnimationError("The animation is already finished");
+    if (s.pass + 1 != s.row->passes) throw AnimationError("The animation's frames have not all been given");
+    if (s.frames == 0) throw AnimationError("An animation needs at least one frame");
+    if (s.row->passes == 2 && s.frames != s.firstPassFrames)
+        throw AnimationError("The second pass gave " + std::to_string(s.frames) + " frames, the first " +
+                             std::to_string(s.firstPassFrames));
+    if (s.row->passes == 2) {
+        s.Check(av_buffersrc_add_frame_flags(s.source, nullptr, 0), "mapping the frames onto the palette");
+        s.PullFiltered(true);
+    }
+    s.Encode(nullptr);
+    s.Check(av_write_trailer(s.format.get()), "completing the file");
+    avio_flush(s.io.get());
+    s.Check(s.io->error, "writing the file");
+    if (s.options.format == AnimationFormat::WebP) s.FixLastWebPDuration();
+    s.file->Commit();
+    s.done = true;
+    Abandon();  // frees the encoder; the file is in place
+}
+
+void AnimationWriter::Abandon() {
+    State& s = *state_;
+    s.graph.reset();
+    s.scaler.reset();
+    s.packet.reset();
+    s.filtered.reset();
+    s.input.reset();
+    s.frame.reset();
+    s.palette.reset();
+    s.codec.reset();
+    s.format.reset();
+    s.io.reset();
+    s.file.reset();
+}
+
+bool WriteAnimation(const std::string& path, const AnimationOptions& options, FrameSource& source, std::int64_t count,
+                    const AnimationProgress& progress) {
+    if (count < 1) throw AnimationError("An animation needs at least one frame");
+    AnimationWriter writer(path, options);
+    const std::int64_t total = count * writer.Passes();
+    std::int64_t done = 0;
+    for (int pass = 0; pass < writer.Passes(); ++pass) {
+        if (pass > 0) writer.NextPass();
+        source.Rewind();
+        for (std::int64_t i = 0; i < count; ++i) {
+            writer.AddFrame(source.NextFrame());
+            ++done;
+            if (progress && !progress(done, total)) return false;  // the writer abandons its file
+        }
+    }
+    writer.Finish();
+    return true;
+}
+
+}  // namespace ondulix

@@ -1,0 +1,132 @@
+// Animation files: GIF, MP4 (H.264), WebM (VP9), animated WebP and APNG,
+// written through FFmpeg's libraries. No user interface here: the window's
+// export and the command-line renderer both use it.
+//
+// The writer takes one frame at a time and keeps only what the encoder needs
+// (a few frames), so a long 4K animation exports in the memory of a few
+// frames. GIF takes its palette from the animation's own frames: it asks for
+// the frames twice (Passes() == 2) instead of keeping them. The file goes to a
+// hidden new file beside its name and replaces it only when complete.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/files/file_error.h"
+#include "image/fast_dib.h"
+
+namespace ondulix {
+
+enum class AnimationFormat { Gif, Mp4, WebM, WebP, Apng };
+
+// What a format is to the user.
+struct AnimationFormatInfo {
+    AnimationFormat format;
+    const char* extension;    // without the dot, lower case: "gif"
+    const char* name;         // "GIF", "MP4", ...
+    const char* description;  // for file dialogs: "GIF animation"
+    int defaultQuality;       // 1..100
+    bool loops;               // takes a loop count
+    bool lossless;            // every quality keeps the frames exactly
+};
+
+std::span<const AnimationFormatInfo> AnimationFormats();
+const AnimationFormatInfo& FormatInfo(AnimationFormat format);
+
+// The format a file name stands for, by its extension compared without
+// regard to case; nothing for any other name.
+std::optional<AnimationFormat> AnimationFormatOf(const std::string& path);
+
+// Frames per second as the fraction num / den (both above 0).
+struct FrameRate {
+    std::int64_t num = 25;
+    std::int64_t den = 1;
+    double Value() const { return static_cast<double>(num) / static_cast<double>(den); }
+};
+
+// Reads "25", "29.97" or "30000/1001"; nothing for anything else, for 0 and
+// for rates above 1000.
+std::optional<FrameRate> ParseFrameRate(const std::string& text);
+// 1000 / interval, the rate of a preview ticking every interval milliseconds;
+// nothing for intervals below 1.
+std::optional<FrameRate> FrameRateOfInterval(std::int64_t intervalMs);
+
+struct AnimationOptions {
+    AnimationFormat format = AnimationFormat::Gif;
+    int width = 0;
+    int height = 0;
+    FrameRate rate;
+    // How many times the animation plays: 0 for ever. GIF, WebP and APNG.
+    int loopCount = 0;
+    // 1..100, mapped onto each format (GIF: palette colours; MP4, WebM: the
+    // encoder's constant quality; WebP: 100 lossless, below that lossy at
+    // that quality; APNG is always lossless). 0: the format's default.
+    int quality = 0;
+};
+
+// An animation that cannot be written as asked: a size or rate the format
+// cannot take, or an encoder's failure. what() is a message for the user.
+class AnimationError : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// Throws AnimationError when the format cannot take the options (size beyond
+// the codec's limits, a frame rate it cannot time, a quality or loop count
+// out of range); otherwise does nothing.
+void CheckAnimationOptions(const AnimationOptions& options);
+
+class AnimationWriter {
+public:
+    // Checks the options, creates the new file beside path and opens the
+    // encoder. Throws AnimationError, or AtomicWriteError when the file
+    // cannot be created.
+    AnimationWriter(const std::string& path, const AnimationOptions& options);
+    // A writer that was not finished abandons its file.
+    ~AnimationWriter();
+    AnimationWriter(const AnimationWriter&) = delete;
+    AnimationWriter& operator=(const AnimationWriter&) = delete;
+
+    // How many times the frames are to be given: 2 for GIF (a first pass
+    // that only looks at them for the palette), 1 otherwise.
+    int Passes() const;
+    // The next frame of the current pass; it must have the options' size.
+    void AddFrame(const FastDIB& frame);
+    // Ends the current pass; the same frames follow again, from the first.
+    void NextPass();
+    // Ends the last pass, completes the file and puts it in place of path.
+    void Finish();
+    // Stops and removes the new file; path stays as it was.
+    void Abandon();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// Frames that can be made again from the first: an engine started afresh.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // Goes back to before the first frame.
+    virtual void Rewind() = 0;
+    // Makes the next frame; may throw (an effect's error).
+    virtual const FastDIB& NextFrame() = 0;
+};
+
+// Called after each frame given to the writer, with the frames done and the
+// total over all passes; returning false cancels.
+using AnimationProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
+
+// Writes count frames of source to path through every pass of the format.
+// Returns false when progress cancelled: no file is left then, and any file
+// of that name is as it was, as after any error (which is thrown).
+bool WriteAnimation(const std::string& path, const AnimationOptions& options, FrameSource& source, std::int64_t count,
+                    const AnimationProgress& progress = {});
+
+}  // namespace ondulix

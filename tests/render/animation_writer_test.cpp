@@ -1,0 +1,352 @@
+// Animation files written and read back: every format's frames, timing, loop
+// count and size, and the file left as it was on every failure.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "animation_files.h"
+#include "app/engine/animation_frames.h"
+#include "app/files/animation_writer.h"
+#include "app/files/atomic_file.h"
+#include "effects/effects.h"
+#include "engine_fixture.h"
+
+namespace ondulix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The APNG acTL chunk: frames and plays.
+std::pair<std::uint32_t, std::uint32_t> ApngControl(const std::vector<std::uint8_t>& b) {
+    const auto be = [&](std::size_t at) {
+        return std::uint32_t{b.at(at)} << 24 | std::uint32_t{b.at(at + 1)} << 16 | std::uint32_t{b.at(at + 2)} << 8 |
+               b.at(at + 3);
+    };
+    for (std::size_t at = 8; at + 8 <= b.size(); at += 12 + be(at))
+        if (std::memcmp(&b[at + 4], "acTL", 4) == 0) return {be(at + 8), be(at + 12)};
+    return {0, 0};
+}
+
+// A picture of smooth colours that wraps round without a seam, as the sine
+// effects wrap it: the pattern of the engine tests changes colour at every
+// pixel, which no 4:2:0 video keeps.
+FastDIB Smooth(int w, int h) {
+    FastDIB dib(w, h);
+    const double pi2 = 2 * std::acos(-1.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto level = [](double v) { return static_cast<std::uint32_t>(std::lround(128 + 90 * v)); };
+            dib.WritePixel(y, x, level(std::cos(pi2 * x / w)) | level(std::sin(pi2 * y / h)) << 8 |
+                                     level(std::cos(pi2 * (x / double(w) + y / double(h)))) << 16);
+        }
+    return dib;
+}
+
+// A picture of odd sides: yuv420p needs its padding.
+constexpr int kWidth = 151, kHeight = 91;
+
+// A preview of a moving effect, so that the frames differ.
+class AnimationWriterTest : public EngineTest {
+protected:
+    void SetUp() override {
+        engine.Start(Smooth(kWidth, kHeight), Pattern(16, 16, 9));
+        TickOnly({BoxId::cbBoth});
+        Set(FieldId::fxBothUDF, "-3");
+        Set(FieldId::fxBothUDT, "3");
+        Set(FieldId::fxBothUDInc, "1");
+        Set(FieldId::fxBothLRF, "0");
+        Set(FieldId::fxBothLRT, "4");
+        Set(FieldId::fxSelfUDF, "0");
+        Set(FieldId::fxSelfUDT, "4");
+        Set(FieldId::fxSelfLRF, "2");
+        Set(FieldId::fxSelfLRT, "-2");
+        Set(FieldId::fxInterval, "33");
+        frames = AnimationFrames::PreviewAsPressedNow(panel, engine);
+    }
+    void TearDown() override { SetWriteFaultForTesting(std::nullopt); }
+
+    AnimationOptions Options(AnimationFormat format) const {
+        AnimationOptions o;
+        o.format = format;
+        o.width = kWidth;
+        o.height = kHeight;
+        o.rate = *FrameRateOfInterval(frames->Interval());
+        return o;
+    }
+    // The frames the preview shows, 1..count.
+    std::vector<FastDIB> Expected(int count) {
+        frames->Rewind();
+        std::vector<FastDIB> expected;
+        for (int i = 0; i < count; ++i) {
+            FastDIB copy;
+            copy.CopyFrom(frames->NextFrame());
+            expected.push_back(std::move(copy));
+        }
+        return expected;
+    }
+    std::string File(const char* name) const { return (folder / name).string(); }
+
+    std::unique_ptr<AnimationFrames> frames;
+    fs::path folder = [] {
+        const fs::path p = fs::temp_directory_path() / ("ondulix-anim-" + std::to_string(::getpid()) + "-" +
+                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(p);
+        fs::create_directories(p);
+        return p;
+    }();
+    ~AnimationWriterTest() override { fs::remove_all(folder); }
+};
+
+TEST_F(AnimationWriterTest, LosslessFormatsGiveBackTheFramesByteForByte) {
+    constexpr int kFrames = 9;
+    const std::vector<FastDIB> expected = Expected(kFrames);
+    {
+        SCOPED_TRACE("APNG");
+        ASSERT_TRUE(WriteAnimation(File("a.apng"), Options(AnimationFormat::Apng), *frames, kFrames));
+        const DecodedAnimation apng = DecodeAnimation(File("a.apng"), kWidth, kHeight);
+        EXPECT_EQ(apng.width, kWidth);
+        EXPECT_EQ(apng.height, kHeight);
+        EXPECT_EQ(apng.packets, kFrames);
+        ASSERT_EQ(apng.frames.size(), expected.size());
+        for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(SamePixels(apng.frames[i], expected[i])) << "frame " << i + 1;
+    }
+    {
+        SCOPED_TRACE("WebP at quality 100");
+        AnimationOptions options = Options(AnimationFormat::WebP);
+        options.quality = 100;
+        ASSERT_TRUE(WriteAnimation(File("a.webp"), options, *frames, kFrames));
+        const WebPAnimation webp = ReadWebPAnimation(File("a.webp"));
+        EXPECT_EQ(webp.width, kWidth);
+        EXPECT_EQ(webp.height, kHeight);
+        ASSERT_EQ(webp.frames.size(), expected.size());
+        for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(SamePixels(webp.frames[i], expected[i])) << "frame " << i + 1;
+    }
+}
+
+TEST_F(AnimationWriterTest, VideoFormatsStayCloseToTheFrames) {
+    constexpr int kFrames = 12;
+    const std::vector<FastDIB> expected = Expected(kFrames);
+    struct Case {
+        AnimationFormat format;
+        const char* name;
+        int width, height;  // of the stream: H.264 in yuv420p takes even sides only
+    };
+    for (const Case& c : {Case{AnimationFormat::Mp4, "v.mp4", kWidth + 1, kHeight + 1},
+                          Case{AnimationFormat::WebM, "v.webm", kWidth, kHeight}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteAnimation(File(c.name), Options(c.format), *frames, kFrames));
+        const DecodedAnimation video = DecodeAnimation(File(c.name), kWidth, kHeight);
+        EXPECT_EQ(video.width, c.width);
+        EXPECT_EQ(video.height, c.height);
+        EXPECT_EQ(video.packets, kFrames);
+        EXPECT_NEAR(static_cast<double>(video.rateNum) / video.rateDen, 1000.0 / 33, 1e-3);
+        ASSERT_EQ(video.frames.size(), expected.size());
+        for (int i = 0; i < kFrames; ++i) EXPECT_GE(Psnr(expected[i], video.frames[i]), 38.0) << "frame " << i + 1;
+    }
+    // The moov atom comes before the frames' data.
+    const std::vector<std::uint8_t> mp4 = Bytes(File("v.mp4"));
+    const std::string text(mp4.begin(), mp4.end());
+    EXPECT_LT(text.find("moov"), text.find("mdat"));
+}
+
+TEST_F(AnimationWriterTest, GifHasExactDelaysItsLoopAndColoursCloseToTheFrames) {
+    constexpr int kFrames = 100;  // 3.3 hundredths of a second each: 330 in all
+    ASSERT_TRUE(WriteAnimation(File("a.gif"), Options(AnimationFormat::Gif), *frames, kFrames));
+    const GifBlocks gif = ReadGifBlocks(File("a.gif"));
+    EXPECT_EQ(gif.width, kWidth);
+    EXPECT_EQ(gif.height, kHeight);
+    ASSERT_EQ(gif.delays.size(), static_cast<std::size_t>(kFrames));
+    int total = 0;
+    for (int d : gif.delays) {
+        EXPECT_TRUE(d == 3 || d == 4) << d;
+        total += d;
+    }
+    EXPECT_EQ(total, 330);
+    EXPECT_TRUE(gif.hasLoopBlock);
+    EXPECT_EQ(gif.loopCount, 0);
+
+    const std::vector<FastDIB> expected = Expected(kFrames);
+    const DecodedAnimation decoded = DecodeAnimation(File("a.gif"), kWidth, kHeight);
+    EXPECT_EQ(decoded.packets, kFrames);
+    ASSERT_EQ(decoded.frames.size(), expected.size());
+    for (int i = 0; i < kFrames; i += 9) EXPECT_LT(MeanError(expected[i], decoded.frames[i]), 8.0) << "frame " << i + 1;
+}
+
+TEST_F(AnimationWriterTest, LoopCountsAndRatesAsEachFormatStoresThem) {
+    // The loop count is the number of plays; GIF's block counts the repeats
+    // after the first, and one play has no block at all.
+    for (const auto& [plays, gifBlock, gifCount] : {std::tuple{0, true, 0}, {1, false, -1}, {3, true, 2}}) {
+        SCOPED_TRACE("plays " + std::to_string(plays));
+        AnimationOptions options = Options(AnimationFormat::Gif);
+        options.loopCount = plays;
+        ASSERT_TRUE(WriteAnimation(File("l.gif"), options, *frames, 3));
+        const GifBlocks gif = ReadGifBlocks(File("l.gif"));
+        EXPECT_EQ(gif.hasLoopBlock, gifBlock);
+        EXPECT_EQ(gif.loopCount, gifCount);
+
+        options.format = AnimationFormat::WebP;
+        ASSERT_TRUE(WriteAnimation(File("l.webp"), options, *frames, 3));
+        EXPECT_EQ(ReadWebPAnimation(File("l.webp")).loopCount, plays);
+
+        options.format = AnimationFormat::Apng;
+        ASSERT_TRUE(WriteAnimation(File("l.apng"), options, *frames, 3));
+        EXPECT_EQ(ApngControl(Bytes(File("l.apng"))), (std::pair<std::uint32_t, std::uint32_t>(3, plays)));
+    }
+    // WebP's durations are whole milliseconds that add up to the exact time.
+    AnimationOptions options = Options(AnimationFormat::WebP);
+    options.rate = FrameRate{30, 1};
+    ASSERT_TRUE(WriteAnimation(File("r.webp"), options, *frames, 30));
+    const WebPAnimation webp = ReadWebPAnimation(File("r.webp"));
+    int total = 0;
+    for (int d : webp.durations) total += d;
+    EXPECT_EQ(webp.durations.size(), 30u);
+    EXPECT_EQ(total, 1000);
+    // APNG, read back through libavformat.
+    options.format = AnimationFormat::Apng;
+    ASSERT_TRUE(WriteAnimation(File("r.apng"), options, *frames, 5));
+    const DecodedAnimation apng = DecodeAnimation(File("r.apng"), kWidth, kHeight);
+    EXPECT_NEAR(static_cast<double>(apng.rateNum) / apng.rateDen, 30.0, 1e-6);
+}
+
+// A frame source that fails like an effect at frame k.
+class FailingFrames : public FrameSource {
+public:
+    FailingFrames(FrameSource& inner, int failAt) : inner_(inner), failAt_(failAt) {}
+    void Rewind() override {
+        inner_.Rewind();
+        made_ = 0;
+    }
+    const FastDIB& NextFrame() override {
+        if (++made_ == failAt_) throw EffectError("Floating point division by zero");
+        return inner_.NextFrame();
+    }
+
+private:
+    FrameSource& inner_;
+    int failAt_;
+    int made_ = 0;
+};
+
+TEST_F(AnimationWriterTest, CancelErrorsAndFailedWritesLeaveTheOldFileAlone) {
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    for (const AnimationFormatInfo& info : AnimationFormats()) {
+        SCOPED_TRACE(info.name);
+        const std::string target = File((std::string("x.") + info.extension).c_str());
+        const auto restore = [&] {
+            std::ofstream(target, std::ios::binary).write("old", 3);
+        };
+        const auto untouched = [&] {
+            EXPECT_EQ(Bytes(target), old);
+            EXPECT_EQ(Names(folder), std::vector<std::string>{fs::path(target).filename().string()});
+        };
+        restore();
+        EXPECT_FALSE(WriteAnimation(target, Options(info.format), *frames, 6,
+                                    [](std::int64_t done, std::int64_t) { return done < 4; }));
+        untouched();
+
+        FailingFrames failing(*frames, 4);
+        EXPECT_THROW(WriteAnimation(target, Options(info.format), failing, 6), EffectError);
+        untouched();
+
+        for (const std::size_t after : {std::size_t{0}, std::size_t{200}}) {
+            SetWriteFaultForTesting(WriteFault{after, ENOSPC});
+            try {
+                WriteAnimation(target, Options(info.format), *frames, 6);
+                ADD_FAILURE() << "no error after " << after << " bytes";
+            } catch (const AtomicWriteError& e) {
+                EXPECT_EQ(e.ErrorNumber(), ENOSPC);
+                EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+            }
+            SetWriteFaultForTesting(std::nullopt);
+            untouched();
+        }
+        // Then it works, replacing the file.
+        ASSERT_TRUE(WriteAnimation(target, Options(info.format), *frames, 6));
+        EXPECT_NE(Bytes(target), old);
+        EXPECT_EQ(Names(folder).size(), 1u);
+        fs::remove(target);
+    }
+}
+
+TEST(AnimationOptionsTest, SizesAndRatesBeyondAFormatGetAClearMessage) {
+    struct Case {
+        AnimationFormat format;
+        int width, height;
+        FrameRate rate;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {AnimationFormat::Gif, 65535, 2, {25, 1}, ""},
+        {AnimationFormat::Gif, 65536, 2, {25, 1}, "GIF takes pictures of at most 65535 pixels a side; this one is 65536 x 2"},
+        {AnimationFormat::WebP, 16384, 16, {25, 1}, "WebP takes pictures of at most 16383 pixels a side"},
+        {AnimationFormat::Mp4, 8192, 4352, {25, 1}, ""},
+        {AnimationFormat::Mp4, 16384, 16384, {25, 1}, "MP4 takes pictures of at most 16384 pixels a side and 35651584 pixels in all"},
+        {AnimationFormat::Mp4, 16383, 2, {25, 1}, ""},  // padded to 16384
+        {AnimationFormat::WebM, 16384, 2176, {25, 1}, ""},
+        {AnimationFormat::WebM, 16384, 2178, {25, 1}, "WebM takes pictures of at most 16384 pixels a side and 35651584 pixels in all"},
+        {AnimationFormat::Apng, 16384, 16384, {25, 1}, "APNG cannot take a picture of 16384 x 16384 pixels"},
+        {AnimationFormat::Gif, 64, 64, {50, 1}, ""},
+        {AnimationFormat::Gif, 64, 64, {51, 1}, "GIF plays at most 50 frames per second"},
+        {AnimationFormat::Apng, 64, 64, {1001, 1}, "APNG plays at most 1000 frames per second"},
+    };
+    for (const Case& c : cases) {
+        AnimationOptions o;
+        o.format = c.format;
+        o.width = c.width;
+        o.height = c.height;
+        o.rate = c.rate;
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        if (*c.message == '\0') {
+            EXPECT_NO_THROW(CheckAnimationOptions(o));
+        } else {
+            try {
+                CheckAnimationOptions(o);
+                ADD_FAILURE() << "accepted";
+            } catch (const AnimationError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+TEST(AnimationOptionsTest, FrameRatesAndExtensions) {
+    const auto rate = [](const char* text) {
+        const auto r = ParseFrameRate(text);
+        return r ? std::to_string(r->num) + "/" + std::to_string(r->den) : std::string("none");
+    };
+    EXPECT_EQ(rate("25"), "25/1");
+    EXPECT_EQ(rate("29.97"), "2997/100");
+    EXPECT_EQ(rate("30000/1001"), "30000/1001");
+    EXPECT_EQ(rate("12.50"), "25/2");
+    EXPECT_EQ(rate(".5"), "1/2");
+    for (const char* bad : {"", "0", "-5", "1/0", "abc", "25fps", "1001", "1e3", "3/", "."}) EXPECT_EQ(rate(bad), "none") << bad;
+    EXPECT_EQ(FrameRateOfInterval(33)->num, 1000);
+    EXPECT_EQ(FrameRateOfInterval(40)->num, 25);
+    EXPECT_FALSE(FrameRateOfInterval(0));
+
+    EXPECT_EQ(AnimationFormatOf("a/b.GIF"), AnimationFormat::Gif);
+    EXPECT_EQ(AnimationFormatOf("x.apng"), AnimationFormat::Apng);
+    EXPECT_EQ(AnimationFormatOf("x.WebM"), AnimationFormat::WebM);
+    EXPECT_FALSE(AnimationFormatOf("x.png"));
+    EXPECT_FALSE(AnimationFormatOf("dir.mp4/x"));
+}
+
+}  // namespace
+}  // namespace ondulix::testing
