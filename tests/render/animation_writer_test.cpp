@@ -66,7 +66,7 @@ constexpr int kWidth = 151, kHeight = 91;
 class AnimationWriterTest : public EngineTest {
 protected:
     void SetUp() override {
-        engine.Start(Smooth(kWidth, kHeight), Pattern(16, 16, 9));
+        engine.Start(Smooth(kWidth, kHeight), Picture(16, 16, 9));
         TickOnly({BoxId::cbBoth});
         Set(FieldId::fxBothUDF, "-3");
         Set(FieldId::fxBothUDT, "3");
@@ -125,7 +125,7 @@ TEST_F(AnimationWriterTest, LosslessFormatsGiveBackTheFramesByteForByte) {
         EXPECT_EQ(apng.height, kHeight);
         EXPECT_EQ(apng.packets, kFrames);
         ASSERT_EQ(apng.frames.size(), expected.size());
-        for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(SamePixels(apng.frames[i], expected[i])) << "frame " << i + 1;
+        for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(SameFrame(apng.frames[i], expected[i])) << "frame " << i + 1;
     }
     {
         SCOPED_TRACE("WebP at quality 100");
@@ -136,7 +136,7 @@ TEST_F(AnimationWriterTest, LosslessFormatsGiveBackTheFramesByteForByte) {
         EXPECT_EQ(webp.width, kWidth);
         EXPECT_EQ(webp.height, kHeight);
         ASSERT_EQ(webp.frames.size(), expected.size());
-        for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(SamePixels(webp.frames[i], expected[i])) << "frame " << i + 1;
+        for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(SameFrame(webp.frames[i], expected[i])) << "frame " << i + 1;
     }
 }
 

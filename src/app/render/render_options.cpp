@@ -105,12 +105,21 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
         else if (arg == "--raw") o.raw = true;
         else if (arg == "--log") o.log = value();
         else if (arg == "--quality") o.quality = static_cast<int>(WholeNumber(arg, value(), 1, 100));
+        else if (arg == "--loop-count") o.loopCount = static_cast<int>(WholeNumber(arg, value(), 0, 65535));
+        else if (arg == "--first") o.first = WholeNumber(arg, value(), 1, 1000000000);
+        else if (arg == "--fps") {
+            o.fps = ParseFrameRate(value());
+            if (!o.fps) throw UsageError("--fps takes a frame rate above 0 and up to 1000, such as 25, 29.97 or 30000/1001");
+        }
         else throw UsageError("Unknown option " + arg);
     }
     if (o.help || o.version) return o;
     if (o.frames.has_value() == o.loop) throw UsageError("Give either --frames N or --loop");
     if (o.out.empty() == !o.raw) throw UsageError("Give either --out PATTERN or --raw");
-    if (!o.out.empty()) CheckFramePattern(o.out);
+    o.animation = AnimationFormatOf(o.out);
+    if (!o.out.empty() && !o.animation) CheckFramePattern(o.out);
+    if (!o.animation && (o.fps || o.loopCount != 0))
+        throw UsageError("--fps and --loop-count are for animation files (--out anim.gif, .mp4, .webm, .webp or .apng)");
     return o;
 }
 
@@ -121,13 +130,21 @@ std::string RenderUsage() {
            "  --settings FILE   settings saved by \"Save Settings\" (default: the start-up settings)\n"
            "  --view FILE       Viewer picture, PNG, JPEG or BMP (default: the built-in one)\n"
            "  --buffer FILE     Buffer picture, PNG, JPEG or BMP (default: the built-in one)\n"
-           "  --frames N        render the first N frames\n"
+           "  --frames N        render N frames\n"
            "  --loop            render exactly one period of the animation (at most " +
            std::to_string(kMaxLoopFrames) +
            " frames)\n"
            "  --out PATTERN     one file per frame; %d (or %04d) is the frame number;\n"
            "                    .bmp writes BMP, .png PNG, .jpg or .jpeg JPEG\n"
-           "  --quality Q       JPEG quality, 1 to 100 (default 100)\n"
+           "  --out FILE        one animation file: .gif, .mp4 (H.264), .webm (VP9),\n"
+           "                    .webp (animated) or .apng\n"
+           "  --fps R           frames per second of an animation file, such as 25, 29.97\n"
+           "                    or 30000/1001 (default: 1000 / the step interval)\n"
+           "  --loop-count N    times a GIF, WebP or APNG plays; 0 for ever (default 0)\n"
+           "  --first K         start at frame K: the sweeps move on K - 1 frames first, so\n"
+           "                    --first K --frames N gives frames K .. K+N-1 of one run\n"
+           "  --quality Q       1 to 100: JPEG quality (default 100); for animation files\n"
+           "                    GIF colours, MP4/WebM constant quality, WebP (100 lossless)\n"
            "  --raw             raw 24-bit BGR frames, rows top-down, on standard output\n"
            "  --log FILE        a CSV line per frame with the value labels after it\n"
            "  --help            this text\n"

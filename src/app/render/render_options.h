@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/files/animation_writer.h"
+
 namespace ondulix {
 
 // Wrong usage: a short usage text and exit status 2.
@@ -24,10 +26,16 @@ struct RenderOptions {
     std::string buffer;    // empty: the built-in Buffer picture
     std::optional<std::int64_t> frames;
     bool loop = false;
-    std::string out;  // file name pattern with one %d field
+    std::string out;  // file name pattern with one %d field, or an animation file
     bool raw = false;
     std::string log;
-    int quality = 100;
+    std::optional<int> quality;  // default: 100 for JPEG, the format's own for animations
+    // Animation files (--out with the extension of one).
+    std::optional<AnimationFormat> animation;
+    std::optional<FrameRate> fps;  // default: 1000 / the settings' interval
+    int loopCount = 0;
+    // The first frame rendered: the sweeps move on first - 1 frames before it.
+    std::int64_t first = 1;
     bool help = false;
     bool version = false;
 };
