@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "effects/row_workers.h"
 #include "image/fast_dib.h"
 
 namespace ondulix::bench {
@@ -30,6 +31,13 @@ inline FastDIB BenchPicture(int w, int h) {
 // 256 x 256, full HD and 4K, as BM_<Routine>/<width>/<height>.
 inline void FrameSizes(benchmark::internal::Benchmark* b) {
     for (const auto& [w, h] : {std::pair{256, 256}, {1920, 1080}, {3840, 2160}}) b->Args({w, h});
+}
+
+// The threads the routines split their rows over: ONDULIX_THREADS, or every
+// core (ONDULIX_THREADS=1 gives the one-thread figures).
+inline RowWorkers* Workers() {
+    static RowWorkers workers(DefaultThreadCount());
+    return &workers;
 }
 
 inline int Width(const benchmark::State& state) { return static_cast<int>(state.range(0)); }

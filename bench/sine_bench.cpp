@@ -22,16 +22,16 @@ void RunOnFrame(benchmark::State& state, Routine routine) {
 }
 
 void BM_SineWaveBoth(benchmark::State& state) {
-    RunOnFrame(state, [](FastDIB& f) { SineWaveBoth(f, 100, 100, 2.0f, 2.0f); });
+    RunOnFrame(state, [](FastDIB& f) { SineWaveBoth(f, 100, 100, 2.0f, 2.0f, Workers()); });
 }
 void BM_SineWaveUpDown(benchmark::State& state) {
-    RunOnFrame(state, [](FastDIB& f) { SineWaveUpDown(f, 100, 2.0f); });
+    RunOnFrame(state, [](FastDIB& f) { SineWaveUpDown(f, 100, 2.0f, Workers()); });
 }
 void BM_SineWaveLeftRight(benchmark::State& state) {
-    RunOnFrame(state, [](FastDIB& f) { SineWaveLeftRight(f, 100, 2.0f); });
+    RunOnFrame(state, [](FastDIB& f) { SineWaveLeftRight(f, 100, 2.0f, Workers()); });
 }
 void BM_QuibSwizzle(benchmark::State& state) {
-    RunOnFrame(state, [](FastDIB& f) { QuibSwizzle(f, 100); });
+    RunOnFrame(state, [](FastDIB& f) { QuibSwizzle(f, 100, Workers()); });
 }
 
 BENCHMARK(BM_SineWaveBoth)->Apply(FrameSizes);

@@ -35,6 +35,15 @@ inline std::int32_t ClampToExtent(std::int32_t amount, std::int32_t limit) {
     return amount;
 }
 
+// v brought into [0, n) when it lies at most one extent n > 0 outside: the
+// shifted indices of the sine waves and the swizzle, whose displacements are
+// clamped to the picture, never need more than one step.
+inline std::int64_t WrapOnce(std::int64_t v, std::int64_t n) {
+    if (v < 0) return v + n;
+    if (v > n - 1) return v - n;
+    return v;
+}
+
 // The sine waves put `peaks` half-waves across `extent` pixels: the sine's
 // argument at index i is i / (extent / pi / peaks), divided left to right.
 inline long double SineDivisor(int extent, float peaks) {

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "effects/effect_math.h"
+#include "effects/row_workers.h"
 #include "image/fast_dib.h"
 
 namespace ondulix::fx {
@@ -30,10 +32,14 @@ inline FastDIB GatherBuffer(int w, int h) {
     return buffer;
 }
 
-// A GatherBuffer holding a copy of the frame's pixels.
-inline FastDIB GatherCopy(const FastDIB& frame) {
+// A GatherBuffer holding a copy of the frame's pixels, copied in parts of
+// rows on the workers when there are any.
+inline FastDIB GatherCopy(const FastDIB& frame, RowWorkers* workers = nullptr) {
     FastDIB copy = GatherBuffer(frame.Width(), frame.Height());
-    std::memcpy(copy.Bits(), frame.Bits(), frame.SizeBytes());
+    const auto rowBytes = static_cast<std::size_t>(frame.RowBytes());
+    ForRows(workers, frame.Height(), [&](std::int32_t begin, std::int32_t end) {
+        std::memcpy(copy.Row(begin), frame.Row(begin), rowBytes * static_cast<std::size_t>(end - begin));
+    });
     return copy;
 }
 
@@ -85,6 +91,46 @@ inline void MoveSpans(std::uint8_t* out, const Span* first, const Span* last, co
         }
     }
 }
+
+// A row's columns turned by their own vertical shift: pixel x of an output
+// row is pixel x of the source row `from - shift(x)`, brought back into the
+// picture by one wrap. Made once per call; used for every row. The shifts lie
+// within the picture's height.
+class ColumnShifts {
+public:
+    ColumnShifts(const std::vector<std::int32_t>& shifts, const FastDIB& source)
+        : source_(source), w_(static_cast<int>(shifts.size())),
+          spans_(SpansOfEqualShift(shifts, -std::ptrdiff_t{source.RowBytes()})) {
+        const auto [low, high] = std::minmax_element(shifts.begin(), shifts.end());
+        minShift_ = low == shifts.end() ? 0 : *low;
+        maxShift_ = high == shifts.end() ? 0 : *high;
+        wide_ = WideSpans(spans_, w_);
+    }
+
+    // Fills out (a row of w pixels) from source rows near `from`, which lies in
+    // [0, h); h is the picture's height (without a GatherBuffer's spare rows).
+    void MoveRow(std::uint8_t* out, int from, int h) const {
+        const Span* first = spans_.data();
+        const Span* last = first + spans_.size();
+        if (std::int64_t{from} - maxShift_ >= 0 && std::int64_t{from} - minShift_ <= h - 1) {
+            // No column needs a wrap: every span is at a fixed distance from row `from`.
+            const std::uint8_t* base = source_.Row(from);
+            MoveSpans(out, first, last, first + wide_, [base](const Span& s) { return base + s.src; });
+        } else {
+            MoveSpans(out, first, last, first + wide_, [&](const Span& s) {
+                return source_.Row(static_cast<int>(WrapOnce(std::int64_t{from} - s.shift, h))) + s.dst;
+            });
+        }
+    }
+
+private:
+    const FastDIB& source_;
+    int w_;
+    std::vector<Span> spans_;
+    std::size_t wide_ = 0;
+    std::int32_t minShift_ = 0;
+    std::int32_t maxShift_ = 0;
+};
 
 // Pixels [begin, end) of a row of w pixels, out pointing at its pixel 0:
 // pixel x := the three bytes at source(x), left to right. Each move is one

@@ -7,6 +7,7 @@
 #include "effects/effect_math.h"
 #include "effects/effects.h"
 #include "effects/pixel_gather.h"
+#include "effects/row_workers.h"
 #include "effects/sine_shift_table.h"
 
 namespace ondulix {
@@ -29,7 +30,7 @@ int FoldedIndex(int i, int n) {
 // with amount clamped to [-H, H] (no shift for W = 1): the frame combed up and down,
 // laid out with its mirror, upside-down and half-turned images as the four
 // quarters of a picture twice the size, and that picture halved. Cannot fail.
-void QuibSwizzle(FastDIB& frame, std::int32_t amount) {
+void QuibSwizzle(FastDIB& frame, std::int32_t amount, RowWorkers* workers) {
     const int w = frame.Width();
     const int h = frame.Height();
     if (w == 0 || h == 0) return;
@@ -54,38 +55,24 @@ void QuibSwizzle(FastDIB& frame, std::int32_t amount) {
         if (c == w - 1) lastColumnAt = x;
     }
     FastDIB folded = fx::GatherBuffer(w, h);
-    for (int r = 0; r < h; ++r) {
-        const std::uint8_t* in = frame.Row(r);
-        std::uint8_t* out = folded.Row(r);
-        const auto at = [&](int x) { return in + column[static_cast<std::size_t>(x)]; };
-        fx::MovePixels(out, 0, lastColumnAt, w, at);
-        std::memcpy(out + 3 * std::ptrdiff_t{lastColumnAt}, at(lastColumnAt), 3);
-        fx::MovePixels(out, lastColumnAt + 1, w, w, at);
-    }
+    fx::ForRows(workers, h, [&](std::int32_t begin, std::int32_t end) {
+        for (int r = begin; r < end; ++r) {
+            const std::uint8_t* in = frame.Row(r);
+            std::uint8_t* out = folded.Row(r);
+            const auto at = [&](int x) { return in + column[static_cast<std::size_t>(x)]; };
+            fx::MovePixels(out, 0, lastColumnAt, w, at);
+            std::memcpy(out + 3 * std::ptrdiff_t{lastColumnAt}, at(lastColumnAt), 3);
+            fx::MovePixels(out, lastColumnAt + 1, w, w, at);
+        }
+    });
 
     // Then the comb and the row fold: output pixel x of row y is pixel x of
     // folded row fold(y) - dy(fold(x)) (the comb pushes pixels down, so they are
     // read back upwards).
-    const auto [minBack, maxBack] = std::minmax_element(back.begin(), back.end());
-    const std::vector<fx::Span> spans = fx::SpansOfEqualShift(back, -std::ptrdiff_t{folded.RowBytes()});
-    const fx::Span* first = spans.data();
-    const fx::Span* last = first + spans.size();
-    const fx::Span* wide = first + fx::WideSpans(spans, w);
-    for (int y = 0; y < h; ++y) {
-        const int from = FoldedIndex(y, h);
-        std::uint8_t* out = frame.Row(y);
-        if (std::int64_t{from} - *maxBack >= 0 && std::int64_t{from} - *minBack <= h - 1) {
-            const std::uint8_t* base = folded.Row(from);
-            fx::MoveSpans(out, first, last, wide, [base](const fx::Span& s) { return base + s.src; });
-        } else {
-            fx::MoveSpans(out, first, last, wide, [&](const fx::Span& s) {
-                std::int64_t row = std::int64_t{from} - s.shift;
-                if (row < 0) row += h;
-                else if (row > h - 1) row -= h;
-                return folded.Row(static_cast<int>(row)) + s.dst;
-            });
-        }
-    }
+    const fx::ColumnShifts columns(back, folded);
+    fx::ForRows(workers, h, [&](std::int32_t begin, std::int32_t end) {
+        for (int y = begin; y < end; ++y) columns.MoveRow(frame.Row(y), FoldedIndex(y, h), h);
+    });
 }
 
 }  // namespace ondulix

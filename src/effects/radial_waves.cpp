@@ -27,6 +27,13 @@
 #include "effects/effect_math.h"
 #include "effects/effects.h"
 #include "effects/fetch_wrap.h"
+#include "effects/pixel_gather.h"
+#include "effects/row_workers.h"
+#include "effects/simd.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace ondulix {
 namespace {
@@ -211,60 +218,233 @@ struct WavePlan {
     AxisPlan rows;
 };
 
-// Fills out from frame, one row pair and one quadruple of mirrored pixels at a time.
+// The fetched column and row of the four pixels mirrored about the centre, for
+// the first halfW columns x of a row pair y: the left pixel x takes column
+// left[x], its mirror W-1-x takes right[x]; the top row takes row top[x], the
+// bottom row bottom[x].
+struct Fetches {
+    std::vector<std::int32_t> left, right, top, bottom;
+    std::vector<double> wave;  // the estimated shift of each column of the pair
+
+    explicit Fetches(std::int32_t halfW)
+        : left(static_cast<std::size_t>(halfW)), right(left.size()), top(left.size()), bottom(left.size()),
+          wave(left.size()) {}
+};
+
+// The estimated shift of columns [from, halfW) of row pair y.
 template <bool kReflective>
-void Render(const WavePlan& plan, const FastDIB& frame, FastDIB& out) {
+void EstimatedShifts(const WavePlan& plan, std::int32_t y, std::int32_t from, std::int32_t halfW, double* wave) {
+    const double amp = plan.amplitude;
+    for (std::int32_t x = from; x < halfW; ++x) {
+        const double angle = std::sqrt(plan.uSquared[x] + plan.vSquared[y]) * plan.K + plan.phi;
+        const double sine = plan.ownSine ? EstimatedSine(angle) : std::sin(angle);
+        wave[x] = (kReflective ? std::fabs(sine) : sine) * amp;
+    }
+}
+
+// The four fetches of column x of row pair y from its estimated shift, or from
+// the exact one where the estimate does not decide them all.
+template <bool kReflective>
+void FetchQuad(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int32_t y, std::int32_t x, double shift,
+               Fetches& f) {
+    const std::int32_t xMirror = W - 1 - x;
+    const std::int32_t yMirror = H - 1 - y;
+    std::int32_t cLeft = 0;
+    std::int32_t cRight = 0;
+    std::int32_t rTop = 0;
+    std::int32_t rBottom = 0;
+    const bool decided = EstimatedIndex<kReflective>(plan.columns, shift, x, cLeft) &
+                         EstimatedIndex<kReflective>(plan.columns, shift, xMirror, cRight) &
+                         EstimatedIndex<kReflective>(plan.rows, shift, y, rTop) &
+                         EstimatedIndex<kReflective>(plan.rows, shift, yMirror, rBottom);
+    if (!decided) [[unlikely]] {
+        const double exact =
+            Shift(Distance(plan.u[x], plan.v[y]), plan.L, plan.phaseRad, plan.amplitude, kReflective);
+        cLeft = ExactIndex<kReflective>(plan.columns, exact, x);
+        cRight = ExactIndex<kReflective>(plan.columns, exact, xMirror);
+        rTop = ExactIndex<kReflective>(plan.rows, exact, y);
+        rBottom = ExactIndex<kReflective>(plan.rows, exact, yMirror);
+    }
+    f.left[x] = cLeft;
+    f.right[x] = cRight;
+    f.top[x] = rTop;
+    f.bottom[x] = rBottom;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ONDULIX_RADIAL_AVX2 1
+#define ONDULIX_AVX2 __attribute__((target("avx2"))) inline
+
+ONDULIX_AVX2 __m256d Splat(double v) { return _mm256_set1_pd(v); }
+
+// k + z * inner: one step of Horner's rule as EstimatedSine takes it.
+ONDULIX_AVX2 __m256d Horner(double k, __m256d z, __m256d inner) { return _mm256_add_pd(Splat(k), _mm256_mul_pd(z, inner)); }
+
+// EstimatedSine of four angles, the quadrant read from the low bits of
+// n + 0x1.8p52 (n is an integer below 2^51 in magnitude).
+ONDULIX_AVX2 __m256d EstimatedSine4(__m256d a) {
+    const __m256d shifter = Splat(0x1.8p52);
+    const __m256d t = _mm256_add_pd(_mm256_mul_pd(a, Splat(6.36619772367581382433e-01)), shifter);
+    const __m256d n = _mm256_sub_pd(t, shifter);
+    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(n, Splat(1.57079632673412561417e+00))),
+                                    _mm256_mul_pd(n, Splat(6.07710050650619224932e-11)));
+    const __m256d z = _mm256_mul_pd(r, r);
+    const __m256d sinPoly =
+        Horner(-1.0 / 6, z,
+               Horner(1.0 / 120, z,
+                      Horner(-1.0 / 5040, z,
+                             Horner(1.0 / 362880, z,
+                                    Horner(-1.0 / 39916800, z,
+                                           Horner(1.0 / 6227020800, z, Splat(-1.0 / 1307674368000)))))));
+    const __m256d sinR = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, z), sinPoly));
+    const __m256d cosPoly =
+        Horner(1.0 / 24, z,
+               Horner(-1.0 / 720, z,
+                      Horner(1.0 / 40320, z,
+                             Horner(-1.0 / 3628800, z,
+                                    Horner(1.0 / 479001600, z,
+                                           Horner(-1.0 / 87178291200, z, Splat(1.0 / 20922789888000)))))));
+    const __m256d cosR = _mm256_add_pd(_mm256_sub_pd(Splat(1.0), _mm256_mul_pd(z, Splat(0.5))),
+                                       _mm256_mul_pd(_mm256_mul_pd(z, z), cosPoly));
+    const __m256i quadrant = _mm256_and_si256(_mm256_castpd_si256(t), _mm256_set1_epi64x(3));
+    const __m256d odd = _mm256_castsi256_pd(
+        _mm256_cmpeq_epi64(_mm256_and_si256(quadrant, _mm256_set1_epi64x(1)), _mm256_set1_epi64x(1)));
+    const __m256d negate =
+        _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(quadrant, _mm256_set1_epi64x(2)), 62));
+    return _mm256_xor_pd(_mm256_blendv_pd(sinR, cosR, odd), negate);
+}
+
+// One axis of EstimatedIndex for four pixels.
+struct AxisAvx2 {
+    __m256d inverse, centre, limit, low, high, last;
+};
+
+template <bool kReflective>
+ONDULIX_AVX2 AxisAvx2 MakeAxisAvx2(const AxisPlan& axis) {
+    // Plain: a fetch needs no wrap inside [0, n - 1]. Reflective: the clamp is
+    // exact in double for positions that fit 32 bits.
+    const double last = axis.size - 1.0;
+    return {Splat(axis.inverseAspect), Splat(axis.centre), Splat(axis.limit), Splat(kReflective ? -0x1p31 : 0.0),
+            Splat(kReflective ? 0x1p31 - 1 : last), Splat(last)};
+}
+
+// The index along one axis for four pixels of offsets o; ok keeps the lanes
+// the estimate decides without a wrap. Other lanes hold 0.
+template <bool kReflective>
+ONDULIX_AVX2 __m128i EstimatedIndex4(const AxisAvx2& axis, __m256d shift, __m256d o, __m256d& ok) {
+    const __m256d shifter = Splat(0x1.8p52);
+    const __m256d guess = kReflective
+                              ? _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(shift, o), axis.inverse), axis.centre)
+                              : _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shift, o), axis.inverse), axis.centre);
+    const __m256d k = _mm256_sub_pd(_mm256_add_pd(guess, shifter), shifter);
+    const __m256d distance = _mm256_andnot_pd(Splat(-0.0), _mm256_sub_pd(guess, k));
+    ok = _mm256_and_pd(ok, _mm256_cmp_pd(distance, axis.limit, _CMP_LT_OQ));
+    ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(k, axis.low, _CMP_GE_OQ), _mm256_cmp_pd(k, axis.high, _CMP_LE_OQ)));
+    const __m256d held = kReflective ? _mm256_max_pd(_mm256_setzero_pd(), _mm256_min_pd(k, axis.last)) : k;
+    return _mm256_cvtpd_epi32(_mm256_blendv_pd(_mm256_setzero_pd(), held, ok));
+}
+
+// The same arithmetic as EstimatedShifts and EstimatedIndex, four columns at a
+// time: the same operations on the same doubles in the same order (no fused
+// multiply-add), so every estimate is the scalar one to the bit. Columns whose
+// four fetches the estimate does not decide, or that would need a wrap, go
+// through FetchQuad. Returns the first column it left to the caller.
+template <bool kReflective>
+__attribute__((target("avx2"))) std::int32_t FetchRowPairAvx2(const WavePlan& plan, std::int32_t W, std::int32_t H,
+                                                              std::int32_t y, std::int32_t halfW, Fetches& f) {
+    const __m256d signMask = Splat(-0.0);
+    const __m256d vSq = Splat(plan.vSquared[y]);
+    const __m256d K = Splat(plan.K);
+    const __m256d phi = Splat(plan.phi);
+    const __m256d amp = Splat(static_cast<double>(plan.amplitude));
+    const __m256d oTop = Splat(plan.rows.offsets[y]);
+    const __m256d oBottom = Splat(plan.rows.offsets[H - 1 - y]);
+    const AxisAvx2 columns = MakeAxisAvx2<kReflective>(plan.columns);
+    const AxisAvx2 rows = MakeAxisAvx2<kReflective>(plan.rows);
+
+    std::int32_t x = 0;
+    for (; x + 4 <= halfW; x += 4) {
+        // The shift: EstimatedShifts.
+        const __m256d angle = _mm256_add_pd(
+            _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_loadu_pd(&plan.uSquared[x]), vSq)), K), phi);
+        __m256d sine;
+        if (plan.ownSine) {
+            sine = EstimatedSine4(angle);
+        } else {
+            alignas(32) double a[4];
+            _mm256_store_pd(a, angle);
+            sine = _mm256_setr_pd(std::sin(a[0]), std::sin(a[1]), std::sin(a[2]), std::sin(a[3]));
+        }
+        const __m256d shift = _mm256_mul_pd(kReflective ? _mm256_andnot_pd(signMask, sine) : sine, amp);
+        _mm256_storeu_pd(&f.wave[x], shift);
+
+        // The four fetches: EstimatedIndex. Column W-1-x has offset -u[x] exactly.
+        const __m256d oLeft = _mm256_loadu_pd(&plan.columns.offsets[x]);
+        const __m256d oRight = _mm256_xor_pd(oLeft, signMask);
+        __m256d ok = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        const __m128i left = EstimatedIndex4<kReflective>(columns, shift, oLeft, ok);
+        const __m128i right = EstimatedIndex4<kReflective>(columns, shift, oRight, ok);
+        const __m128i top = EstimatedIndex4<kReflective>(rows, shift, oTop, ok);
+        const __m128i bottom = EstimatedIndex4<kReflective>(rows, shift, oBottom, ok);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&f.left[x]), left);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&f.right[x]), right);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&f.top[x]), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&f.bottom[x]), bottom);
+        const int decided = _mm256_movemask_pd(ok);
+        if (decided != 0xF) [[unlikely]] {
+            for (int lane = 0; lane < 4; ++lane) {
+                if ((decided >> lane & 1) == 0) FetchQuad<kReflective>(plan, W, H, y, x + lane, f.wave[x + lane], f);
+            }
+        }
+    }
+    return x;
+}
+#endif
+
+// Fetches of row pair y.
+template <bool kReflective>
+void FetchRowPair(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int32_t y, Fetches& f, bool avx2) {
+    const std::int32_t halfW = (W + 1) / 2;
+    std::int32_t x = 0;
+#ifdef ONDULIX_RADIAL_AVX2
+    if (avx2) x = FetchRowPairAvx2<kReflective>(plan, W, H, y, halfW, f);
+#else
+    (void)avx2;
+#endif
+    EstimatedShifts<kReflective>(plan, y, x, halfW, f.wave.data());
+    for (; x < halfW; ++x) FetchQuad<kReflective>(plan, W, H, y, x, f.wave[x], f);
+}
+
+// Fills frame from source (a GatherBuffer copy of it), row pairs [begin, end).
+template <bool kReflective>
+void Render(const WavePlan& plan, const FastDIB& source, FastDIB& frame, std::int32_t begin, std::int32_t end) {
     const std::int32_t W = frame.Width();
     const std::int32_t H = frame.Height();
     const std::int32_t halfW = (W + 1) / 2;
-    const std::int32_t halfH = (H + 1) / 2;
-    const double amp = plan.amplitude;
-    std::uint8_t* const* src = frame.Rows();
-    std::vector<double> wave(static_cast<std::size_t>(halfW));  // per column of the row pair
-
-    for (std::int32_t y = 0; y < halfH; ++y) {
-        const std::int32_t yMirror = H - 1 - y;
-        // Estimated angles first (a loop the compiler can vectorise), then the shifts.
-        for (std::int32_t x = 0; x < halfW; ++x) wave[x] = std::sqrt(plan.uSquared[x] + plan.vSquared[y]) * plan.K + plan.phi;
-        if (plan.ownSine) {
-            for (std::int32_t x = 0; x < halfW; ++x) wave[x] = EstimatedSine(wave[x]);
-        } else {
-            for (std::int32_t x = 0; x < halfW; ++x) wave[x] = std::sin(wave[x]);
-        }
-        for (std::int32_t x = 0; x < halfW; ++x) wave[x] = (kReflective ? std::fabs(wave[x]) : wave[x]) * amp;
-
-        std::uint8_t* outTop = out.Row(y);
-        std::uint8_t* outBottom = out.Row(yMirror);
-        for (std::int32_t x = 0; x < halfW; ++x) {
-            const std::int32_t xMirror = W - 1 - x;
-            const double shift = wave[x];
-            std::int32_t cLeft = 0;
-            std::int32_t cRight = 0;
-            std::int32_t rTop = 0;
-            std::int32_t rBottom = 0;
-            const bool decided = EstimatedIndex<kReflective>(plan.columns, shift, x, cLeft) &
-                                 EstimatedIndex<kReflective>(plan.columns, shift, xMirror, cRight) &
-                                 EstimatedIndex<kReflective>(plan.rows, shift, y, rTop) &
-                                 EstimatedIndex<kReflective>(plan.rows, shift, yMirror, rBottom);
-            if (!decided) [[unlikely]] {
-                const double exact = Shift(Distance(plan.u[x], plan.v[y]), plan.L, plan.phaseRad, plan.amplitude,
-                                           kReflective);
-                cLeft = ExactIndex<kReflective>(plan.columns, exact, x);
-                cRight = ExactIndex<kReflective>(plan.columns, exact, xMirror);
-                rTop = ExactIndex<kReflective>(plan.rows, exact, y);
-                rBottom = ExactIndex<kReflective>(plan.rows, exact, yMirror);
-            }
-            std::memcpy(outTop + 3 * x, src[rTop] + 3 * cLeft, 3);
-            std::memcpy(outTop + 3 * xMirror, src[rTop] + 3 * cRight, 3);
-            std::memcpy(outBottom + 3 * x, src[rBottom] + 3 * cLeft, 3);
-            std::memcpy(outBottom + 3 * xMirror, src[rBottom] + 3 * cRight, 3);
-        }
+    const bool avx2 = fx::UseAvx2();
+    std::uint8_t* const* src = source.Rows();
+    Fetches f(halfW);
+    for (std::int32_t y = begin; y < end; ++y) {
+        FetchRowPair<kReflective>(plan, W, H, y, f, avx2);
+        // Left to right, so that each pixel's spare fourth byte is overwritten by
+        // the next: the left half, then the right half from its mirror columns.
+        const auto fill = [&](std::int32_t row, const std::vector<std::int32_t>& rows) {
+            std::uint8_t* out = frame.Row(row);
+            fx::MovePixels(out, 0, halfW, W, [&](int x) { return src[rows[x]] + 3 * f.left[x]; });
+            if (halfW < W) fx::MovePixels(out, halfW, W, W, [&](int x) {
+                const int m = W - 1 - x;
+                return src[rows[m]] + 3 * f.right[m];
+            });
+        };
+        fill(y, f.top);
+        if (H - 1 - y != y) fill(H - 1 - y, f.bottom);
     }
 }
 
 }  // namespace
 
-void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength, float phase, bool reflective) {
+void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength, float phase, bool reflective,
+                 RowWorkers* workers) {
     const std::int32_t W = frame.Width();
     const std::int32_t H = frame.Height();
     if (W == 0 || H == 0) return;  // no pixel, so no distance is ever divided
@@ -319,13 +499,14 @@ void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength
     plan.columns = PlanAxis(plan.u, cx, ax, W, amplitude, shiftError, reflective);
     plan.rows = PlanAxis(plan.v, cy, ay, H, amplitude, shiftError, reflective);
 
-    FastDIB out(W, H);
-    if (reflective) {
-        Render<true>(plan, frame, out);
-    } else {
-        Render<false>(plan, frame, out);
-    }
-    std::memcpy(frame.Bits(), out.Bits(), frame.SizeBytes());
+    const FastDIB source = fx::GatherCopy(frame);
+    fx::ForRows(workers, (H + 1) / 2, [&](std::int32_t begin, std::int32_t end) {
+        if (reflective) {
+            Render<true>(plan, source, frame, begin, end);
+        } else {
+            Render<false>(plan, source, frame, begin, end);
+        }
+    });
 }
 
 }  // namespace ondulix

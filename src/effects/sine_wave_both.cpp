@@ -7,6 +7,7 @@
 #include "effects/effect_math.h"
 #include "effects/effects.h"
 #include "effects/pixel_gather.h"
+#include "effects/row_workers.h"
 #include "effects/sine_shift_table.h"
 
 namespace ondulix {
@@ -28,7 +29,7 @@ long double CheckedDivisor(int extent, float peaks) {
 // first clamped to the picture. A peaks of 0 throws kDivisionByZero; a peaks
 // that is not finite throws kInvalidOperation; the frame is unchanged then.
 void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, float peaksUpDown,
-                  float peaksLeftRight) {
+                  float peaksLeftRight, RowWorkers* workers) {
     const int w = frame.Width();
     const int h = frame.Height();
     // Within one picture size, every shifted index needs at most one wrap.
@@ -48,7 +49,7 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
     const bool rowsStill = std::all_of(dx.begin(), dx.end(), [](std::int32_t s) { return s == 0; });
     if (*minDy == 0 && *maxDy == 0 && rowsStill) return;
 
-    const FastDIB source = fx::GatherCopy(frame);
+    const FastDIB source = fx::GatherCopy(frame, workers);
     // Output pixel x of row y is pixel x + dx(y) of source row y + dy(x); the
     // spans hold the row part, each output row adds its own column turn.
     const std::vector<fx::Span> spans = fx::SpansOfEqualShift(dy, source.RowBytes());
@@ -56,51 +57,48 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
     const fx::Span* last = first + spans.size();
     const fx::Span* wide = first + fx::WideSpans(spans, w);
 
-    for (int y = 0; y < h; ++y) {
-        // Columns x < split read x + s, the others x + s - W.
-        std::int64_t s = dx[static_cast<std::size_t>(y)];
-        if (s < 0) s += w;
-        else if (s > w - 1) s -= w;
-        const std::int64_t split = w - s;
-        const std::ptrdiff_t before = 3 * s;
-        const std::ptrdiff_t after = 3 * (s - w);
-        // The span that holds column split, if the split falls inside one, is
-        // moved pixel by pixel; those left of it read with before, right with after.
-        const auto startsAfter = [](std::int64_t byte, const fx::Span& sp) { return byte < sp.dst; };
-        const fx::Span* cut = std::upper_bound(first, last, 3 * split, startsAfter) - 1;
-        const fx::Span* right = cut + 1;
-        if (split == w) cut = right = last;
-        else if (cut->dst == 3 * split) right = cut;
+    fx::ForRows(workers, h, [&](std::int32_t begin, std::int32_t end) {
+        for (int y = begin; y < end; ++y) {
+            // Columns x < split read x + s, the others x + s - W.
+            const std::int64_t s = fx::WrapOnce(dx[static_cast<std::size_t>(y)], w);
+            const std::int64_t split = w - s;
+            const std::ptrdiff_t before = 3 * s;
+            const std::ptrdiff_t after = 3 * (s - w);
+            // The span that holds column split, if the split falls inside one, is
+            // moved pixel by pixel; those left of it read with before, right with after.
+            const auto startsAfter = [](std::int64_t byte, const fx::Span& sp) { return byte < sp.dst; };
+            const fx::Span* cut = std::upper_bound(first, last, 3 * split, startsAfter) - 1;
+            const fx::Span* right = cut + 1;
+            if (split == w) cut = right = last;
+            else if (cut->dst == 3 * split) right = cut;
 
-        std::uint8_t* out = frame.Row(y);
-        const auto rowOf = [&](std::int32_t shift) {
-            std::int64_t row = std::int64_t{y} + shift;
-            if (row < 0) row += h;
-            else if (row > h - 1) row -= h;
-            return source.Row(static_cast<int>(row));
-        };
-        if (std::int64_t{y} + *minDy >= 0 && std::int64_t{y} + *maxDy <= h - 1) {
-            const std::uint8_t* base = source.Row(y);
-            fx::MoveSpans(out, first, cut, wide, [&](const fx::Span& sp) { return base + sp.src + before; });
-            if (cut != right) {
-                fx::MovePixels(out, cut->dst / 3, (cut->dst + cut->len) / 3, w, [&](int x) {
-                    return base + (cut->src - cut->dst) + 3 * std::ptrdiff_t{x} + (x < split ? before : after);
-                });
+            std::uint8_t* out = frame.Row(y);
+            const auto rowOf = [&](std::int32_t shift) {
+                return source.Row(static_cast<int>(fx::WrapOnce(std::int64_t{y} + shift, h)));
+            };
+            if (std::int64_t{y} + *minDy >= 0 && std::int64_t{y} + *maxDy <= h - 1) {
+                const std::uint8_t* base = source.Row(y);
+                fx::MoveSpans(out, first, cut, wide, [&](const fx::Span& sp) { return base + sp.src + before; });
+                if (cut != right) {
+                    fx::MovePixels(out, cut->dst / 3, (cut->dst + cut->len) / 3, w, [&](int x) {
+                        return base + (cut->src - cut->dst) + 3 * std::ptrdiff_t{x} + (x < split ? before : after);
+                    });
+                }
+                fx::MoveSpans(out, right, last, wide, [&](const fx::Span& sp) { return base + sp.src + after; });
+            } else {
+                fx::MoveSpans(out, first, cut, wide,
+                              [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + before; });
+                if (cut != right) {
+                    const std::uint8_t* from = rowOf(cut->shift);
+                    fx::MovePixels(out, cut->dst / 3, (cut->dst + cut->len) / 3, w, [&](int x) {
+                        return from + 3 * std::ptrdiff_t{x} + (x < split ? before : after);
+                    });
+                }
+                fx::MoveSpans(out, right, last, wide,
+                              [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + after; });
             }
-            fx::MoveSpans(out, right, last, wide, [&](const fx::Span& sp) { return base + sp.src + after; });
-        } else {
-            fx::MoveSpans(out, first, cut, wide,
-                          [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + before; });
-            if (cut != right) {
-                const std::uint8_t* from = rowOf(cut->shift);
-                fx::MovePixels(out, cut->dst / 3, (cut->dst + cut->len) / 3, w, [&](int x) {
-                    return from + 3 * std::ptrdiff_t{x} + (x < split ? before : after);
-                });
-            }
-            fx::MoveSpans(out, right, last, wide,
-                          [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + after; });
         }
-    }
+    });
 }
 
 }  // namespace ondulix

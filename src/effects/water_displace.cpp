@@ -19,7 +19,14 @@
 #include "effects/effect_math.h"
 #include "effects/effects.h"
 #include "effects/fetch_wrap.h"
+#include "effects/pixel_gather.h"
 #include "effects/resampled_copy.h"
+#include "effects/row_workers.h"
+#include "effects/simd.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace ondulix {
 namespace {
@@ -73,9 +80,53 @@ private:
 
 inline std::uint8_t Level(const std::uint8_t* pixel) { return std::max({pixel[0], pixel[1], pixel[2]}); }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Level of 16 pixels at a time: each channel's bytes gathered from the three
+// 16-byte blocks the pixels span, and the maximum taken. Returns how many
+// pixels it did; the caller does the rest.
+__attribute__((target("ssse3"))) int LevelsSsse3(const std::uint8_t* pixels, int count, std::uint8_t* levels) {
+    // Byte i of channel c is byte 3i + c of the 48; it lies in block (3i + c) / 16.
+    alignas(16) std::int8_t masks[3][3][16];
+    for (int c = 0; c < 3; ++c) {
+        for (int block = 0; block < 3; ++block) {
+            for (int i = 0; i < 16; ++i) {
+                const int at = 3 * i + c - 16 * block;
+                masks[c][block][i] = static_cast<std::int8_t>(at >= 0 && at < 16 ? at : -128);
+            }
+        }
+    }
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const std::uint8_t* p = pixels + 3 * x;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        __m128i channel[3];
+        for (int c = 0; c < 3; ++c) {
+            const auto mask = [&](int block) { return _mm_load_si128(reinterpret_cast<const __m128i*>(masks[c][block])); };
+            channel[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, mask(0)), _mm_shuffle_epi8(b, mask(1))),
+                                      _mm_shuffle_epi8(d, mask(2)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + x),
+                         _mm_max_epu8(_mm_max_epu8(channel[0], channel[1]), channel[2]));
+    }
+    return x;
+}
+#endif
+
+// The level of each of a row's count pixels.
+void RowLevels(const std::uint8_t* pixels, int count, std::uint8_t* levels) {
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (fx::UseSimd()) x = LevelsSsse3(pixels, count, levels);
+#endif
+    for (; x < count; ++x) levels[x] = Level(pixels + 3 * x);
+}
+
 }  // namespace
 
-void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& map, FastDIB& frame) {
+void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& map, FastDIB& frame,
+                   RowWorkers* workers) {
     const std::int32_t W = frame.Width();
     const std::int32_t H = frame.Height();
 
@@ -86,8 +137,8 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
     if (resample) resampledLevels = fx::ResampledLevels(map, W, H);
     if (W == 0 || H == 0 || (upDown == 0 && leftRight == 0)) return;  // every pixel would fetch itself
 
-    FastDIB original;
-    original.CopyFrom(frame);
+    // The frame as it was, with room for four-byte reads.
+    const FastDIB original = fx::GatherCopy(frame);
     // Water/Self: the map is the frame as it was.
     const FastDIB& mapPixels = &map == &frame ? original : map;
 
@@ -98,31 +149,36 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
     // One row of output from the level of each of its pixels. Rows at least as
     // wide as the level count look the source row up once per level, narrower
     // ones per pixel.
-    const std::uint8_t* rowForLevel[256];
-    const auto displaceRow = [&](std::int32_t y, auto levelAt) {
-        std::uint8_t* out = frame.Row(y);
-        if (W >= 256) {
-            for (int level = 0; level < 256; ++level) rowForLevel[level] = src[rowShift(y, static_cast<std::uint8_t>(level))];
-            for (std::int32_t x = 0; x < W; ++x) {
-                const std::uint8_t level = levelAt(x);
-                std::memcpy(out + 3 * x, rowForLevel[level] + 3 * columnShift(x, level), 3);
+    const auto displaceRows = [&](std::int32_t begin, std::int32_t end) {
+        std::vector<std::uint8_t> rowLevels(static_cast<std::size_t>(W));
+        const std::uint8_t* rowForLevel[256];
+        for (std::int32_t y = begin; y < end; ++y) {
+            const std::uint8_t* levels;
+            if (resample) {
+                levels = resampledLevels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
+            } else {
+                const std::uint8_t* pixels = mapPixels.Row(y);
+                RowLevels(pixels, W, rowLevels.data());
+                levels = rowLevels.data();
             }
-        } else {
-            for (std::int32_t x = 0; x < W; ++x) {
-                const std::uint8_t level = levelAt(x);
-                std::memcpy(out + 3 * x, src[rowShift(y, level)] + 3 * columnShift(x, level), 3);
+            std::uint8_t* out = frame.Row(y);
+            if (W >= 256) {
+                for (int level = 0; level < 256; ++level) {
+                    rowForLevel[level] = src[rowShift(y, static_cast<std::uint8_t>(level))];
+                }
+                fx::MovePixels(out, 0, W, W, [&](std::int32_t x) {
+                    const std::uint8_t level = levels[x];
+                    return rowForLevel[level] + 3 * columnShift(x, level);
+                });
+            } else {
+                fx::MovePixels(out, 0, W, W, [&](std::int32_t x) {
+                    const std::uint8_t level = levels[x];
+                    return src[rowShift(y, level)] + 3 * columnShift(x, level);
+                });
             }
         }
     };
-    for (std::int32_t y = 0; y < H; ++y) {
-        if (resample) {
-            const std::uint8_t* levels = resampledLevels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
-            displaceRow(y, [levels](std::int32_t x) { return levels[x]; });
-        } else {
-            const std::uint8_t* pixels = mapPixels.Row(y);
-            displaceRow(y, [pixels](std::int32_t x) { return Level(pixels + 3 * x); });
-        }
-    }
+    fx::ForRows(workers, H, displaceRows);
 }
 
 }  // namespace ondulix
