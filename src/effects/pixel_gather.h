@@ -139,6 +139,7 @@ private:
 // The byte after each source pixel must be readable too (a GatherBuffer's are).
 template <typename Source>
 inline void MovePixels(std::uint8_t* out, int begin, int end, int w, const Source& source) {
+    if (begin >= end) return;  // nothing to move, and no last pixel to move exactly
     const int last = end == w ? end - 1 : end;
     std::uint8_t* p = out + 3 * static_cast<std::size_t>(begin);
     for (int x = begin; x < last; ++x, p += 3) {

@@ -218,17 +218,17 @@ struct WavePlan {
     AxisPlan rows;
 };
 
-// The fetched column and row of the four pixels mirrored about the centre, for
-// the first halfW columns x of a row pair y: the left pixel x takes column
-// left[x], its mirror W-1-x takes right[x]; the top row takes row top[x], the
-// bottom row bottom[x].
+// Where the pixels of row pair y come from: byte offsets into the source (a
+// GatherBuffer with the frame's row length) for every pixel of the top row y
+// and of the bottom row H-1-y, left to right.
 struct Fetches {
-    std::vector<std::int32_t> left, right, top, bottom;
-    std::vector<double> wave;  // the estimated shift of each column of the pair
+    std::vector<std::int64_t> top, bottom;
+    std::vector<double> wave;  // the estimated shift of each of the first halfW columns
+    std::int64_t rowBytes;
 
-    explicit Fetches(std::int32_t halfW)
-        : left(static_cast<std::size_t>(halfW)), right(left.size()), top(left.size()), bottom(left.size()),
-          wave(left.size()) {}
+    Fetches(std::int32_t W, std::int32_t halfW, std::int64_t rowBytes)
+        : top(static_cast<std::size_t>(W)), bottom(top.size()), wave(static_cast<std::size_t>(halfW)),
+          rowBytes(rowBytes) {}
 };
 
 // The estimated shift of columns [from, halfW) of row pair y.
@@ -265,10 +265,10 @@ void FetchQuad(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int32_
         rTop = ExactIndex<kReflective>(plan.rows, exact, y);
         rBottom = ExactIndex<kReflective>(plan.rows, exact, yMirror);
     }
-    f.left[x] = cLeft;
-    f.right[x] = cRight;
-    f.top[x] = rTop;
-    f.bottom[x] = rBottom;
+    f.top[x] = rTop * f.rowBytes + 3 * cLeft;
+    f.top[xMirror] = rTop * f.rowBytes + 3 * cRight;
+    f.bottom[x] = rBottom * f.rowBytes + 3 * cLeft;
+    f.bottom[xMirror] = rBottom * f.rowBytes + 3 * cRight;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -344,6 +344,15 @@ ONDULIX_AVX2 __m128i EstimatedIndex4(const AxisAvx2& axis, __m256d shift, __m256
     return _mm256_cvtpd_epi32(_mm256_blendv_pd(_mm256_setzero_pd(), held, ok));
 }
 
+// row * rowBytes + 3 * column for four pixels, 64 bits wide; rows are >= 0.
+ONDULIX_AVX2 __m256i ByteOffsets4(__m128i row, __m128i column, __m256i rowBytes) {
+    const __m256i r = _mm256_mul_epu32(_mm256_cvtepi32_epi64(row), rowBytes);
+    const __m256i c = _mm256_cvtepi32_epi64(_mm_add_epi32(column, _mm_add_epi32(column, column)));
+    return _mm256_add_epi64(r, c);
+}
+
+ONDULIX_AVX2 __m256i Reversed4(__m256i v) { return _mm256_permute4x64_epi64(v, 0x1B); }
+
 // The same arithmetic as EstimatedShifts and EstimatedIndex, four columns at a
 // time: the same operations on the same doubles in the same order (no fused
 // multiply-add), so every estimate is the scalar one to the bit. Columns whose
@@ -386,10 +395,15 @@ __attribute__((target("avx2"))) std::int32_t FetchRowPairAvx2(const WavePlan& pl
         const __m128i right = EstimatedIndex4<kReflective>(columns, shift, oRight, ok);
         const __m128i top = EstimatedIndex4<kReflective>(rows, shift, oTop, ok);
         const __m128i bottom = EstimatedIndex4<kReflective>(rows, shift, oBottom, ok);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&f.left[x]), left);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&f.right[x]), right);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&f.top[x]), top);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&f.bottom[x]), bottom);
+        // Byte offsets, 64 bits wide: the top and bottom rows, their left
+        // halves from the left columns, their right halves (in mirrored order)
+        // from the right ones.
+        const __m256i rowBytes = _mm256_set1_epi64x(f.rowBytes);
+        const std::size_t mirror = static_cast<std::size_t>(W - 4 - x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&f.top[x]), ByteOffsets4(top, left, rowBytes));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&f.top[mirror]), Reversed4(ByteOffsets4(top, right, rowBytes)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&f.bottom[x]), ByteOffsets4(bottom, left, rowBytes));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&f.bottom[mirror]), Reversed4(ByteOffsets4(bottom, right, rowBytes)));
         const int decided = _mm256_movemask_pd(ok);
         if (decided != 0xF) [[unlikely]] {
             for (int lane = 0; lane < 4; ++lane) {
@@ -422,19 +436,12 @@ void Render(const WavePlan& plan, const FastDIB& source, FastDIB& frame, std::in
     const std::int32_t H = frame.Height();
     const std::int32_t halfW = (W + 1) / 2;
     const bool avx2 = fx::UseAvx2();
-    std::uint8_t* const* src = source.Rows();
-    Fetches f(halfW);
+    const std::uint8_t* src = source.Bits();
+    Fetches f(W, halfW, source.RowBytes());
     for (std::int32_t y = begin; y < end; ++y) {
         FetchRowPair<kReflective>(plan, W, H, y, f, avx2);
-        // Left to right, so that each pixel's spare fourth byte is overwritten by
-        // the next: the left half, then the right half from its mirror columns.
-        const auto fill = [&](std::int32_t row, const std::vector<std::int32_t>& rows) {
-            std::uint8_t* out = frame.Row(row);
-            fx::MovePixels(out, 0, halfW, W, [&](int x) { return src[rows[x]] + 3 * f.left[x]; });
-            if (halfW < W) fx::MovePixels(out, halfW, W, W, [&](int x) {
-                const int m = W - 1 - x;
-                return src[rows[m]] + 3 * f.right[m];
-            });
+        const auto fill = [&](std::int32_t row, const std::vector<std::int64_t>& from) {
+            fx::MovePixels(frame.Row(row), 0, W, W, [&](int x) { return src + from[static_cast<std::size_t>(x)]; });
         };
         fill(y, f.top);
         if (H - 1 - y != y) fill(H - 1 - y, f.bottom);
@@ -492,10 +499,22 @@ void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength
     double vMax = 0;
     for (double o : plan.u) uMax = std::max(uMax, std::fabs(o));
     for (double o : plan.v) vMax = std::max(vMax, std::fabs(o));
-    const double tMax = std::sqrt(uMax * uMax + vMax * vMax) * (1 + 0x1p-40) * 6.3 / std::fabs(static_cast<double>(L));
+    // Tmax, the largest D * 2pi' / |L| of the frame, bounded from above: 6.3
+    // exceeds 2pi' (6.2832) by far more than any rounding of it, and the factor
+    // 1 + 2^-40 covers the handful of double roundings (each within a factor
+    // 1 + 2^-53) in computing the bound itself.
+    constexpr double kTwoPiAbove = 6.3;
+    constexpr double kBoundRoundings = 1 + 0x1p-40;
+    const double tMax =
+        std::sqrt(uMax * uMax + vMax * vMax) * kBoundRoundings * kTwoPiAbove / std::fabs(static_cast<double>(L));
     const double angleError = (tMax + std::fabs(plan.phi)) * 0x1p-48;
     const double shiftError = std::fabs(static_cast<double>(amplitude)) * (angleError + 0x1p-46);
-    plan.ownSine = (tMax + std::fabs(plan.phi)) * (1 + 0x1p-20) < kEstimatedSineRange;
+    // The estimated angles are themselves rounded (a root, a product and a sum
+    // in double, each within a factor 1 + 2^-53), so they may pass the exact
+    // bound by a few units of 2^-53; the factor 1 + 2^-20 keeps every one of
+    // them inside the estimate's range whenever the widened bound is.
+    constexpr double kAngleRoundings = 1 + 0x1p-20;
+    plan.ownSine = (tMax + std::fabs(plan.phi)) * kAngleRoundings < kEstimatedSineRange;
     plan.columns = PlanAxis(plan.u, cx, ax, W, amplitude, shiftError, reflective);
     plan.rows = PlanAxis(plan.v, cy, ay, H, amplitude, shiftError, reflective);
 

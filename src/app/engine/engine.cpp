@@ -1,11 +1,13 @@
 #include "app/engine/engine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <utility>
 
 #include "app/engine/int_text.h"
 #include "effects/effects.h"
+#include "effects/resampled_copy.h"
 
 namespace ondulix {
 namespace {
@@ -19,7 +21,12 @@ std::int32_t Abs(std::int32_t a) { return a < 0 ? Negate(a) : a; }
 
 }  // namespace
 
-Engine::Engine(ControlPanel& panel) : panel_(panel) {}
+Engine::Engine(ControlPanel& panel, int threads)
+    : panel_(panel), workers_(std::make_unique<RowWorkers>(threads)) {}
+
+void Engine::SetThreads(int threads) {
+    if (threads != Threads()) workers_ = std::make_unique<RowWorkers>(threads);
+}
 
 void Engine::Start(FastDIB viewPicture, FastDIB bufferPicture) {
     ViewerPictureArrived(std::move(viewPicture));
@@ -195,34 +202,57 @@ void Engine::Drive(Effect effect, const Routine& routine) {
 void Engine::DoSineBoth() {
     Drive(Effect::Both, [this] {
         SineWaveBoth(dibView, sweep.bothUDCur, sweep.bothLRCur, static_cast<float>(sweep.bothUDPks),
-                     static_cast<float>(sweep.bothLRPks));
+                     static_cast<float>(sweep.bothLRPks), workers_.get());
     });
 }
 
 void Engine::DoSineUpDown() {
-    Drive(Effect::UpDown, [this] { SineWaveUpDown(dibView, sweep.udCur, static_cast<float>(sweep.udPks)); });
+    Drive(Effect::UpDown, [this] { SineWaveUpDown(dibView, sweep.udCur, static_cast<float>(sweep.udPks), workers_.get()); });
 }
 
 void Engine::DoSineLeftRight() {
-    Drive(Effect::LeftRight, [this] { SineWaveLeftRight(dibView, sweep.lrCur, static_cast<float>(sweep.lrPks)); });
+    Drive(Effect::LeftRight, [this] { SineWaveLeftRight(dibView, sweep.lrCur, static_cast<float>(sweep.lrPks), workers_.get()); });
 }
 
 void Engine::DoWaves() {
     Drive(Effect::Waves, [this] {
-        RadialWaves(dibView, sweep.ampCur, sweep.wvlCur, static_cast<float>(sweep.phsCur), Ticked(BoxId::cbReflect));
+        RadialWaves(dibView, sweep.ampCur, sweep.wvlCur, static_cast<float>(sweep.phsCur), Ticked(BoxId::cbReflect),
+                    workers_.get());
     });
 }
 
 void Engine::DoWaterSelf() {
-    Drive(Effect::WaterSelf, [this] { WaterDisplace(sweep.selfUDCur, sweep.selfLRCur, dibView, dibView); });
+    Drive(Effect::WaterSelf, [this] { WaterDisplace(sweep.selfUDCur, sweep.selfLRCur, dibView, dibView, workers_.get()); });
 }
 
 void Engine::DoWaterBuffer() {
-    Drive(Effect::WaterBuffer, [this] { WaterDisplace(sweep.bfrUDCur, sweep.bfrLRCur, dibBuffer, dibView); });
+    Drive(Effect::WaterBuffer,
+          [this] { WaterDisplace(sweep.bfrUDCur, sweep.bfrLRCur, BufferMap(), dibView, workers_.get()); });
+}
+
+// WaterDisplace would resample a map of another size on every call; the
+// resample depends only on the Buffer picture and the frame size, which stay
+// the same through a preview. An empty frame takes the picture as it is, as
+// the routine then samples nothing.
+const FastDIB& Engine::BufferMap() {
+    const int w = dibView.Width();
+    const int h = dibView.Height();
+    if ((dibBuffer.Width() == w && dibBuffer.Height() == h) || w == 0 || h == 0) return dibBuffer;
+    const bool same = bufferMapValid_ && bufferMap_.Width() == w && bufferMap_.Height() == h &&
+                      bufferMapSource_.Width() == dibBuffer.Width() &&
+                      bufferMapSource_.Height() == dibBuffer.Height() &&
+                      std::memcmp(bufferMapSource_.Bits(), dibBuffer.Bits(), dibBuffer.SizeBytes()) == 0;
+    if (!same) {
+        bufferMapValid_ = false;
+        bufferMap_ = fx::ResampledCopy(dibBuffer, w, h);
+        bufferMapSource_.CopyFrom(dibBuffer);
+        bufferMapValid_ = true;
+    }
+    return bufferMap_;
 }
 
 void Engine::DoSwizzle() {
-    Drive(Effect::Swizzle, [this] { QuibSwizzle(dibView, sweep.swzCur); });
+    Drive(Effect::Swizzle, [this] { QuibSwizzle(dibView, sweep.swzCur, workers_.get()); });
 }
 
 void Engine::AdvanceSweeps() {

@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/engine/control_panel.h"
 #include "app/engine/controls.h"
 #include "app/engine/int_text.h"
 #include "app/engine/sweeps.h"
+#include "effects/row_workers.h"
 #include "image/fast_dib.h"
 
 namespace ondulix {
@@ -26,7 +28,11 @@ public:
 
 class Engine {
 public:
-    explicit Engine(ControlPanel& panel);
+    // The routines split their rows over `threads` threads (the calling one
+    // among them); the frames are the same for any count.
+    explicit Engine(ControlPanel& panel, int threads = DefaultThreadCount());
+    void SetThreads(int threads);
+    int Threads() const { return workers_->Threads(); }
 
     // Pictures. dibView is the working frame, dibSource the base frame every
     // frame starts from (always the same size), dibBuffer the Buffer picture
@@ -113,10 +119,20 @@ private:
     // The field's whole number; throws FieldConversionError.
     std::int32_t ReadField(FieldId field) const;
     void ClampToPicture(FieldId field);
+    // The Water/Buffer map at the frame's size: the Buffer picture itself when
+    // it has that size, otherwise its resample, made again only when the
+    // picture or the frame size has changed since the last one. Throws the
+    // resample's EffectError (a Buffer one pixel wide or high).
+    const FastDIB& BufferMap();
+
     bool Ticked(BoxId box) const { return panel_.BoxChecked(box); }
     bool Ticked(Effect effect) const { return Ticked(Info(effect).box); }
 
     ControlPanel& panel_;
+    std::unique_ptr<RowWorkers> workers_;
+    // The last resampled Buffer map and the Buffer picture it was made from.
+    FastDIB bufferMap_, bufferMapSource_;
+    bool bufferMapValid_ = false;
 };
 
 }  // namespace ondulix

@@ -159,7 +159,7 @@ int RenderAnimation(const RenderOptions& options, const ControlPanel& panel, con
 
 int Render(const RenderOptions& options) {
     MemoryPanel panel;
-    Engine engine(panel);
+    Engine engine(panel, options.threads.value_or(DefaultThreadCount()));
     panel.onSpinChanged = [&engine](int k) { engine.SpinChanged(k); };
 
     FastDIB view = options.view.empty() ? BuiltinViewPicture() : LoadPictureFile(options.view);

@@ -111,6 +111,7 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             o.fps = ParseFrameRate(value());
             if (!o.fps) throw UsageError("--fps takes a frame rate above 0 and up to 1000, such as 25, 29.97 or 30000/1001");
         }
+        else if (arg == "--threads") o.threads = static_cast<int>(WholeNumber(arg, value(), 1, 256));
         else throw UsageError("Unknown option " + arg);
     }
     if (o.help || o.version) return o;
@@ -147,6 +148,8 @@ std::string RenderUsage() {
            "                    GIF colours, MP4/WebM constant quality, WebP (100 lossless)\n"
            "  --raw             raw 24-bit BGR frames, rows top-down, on standard output\n"
            "  --log FILE        a CSV line per frame with the value labels after it\n"
+           "  --threads N       threads to render with, 1 to 256 (default: ONDULIX_THREADS, or every core);\n"
+           "                    the frames are the same for any number\n"
            "  --help            this text\n"
            "  --version         the version\n"
            "\n"

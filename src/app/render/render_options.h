@@ -36,6 +36,7 @@ struct RenderOptions {
     int loopCount = 0;
     // The first frame rendered: the sweeps move on first - 1 frames before it.
     std::int64_t first = 1;
+    std::optional<int> threads;  // empty: DefaultThreadCount()
     bool help = false;
     bool version = false;
 };
