@@ -37,6 +37,7 @@ ondulix_configure_and_build() {
     export XDG_RUNTIME_DIR="/tmp/runtime-$(id -u)"
     mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   fi
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF --log-level=WARNING "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF \
+    --log-level=WARNING "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)" -- --no-print-directory -s
 }

@@ -35,7 +35,8 @@ max_corpus_bytes=$((2 * 1024 * 1024))
 
 echo "== Building the fuzz targets (clang)"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DONDULIX_FUZZ=ON -DONDULIX_WERROR=ON -DONDULIX_GUI=OFF -DONDULIX_BENCH=OFF -DONDULIX_TEST_AREAS=fuzz --log-level=WARNING >/dev/null
+  -DONDULIX_FUZZ=ON -DONDULIX_WERROR=ON -DONDULIX_GUI=OFF -DONDULIX_BENCH=OFF -DONDULIX_TEST_AREAS=fuzz \
+  --log-level=WARNING >/dev/null
 build_targets=(fuzz_make_seeds)
 for t in "${targets[@]}"; do build_targets+=("fuzz_$t"); done
 cmake --build "$dir" --target "${build_targets[@]}" -j"$(nproc)" -- --no-print-directory -s >/dev/null
@@ -102,7 +103,8 @@ run_target() {
   echo "$t: ${runs:-?} runs in ${seconds}s, ${speed:-?} per second, corpus $(ls "$work" | wc -l) new inputs"
   if [ $status -ne 0 ]; then
     echo "FINDING in $t (exit $status); input in $dir/findings/$t/, log $log:"
-    grep -E "^==[0-9]+==ERROR|runtime error|^finding:|ALARM|out-of-memory|deadly signal|Test unit written" "$log" | head -20
+    grep -E "^==[0-9]+==ERROR|runtime error|^finding:|ALARM|out-of-memory|deadly signal|Test unit written" "$log" |
+      head -20
     tail -40 "$log"
     return 1
   fi

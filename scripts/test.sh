@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (warnings are errors here), and runs every test twice: once in a normal
-# build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds (warnings are errors here), and tests in three stages: every test in a
+# normal build, every test again under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz
+# targets briefly on their corpora.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh

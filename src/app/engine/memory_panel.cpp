@@ -19,7 +19,9 @@ MemoryPanel::MemoryPanel() : spins_(StartSpins(std::make_index_sequence<kEffectC
 
 std::string MemoryPanel::FieldText(FieldId field) const { return fields_[static_cast<std::size_t>(field)]; }
 
-void MemoryPanel::SetFieldText(FieldId field, const std::string& text) { fields_[static_cast<std::size_t>(field)] = text; }
+void MemoryPanel::SetFieldText(FieldId field, const std::string& text) {
+    fields_[static_cast<std::size_t>(field)] = text;
+}
 
 bool MemoryPanel::BoxChecked(BoxId box) const { return boxes_[static_cast<std::size_t>(box)]; }
 

@@ -36,6 +36,7 @@
 #include "app/window/flat_spin_edit.h"
 #include "app/window/image_control.h"
 #include "app/window/number_edit.h"
+#include "app/window/picture_shortcut_filter.h"
 #include "app/window/qt_pictures.h"
 #include "app/window/tiles_window.h"
 #include "app/window/window_timer.h"
@@ -512,10 +513,7 @@ void TfMain::bTileDrawClick() {
 }
 
 void TfMain::bResetClick() {
-    if (Timer1->Enabled()) {
-        Timer1->SetEnabled(false);
-        ToggleControls();
-    }
+    bStopAnimateClick();
     engine_.ResetImage();
     ShowViewerPicture();
     if (showTiles) {
@@ -526,7 +524,7 @@ void TfMain::bResetClick() {
 }
 
 void TfMain::ToggleControls() {
-    for (NumberEdit* edit : client_->findChildren<NumberEdit*>()) edit->setEnabled(!edit->isEnabled());
+    for (NumberEdit* edit : fx) edit->setEnabled(!edit->isEnabled());
     for (int e = 1; e <= kEffectCount; ++e) {
         QCheckBox* box = Box(Info(static_cast<Effect>(e)).box);
         box->setEnabled(!box->isEnabled());

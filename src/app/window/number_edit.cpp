@@ -1,24 +1,9 @@
 #include "app/window/number_edit.h"
 
-#include <QKeyEvent>
-
 namespace ondulix {
 
 NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-}
-
-bool PictureShortcutFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
-            (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_B)) {
-            // Not accepting the override hands the key to the shortcut map.
-            event->ignore();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace ondulix
