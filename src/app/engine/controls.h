@@ -43,7 +43,8 @@ inline constexpr std::array<PageSpec, kPageCount> kPages{{
 // The picture dimension a From or To field is clamped to when a preview starts.
 enum class Bound { None, Height, Width };
 
-// The 41 numeric fields in component order.
+// The 41 numeric fields in component order, a line per page.
+// clang-format off
 enum class FieldId : int {
     fxBothUpDown, fxBothLeftRight, fxBothUDF, fxBothLRT, fxBothUDInc, fxBothUDT, fxBothLRF, fxBothLRInc,
     fxUDF, fxUDT, fxUDInc, fxUDPks,
@@ -54,6 +55,7 @@ enum class FieldId : int {
     fxSwzF, fxSwzT, fxSwzInc,
     fxInterval,
 };
+// clang-format on
 inline constexpr int kFieldCount = static_cast<int>(FieldId::fxInterval) + 1;
 
 struct FieldSpec {
