@@ -25,6 +25,9 @@ void BM_Frame(benchmark::State& state, Config config) {
         panel.SetBoxChecked(BoxId::cbReflect, false);
     }
     engine.Preview([](std::int32_t) {});
+    // The first frame of a preview resamples the Buffer map once; the figure
+    // is that of every frame after it.
+    engine.Frame();
     for (auto _ : state) {
         engine.Frame();
         benchmark::DoNotOptimize(engine.dibView.Bits());
