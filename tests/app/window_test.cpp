@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QDir>
 #include <QFileInfo>
@@ -76,6 +77,11 @@ TEST_F(WindowTest, TabsFitAndEveryWindowCarriesTheIcon) {
         EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i))) << i;
 
     EXPECT_FALSE(window->windowIcon().isNull());
+    // The program's own icon, the one the desktop entry installs, built into the program.
+    const QImage installed(QStringLiteral(":/icons/48x48/io.github.ondulix.Ondulix.png"));
+    ASSERT_FALSE(installed.isNull());
+    EXPECT_EQ(window->windowIcon().pixmap(48).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              installed.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     EXPECT_EQ(window->fTiles()->windowIcon().pixmap(32).toImage(), window->windowIcon().pixmap(32).toImage());
     EXPECT_EQ(window->fAbout()->windowIcon().pixmap(32).toImage(), window->windowIcon().pixmap(32).toImage());
     EXPECT_FALSE(window->fAbout()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));

@@ -211,8 +211,12 @@ void TfMain::FormCreate() {
     engine_.Start(BuiltinViewPicture(), BuiltinBufferPicture());
     iView->SetPicture(ToImage(engine_.bmpView));
     iBfr->SetPicture(ToImage(engine_.bmpBuffer));
-    // The program's icon: its own start picture in small.
-    setWindowIcon(QIcon(QPixmap::fromImage(iView->Picture().scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
+    // The program's icon, drawn at each size the desktop asks for.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/%1x%1/io.github.ondulix.Ondulix.png").arg(size), QSize(size, size));
+    }
+    setWindowIcon(icon);
     showTiles = false;
     // Installed, the program's folder is a system folder: the dialogs then
     // start where the user keeps pictures.
