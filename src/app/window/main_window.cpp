@@ -33,6 +33,7 @@
 #include "app/files/settings_file.h"
 #include "app/pictures/builtin_pictures.h"
 #include "app/window/error_box.h"
+#include "app/window/export_dialog.h"
 #include "app/window/flat_spin_edit.h"
 #include "app/window/image_control.h"
 #include "app/window/number_edit.h"
@@ -355,6 +356,8 @@ void TfMain::BuildMenus() {
     file->addSeparator()->setObjectName(QStringLiteral("N2"));
     item(file, SaveViewerImage1, "SaveViewerImage1", QStringLiteral("Save Viewer Image"),
          QKeySequence(Qt::CTRL | Qt::Key_S), &TfMain::SaveViewerImage1Click);
+    item(file, ExportAnimation1, "ExportAnimation1", QStringLiteral("Export Animation..."),
+         QKeySequence(Qt::CTRL | Qt::Key_E), &TfMain::ExportAnimation1Click);
     file->addSeparator()->setObjectName(QStringLiteral("N4"));
     item(file, LoadSettings1, "LoadSettings1", QStringLiteral("Load Settings"), {}, &TfMain::LoadSettings1Click);
     item(file, SaveSettings1, "SaveSettings1", QStringLiteral("Save Settings"), {}, &TfMain::SaveSettings1Click);
@@ -467,6 +470,7 @@ void TfMain::Guard(const std::function<void()>& command) {
 
 void TfMain::bAnimateClick() {
     engine_.Preview([this](std::int32_t interval) { Timer1->SetInterval(static_cast<std::uint32_t>(interval)); });
+    previewSetUp = engine_.sweep;
     const bool wasRunning = Timer1->Enabled();
     Timer1->SetEnabled(true);
     if (!wasRunning) ToggleControls();
@@ -615,6 +619,8 @@ void TfMain::SaveViewerImage1Click() {
     const QString name = AskFileName(*SPD);
     if (!name.isEmpty()) SaveViewerPicture(name);
 }
+
+void TfMain::ExportAnimation1Click() { ExportAnimation(*this); }
 
 void TfMain::Copy1Click() { QGuiApplication::clipboard()->setImage(iView->Picture()); }
 

@@ -66,6 +66,7 @@ public:
     QAction* Open1 = nullptr;
     QAction* OpeninBuffer1 = nullptr;
     QAction* SaveViewerImage1 = nullptr;
+    QAction* ExportAnimation1 = nullptr;
     QAction* LoadSettings1 = nullptr;
     QAction* SaveSettings1 = nullptr;
     QAction* Exit1 = nullptr;
@@ -91,6 +92,8 @@ public:
     TfTiles* fTiles() const { return tiles_.get(); }
     ui::TfAbout* fAbout() const { return fAbout_; }
     bool showTiles = false;
+    // The sweeps as the running (or last) preview set them up: its frame 1.
+    SweepState previewSetUp;
 
     // Runs a file dialog and gives the chosen file name, or an empty string
     // when it was cancelled. Tests replace it; ExecFileDialog is the default.
@@ -112,6 +115,7 @@ public:
     void Open1Click();
     void OpeninBuffer1Click();
     void SaveViewerImage1Click();
+    void ExportAnimation1Click();
     void LoadSettings1Click();
     void SaveSettings1Click();
     void Copy1Click();

@@ -1,0 +1,58 @@
+// File > "Export Animation...": the dialog that chooses the file, length,
+// frame rate, loop count and quality, and the export itself, which runs on
+// its own copy of the engine off the user-interface thread while a progress
+// dialog shows how far it is.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/files/animation_writer.h"
+
+class QWidget;
+
+namespace ondulix {
+
+class AnimationFrames;
+class TfMain;
+
+// What the dialog offers before the user chooses.
+struct ExportDefaults {
+    std::optional<std::int64_t> period;  // frames of one seamless loop, when within the limit
+    std::int64_t periodLimit = 0;
+    std::int32_t interval = 0;           // the preview's step interval, milliseconds
+    int width = 0, height = 0;
+};
+
+struct ExportChoice {
+    // An animation file (.gif, .mp4, .webm, .webp, .apng), or the name of
+    // numbered frames (.png, .jpg, .jpeg, .bmp): name.png gives name0001.png ...
+    std::string path;
+    bool seamlessLoop = false;
+    std::int64_t frames = 100;
+    FrameRate rate;
+    int loopCount = 0;
+    int quality = 0;  // 0: the format's default
+};
+
+// The name of frame n of numbered frames: the number, four digits at least,
+// before the extension.
+std::string NumberedFrameName(const std::string& path, std::int64_t frame);
+
+// The command: the frames pressing "Preview" now would show (a bad field gives
+// its usual error and nothing is written), or while a preview runs its
+// frames from the first. The window is not changed.
+void ExportAnimation(TfMain& window);
+
+// Exports choice from frames on a worker thread with a progress dialog that
+// can cancel; returns false when cancelled. Errors are thrown as they are.
+bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& choice, const ExportDefaults& defaults);
+
+// Tests answer the dialog themselves: false stands for Cancel.
+using ExportDialogAnswer = std::function<bool(ExportChoice& choice, const ExportDefaults& defaults)>;
+void SetExportDialogAnswerForTesting(ExportDialogAnswer answer);
+
+}  // namespace ondulix
