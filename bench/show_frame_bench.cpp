@@ -64,7 +64,8 @@ void BM_Preview(benchmark::State& state) {
         clock.start();
         while (clock.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 50);
         window.bStopAnimateClick();
-        state.counters["frames_per_second"] = static_cast<double>(frames) * 1000.0 / static_cast<double>(clock.elapsed());
+        state.counters["frames_per_second"] =
+            static_cast<double>(frames) * 1000.0 / static_cast<double>(clock.elapsed());
     }
 }
 BENCHMARK(BM_Preview)->Args({1920, 1080})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

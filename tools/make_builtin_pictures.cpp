@@ -29,12 +29,18 @@ Rgb Hue(double h) {  // h in [0, 1): a fully saturated colour
     const int sector = static_cast<int>(x) % 6;
     const double f = x - std::floor(x);
     switch (sector) {
-        case 0: return {1, f, 0};
-        case 1: return {1 - f, 1, 0};
-        case 2: return {0, 1, f};
-        case 3: return {0, 1 - f, 1};
-        case 4: return {f, 0, 1};
-        default: return {1, 0, 1 - f};
+        case 0:
+            return {1, f, 0};
+        case 1:
+            return {1 - f, 1, 0};
+        case 2:
+            return {0, 1, f};
+        case 3:
+            return {0, 1 - f, 1};
+        case 4:
+            return {f, 0, 1};
+        default:
+            return {1, 0, 1 - f};
     }
 }
 
@@ -53,11 +59,15 @@ double TorusDistance(double a, double b) {
 }
 
 std::vector<Rgb> Blobs() {
-    struct Blob { double x, y, radius; Rgb colour; };
+    struct Blob {
+        double x, y, radius;
+        Rgb colour;
+    };
     Lcg rng;
     std::vector<Blob> blobs;
     for (int i = 0; i < 28; ++i) {
-        blobs.push_back({rng.Next() * kSize, rng.Next() * kSize, 18 + rng.Next() * 34, Hue((i * 0.381966) - std::floor(i * 0.381966))});
+        blobs.push_back({rng.Next() * kSize, rng.Next() * kSize, 18 + rng.Next() * 34,
+                         Hue((i * 0.381966) - std::floor(i * 0.381966))});
     }
     std::vector<Rgb> pixels(kSize * kSize);
     for (int y = 0; y < kSize; ++y) {
@@ -95,7 +105,9 @@ std::vector<Rgb> BufferWords() {
     std::vector<double> ink(kSize * kSize, 0.0);
     const int word[] = {0, 1, 2, 2, 3, 4};
     constexpr int scale = 3;
-    const auto plot = [&](int x, int y) { ink[((y % kSize + kSize) % kSize) * kSize + ((x % kSize + kSize) % kSize)] = 1.0; };
+    const auto plot = [&](int x, int y) {
+        ink[((y % kSize + kSize) % kSize) * kSize + ((x % kSize + kSize) % kSize)] = 1.0;
+    };
     for (int row = 0; row < 8; ++row) {
         const int top = row * 32 + 5;
         for (int copy = 0; copy < 2; ++copy) {
@@ -118,7 +130,8 @@ std::vector<Rgb> BufferWords() {
             for (int x = 0; x < kSize; ++x) {
                 double s = 0;
                 for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) s += ink[((y + dy + kSize) % kSize) * kSize + (x + dx + kSize) % kSize];
+                    for (int dx = -1; dx <= 1; ++dx)
+                        s += ink[((y + dy + kSize) % kSize) * kSize + (x + dx + kSize) % kSize];
                 blurred[y * kSize + x] = s / 9.0;
             }
         ink.swap(blurred);

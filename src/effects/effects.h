@@ -23,8 +23,8 @@ public:
 inline constexpr const char* kDivisionByZero = "Floating point division by zero";
 inline constexpr const char* kInvalidOperation = "Invalid floating point operation";
 
-void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, float peaksUpDown,
-                  float peaksLeftRight, RowWorkers* workers);
+void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, float peaksUpDown, float peaksLeftRight,
+                  RowWorkers* workers);
 void SineWaveUpDown(FastDIB& frame, std::int32_t amount, float peaks, RowWorkers* workers);
 void SineWaveLeftRight(FastDIB& frame, std::int32_t amount, float peaks, RowWorkers* workers);
 void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength, float phase, bool reflective,
@@ -46,8 +46,7 @@ inline void SineWaveUpDown(FastDIB& frame, std::int32_t amount, float peaks) {
 inline void SineWaveLeftRight(FastDIB& frame, std::int32_t amount, float peaks) {
     SineWaveLeftRight(frame, amount, peaks, nullptr);
 }
-inline void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength, float phase,
-                        bool reflective) {
+inline void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength, float phase, bool reflective) {
     RadialWaves(frame, amplitude, wavelength, phase, reflective, nullptr);
 }
 inline void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& map, FastDIB& frame) {

@@ -52,7 +52,8 @@ public:
     // p in [0, n). Unsigned, because p + R reaches 2n - 2, which need not fit an
     // int32 for n above 2^30.
     std::int32_t operator()(std::int32_t p) const {
-        const std::uint32_t i = static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(p < split_ ? before_ : after_);
+        const std::uint32_t i =
+            static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(p < split_ ? before_ : after_);
         return static_cast<std::int32_t>(i >= static_cast<std::uint32_t>(n_) ? i - static_cast<std::uint32_t>(n_) : i);
     }
 

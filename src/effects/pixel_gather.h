@@ -47,10 +47,10 @@ inline FastDIB GatherCopy(const FastDIB& frame, RowWorkers* workers = nullptr) {
 // piece: output bytes [dst, dst + len) of the row. The routine that makes the
 // spans says what shift and src mean for it.
 struct Span {
-    std::int32_t dst;     // first byte in the row: 3 * its first column
-    std::int32_t len;     // 3 to 15 bytes
-    std::int32_t shift;   // the displacement its pixels share
-    std::ptrdiff_t src;   // 3 * first column + shift * rowStep
+    std::int32_t dst;    // first byte in the row: 3 * its first column
+    std::int32_t len;    // 3 to 15 bytes
+    std::int32_t shift;  // the displacement its pixels share
+    std::ptrdiff_t src;  // 3 * first column + shift * rowStep
 };
 
 // Spans for a row of shifts.size() pixels, cut wherever the shift changes and
@@ -99,7 +99,8 @@ inline void MoveSpans(std::uint8_t* out, const Span* first, const Span* last, co
 class ColumnShifts {
 public:
     ColumnShifts(const std::vector<std::int32_t>& shifts, const FastDIB& source)
-        : source_(source), w_(static_cast<int>(shifts.size())),
+        : source_(source),
+          w_(static_cast<int>(shifts.size())),
           spans_(SpansOfEqualShift(shifts, -std::ptrdiff_t{source.RowBytes()})) {
         const auto [low, high] = std::minmax_element(shifts.begin(), shifts.end());
         minShift_ = low == shifts.end() ? 0 : *low;

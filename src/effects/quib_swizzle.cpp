@@ -38,15 +38,14 @@ void QuibSwizzle(FastDIB& frame, std::int32_t amount, RowWorkers* workers) {
     // The comb: SineWaveUpDown's shifts with W - 1 half-waves, in single precision.
     const float peaks = static_cast<float>(w - 1);
     amount = fx::ClampToExtent(amount, h);
-    const std::vector<std::int32_t> dy =
-        peaks == 0 ? std::vector<std::int32_t>(static_cast<std::size_t>(w), 0)
-                   : fx::SineShiftTable(w, fx::SineDivisor(w, peaks), amount);
+    const std::vector<std::int32_t> dy = peaks == 0 ? std::vector<std::int32_t>(static_cast<std::size_t>(w), 0)
+                                                    : fx::SineShiftTable(w, fx::SineDivisor(w, peaks), amount);
 
     // The column fold first, into the one temporary: folded(r, x) = in(r, fold(x)).
     // Four-byte reads would pass the frame's end at its last pixel, so column
     // W - 1 moves alone, exactly.
     std::vector<std::ptrdiff_t> column(static_cast<std::size_t>(w));  // 3 * fold(x)
-    std::vector<std::int32_t> back(static_cast<std::size_t>(w));       // dy(fold(x))
+    std::vector<std::int32_t> back(static_cast<std::size_t>(w));      // dy(fold(x))
     int lastColumnAt = 0;
     for (int x = 0; x < w; ++x) {
         const int c = FoldedIndex(x, w);

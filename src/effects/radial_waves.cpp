@@ -90,8 +90,8 @@ inline std::int32_t FetchIndex(std::int64_t rounded, std::int32_t n) {
 // T = D * 2pi' / |L|, A = amplitude, phi = phaseRad.
 //
 //  distance  exact: d = D(1+t), |t| <= e + 4E (four extended roundings: two
-//            squares, their sum, the root; then one to double); estimate sqrt(u*u + v*v) in double: |t| <= 2.01e. So the
-//            two differ by at most D * 2^-51.
+//            squares, their sum, the root; then one to double); estimate sqrt(u*u + v*v) in double: |t| <= 2.01e. So
+//            the two differ by at most D * 2^-51.
 //  angle     exact: (d / L)(1+E) * 2pi'(1+E) + phi, rounded in extended;
 //            estimate: d' * K + phi in double with K = 2pi'/L (1+E)(1+e).
 //            The products differ by at most T(2^-51 + 3e + 3E) <= T * 2^-50, the
@@ -168,18 +168,16 @@ inline double EstimatedSine(double a) {
     const double sinR =
         r + r * z *
                 (-1.0 / 6 +
-                 z * (1.0 / 120 +
-                      z * (-1.0 / 5040 +
-                           z * (1.0 / 362880 +
-                                z * (-1.0 / 39916800 + z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000)))))));
+                 z * (1.0 / 120 + z * (-1.0 / 5040 +
+                                       z * (1.0 / 362880 + z * (-1.0 / 39916800 + z * (1.0 / 6227020800 +
+                                                                                       z * (-1.0 / 1307674368000)))))));
     const double cosR =
         1 - z * 0.5 +
         z * z *
             (1.0 / 24 +
              z * (-1.0 / 720 +
-                  z * (1.0 / 40320 +
-                       z * (-1.0 / 3628800 +
-                            z * (1.0 / 479001600 + z * (-1.0 / 87178291200 + z * (1.0 / 20922789888000)))))));
+                  z * (1.0 / 40320 + z * (-1.0 / 3628800 + z * (1.0 / 479001600 + z * (-1.0 / 87178291200 +
+                                                                                       z * (1.0 / 20922789888000)))))));
     const auto quadrant = static_cast<std::int64_t>(n) & 3;
     const double s = (quadrant & 1) != 0 ? cosR : sinR;
     return (quadrant & 2) != 0 ? -s : s;
@@ -190,8 +188,8 @@ inline double EstimatedSine(double a) {
 template <bool kReflective>
 inline bool EstimatedIndex(const AxisPlan& axis, double shift, std::int32_t p, std::int32_t& index) {
     const double o = axis.offsets[p];
-    const double guess = kReflective ? shift * o * axis.inverseAspect + axis.centre
-                                     : (shift + o) * axis.inverseAspect + axis.centre;
+    const double guess =
+        kReflective ? shift * o * axis.inverseAspect + axis.centre : (shift + o) * axis.inverseAspect + axis.centre;
     const double k = RoundNearest(guess);
     if (!(std::fabs(guess - k) < axis.limit)) return false;
     index = FetchIndex<kReflective>(static_cast<std::int64_t>(k), axis.size);
@@ -210,8 +208,8 @@ struct WavePlan {
     std::int32_t L;
     std::int32_t amplitude;
     float phaseRad;
-    double K;    // fl(2pi' / L), for the estimate
-    double phi;  // phaseRad
+    double K;      // fl(2pi' / L), for the estimate
+    double phi;    // phaseRad
     bool ownSine;  // every estimated angle lies within kEstimatedSineRange
     std::vector<double> u, v, uSquared, vSquared;
     AxisPlan columns;
@@ -227,7 +225,9 @@ struct Fetches {
     std::int64_t rowBytes;
 
     Fetches(std::int32_t W, std::int32_t halfW, std::int64_t rowBytes)
-        : top(static_cast<std::size_t>(W)), bottom(top.size()), wave(static_cast<std::size_t>(halfW)),
+        : top(static_cast<std::size_t>(W)),
+          bottom(top.size()),
+          wave(static_cast<std::size_t>(halfW)),
           rowBytes(rowBytes) {}
 };
 
@@ -258,8 +258,7 @@ void FetchQuad(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int32_
                          EstimatedIndex<kReflective>(plan.rows, shift, y, rTop) &
                          EstimatedIndex<kReflective>(plan.rows, shift, yMirror, rBottom);
     if (!decided) [[unlikely]] {
-        const double exact =
-            Shift(Distance(plan.u[x], plan.v[y]), plan.L, plan.phaseRad, plan.amplitude, kReflective);
+        const double exact = Shift(Distance(plan.u[x], plan.v[y]), plan.L, plan.phaseRad, plan.amplitude, kReflective);
         cLeft = ExactIndex<kReflective>(plan.columns, exact, x);
         cRight = ExactIndex<kReflective>(plan.columns, exact, xMirror);
         rTop = ExactIndex<kReflective>(plan.rows, exact, y);
@@ -278,7 +277,9 @@ void FetchQuad(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int32_
 ONDULIX_AVX2 __m256d Splat(double v) { return _mm256_set1_pd(v); }
 
 // k + z * inner: one step of Horner's rule as EstimatedSine takes it.
-ONDULIX_AVX2 __m256d Horner(double k, __m256d z, __m256d inner) { return _mm256_add_pd(Splat(k), _mm256_mul_pd(z, inner)); }
+ONDULIX_AVX2 __m256d Horner(double k, __m256d z, __m256d inner) {
+    return _mm256_add_pd(Splat(k), _mm256_mul_pd(z, inner));
+}
 
 // EstimatedSine of four angles, the quadrant read from the low bits of
 // n + 0x1.8p52 (n is an integer below 2^51 in magnitude).
@@ -289,21 +290,19 @@ ONDULIX_AVX2 __m256d EstimatedSine4(__m256d a) {
     const __m256d r = _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(n, Splat(1.57079632673412561417e+00))),
                                     _mm256_mul_pd(n, Splat(6.07710050650619224932e-11)));
     const __m256d z = _mm256_mul_pd(r, r);
-    const __m256d sinPoly =
-        Horner(-1.0 / 6, z,
-               Horner(1.0 / 120, z,
-                      Horner(-1.0 / 5040, z,
-                             Horner(1.0 / 362880, z,
-                                    Horner(-1.0 / 39916800, z,
-                                           Horner(1.0 / 6227020800, z, Splat(-1.0 / 1307674368000)))))));
+    const __m256d sinPoly = Horner(
+        -1.0 / 6, z,
+        Horner(1.0 / 120, z,
+               Horner(-1.0 / 5040, z,
+                      Horner(1.0 / 362880, z,
+                             Horner(-1.0 / 39916800, z, Horner(1.0 / 6227020800, z, Splat(-1.0 / 1307674368000)))))));
     const __m256d sinR = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, z), sinPoly));
-    const __m256d cosPoly =
-        Horner(1.0 / 24, z,
-               Horner(-1.0 / 720, z,
-                      Horner(1.0 / 40320, z,
-                             Horner(-1.0 / 3628800, z,
-                                    Horner(1.0 / 479001600, z,
-                                           Horner(-1.0 / 87178291200, z, Splat(1.0 / 20922789888000)))))));
+    const __m256d cosPoly = Horner(
+        1.0 / 24, z,
+        Horner(-1.0 / 720, z,
+               Horner(1.0 / 40320, z,
+                      Horner(-1.0 / 3628800, z,
+                             Horner(1.0 / 479001600, z, Horner(-1.0 / 87178291200, z, Splat(1.0 / 20922789888000)))))));
     const __m256d cosR = _mm256_add_pd(_mm256_sub_pd(Splat(1.0), _mm256_mul_pd(z, Splat(0.5))),
                                        _mm256_mul_pd(_mm256_mul_pd(z, z), cosPoly));
     const __m256i quadrant = _mm256_and_si256(_mm256_castpd_si256(t), _mm256_set1_epi64x(3));
@@ -324,8 +323,12 @@ ONDULIX_AVX2 AxisAvx2 MakeAxisAvx2(const AxisPlan& axis) {
     // Plain: a fetch needs no wrap inside [0, n - 1]. Reflective: the clamp is
     // exact in double for positions that fit 32 bits.
     const double last = axis.size - 1.0;
-    return {Splat(axis.inverseAspect), Splat(axis.centre), Splat(axis.limit), Splat(kReflective ? -0x1p31 : 0.0),
-            Splat(kReflective ? 0x1p31 - 1 : last), Splat(last)};
+    return {Splat(axis.inverseAspect),
+            Splat(axis.centre),
+            Splat(axis.limit),
+            Splat(kReflective ? -0x1p31 : 0.0),
+            Splat(kReflective ? 0x1p31 - 1 : last),
+            Splat(last)};
 }
 
 // The index along one axis for four pixels of offsets o; ok keeps the lanes
@@ -339,7 +342,8 @@ ONDULIX_AVX2 __m128i EstimatedIndex4(const AxisAvx2& axis, __m256d shift, __m256
     const __m256d k = _mm256_sub_pd(_mm256_add_pd(guess, shifter), shifter);
     const __m256d distance = _mm256_andnot_pd(Splat(-0.0), _mm256_sub_pd(guess, k));
     ok = _mm256_and_pd(ok, _mm256_cmp_pd(distance, axis.limit, _CMP_LT_OQ));
-    ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(k, axis.low, _CMP_GE_OQ), _mm256_cmp_pd(k, axis.high, _CMP_LE_OQ)));
+    ok = _mm256_and_pd(ok,
+                       _mm256_and_pd(_mm256_cmp_pd(k, axis.low, _CMP_GE_OQ), _mm256_cmp_pd(k, axis.high, _CMP_LE_OQ)));
     const __m256d held = kReflective ? _mm256_max_pd(_mm256_setzero_pd(), _mm256_min_pd(k, axis.last)) : k;
     return _mm256_cvtpd_epi32(_mm256_blendv_pd(_mm256_setzero_pd(), held, ok));
 }
@@ -403,7 +407,8 @@ __attribute__((target("avx2"))) std::int32_t FetchRowPairAvx2(const WavePlan& pl
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&f.top[x]), ByteOffsets4(top, left, rowBytes));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&f.top[mirror]), Reversed4(ByteOffsets4(top, right, rowBytes)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&f.bottom[x]), ByteOffsets4(bottom, left, rowBytes));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&f.bottom[mirror]), Reversed4(ByteOffsets4(bottom, right, rowBytes)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&f.bottom[mirror]),
+                            Reversed4(ByteOffsets4(bottom, right, rowBytes)));
         const int decided = _mm256_movemask_pd(ok);
         if (decided != 0xF) [[unlikely]] {
             for (int lane = 0; lane < 4; ++lane) {

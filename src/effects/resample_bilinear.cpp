@@ -140,8 +140,7 @@ Scale PrepareResample(const FastDIB& source, std::int32_t newWidth, std::int32_t
 
 // Resamples row by row, handing every new pixel (y, x, its three bytes) to sink.
 template <typename Sink>
-void Resample(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight, const Scale& scale,
-              Sink&& sink) {
+void Resample(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight, const Scale& scale, Sink&& sink) {
     std::vector<Sample> columns(static_cast<std::size_t>(newWidth));
     std::vector<Sample> rows(static_cast<std::size_t>(newHeight));
     for (std::int32_t x = 0; x < newWidth; ++x) columns[x] = SampleAt(x, scale.sx, source.Width());
@@ -191,9 +190,11 @@ std::vector<std::uint8_t> ResampledLevels(const FastDIB& source, std::int32_t ne
     levels.resize(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight));
     std::uint8_t* out = levels.data();
     const auto width = static_cast<std::size_t>(newWidth);
-    Resample(source, newWidth, newHeight, scale, [out, width](std::int32_t y, std::int32_t x, const std::uint8_t* pixel) {
-        out[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] = std::max({pixel[0], pixel[1], pixel[2]});
-    });
+    Resample(source, newWidth, newHeight, scale,
+             [out, width](std::int32_t y, std::int32_t x, const std::uint8_t* pixel) {
+                 out[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
+                     std::max({pixel[0], pixel[1], pixel[2]});
+             });
     return levels;
 }
 

@@ -28,8 +28,8 @@ long double CheckedDivisor(int extent, float peaks) {
 // dx(y) = Round(sin(y / (H / pi / peaksLeftRight)) * leftRight), the amounts
 // first clamped to the picture. A peaks of 0 throws kDivisionByZero; a peaks
 // that is not finite throws kInvalidOperation; the frame is unchanged then.
-void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, float peaksUpDown,
-                  float peaksLeftRight, RowWorkers* workers) {
+void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, float peaksUpDown, float peaksLeftRight,
+                  RowWorkers* workers) {
     const int w = frame.Width();
     const int h = frame.Height();
     // Within one picture size, every shifted index needs at most one wrap.
@@ -69,8 +69,10 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
             const auto startsAfter = [](std::int64_t byte, const fx::Span& sp) { return byte < sp.dst; };
             const fx::Span* cut = std::upper_bound(first, last, 3 * split, startsAfter) - 1;
             const fx::Span* right = cut + 1;
-            if (split == w) cut = right = last;
-            else if (cut->dst == 3 * split) right = cut;
+            if (split == w)
+                cut = right = last;
+            else if (cut->dst == 3 * split)
+                right = cut;
 
             std::uint8_t* out = frame.Row(y);
             const auto rowOf = [&](std::int32_t shift) {
@@ -90,9 +92,8 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
                               [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + before; });
                 if (cut != right) {
                     const std::uint8_t* from = rowOf(cut->shift);
-                    fx::MovePixels(out, cut->dst / 3, (cut->dst + cut->len) / 3, w, [&](int x) {
-                        return from + 3 * std::ptrdiff_t{x} + (x < split ? before : after);
-                    });
+                    fx::MovePixels(out, cut->dst / 3, (cut->dst + cut->len) / 3, w,
+                                   [&](int x) { return from + 3 * std::ptrdiff_t{x} + (x < split ? before : after); });
                 }
                 fx::MoveSpans(out, right, last, wide,
                               [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + after; });

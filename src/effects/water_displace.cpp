@@ -103,7 +103,9 @@ __attribute__((target("ssse3"))) int LevelsSsse3(const std::uint8_t* pixels, int
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
         __m128i channel[3];
         for (int c = 0; c < 3; ++c) {
-            const auto mask = [&](int block) { return _mm_load_si128(reinterpret_cast<const __m128i*>(masks[c][block])); };
+            const auto mask = [&](int block) {
+                return _mm_load_si128(reinterpret_cast<const __m128i*>(masks[c][block]));
+            };
             channel[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, mask(0)), _mm_shuffle_epi8(b, mask(1))),
                                       _mm_shuffle_epi8(d, mask(2)));
         }

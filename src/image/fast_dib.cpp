@@ -8,15 +8,30 @@
 
 namespace ondulix {
 
-void BlockCopy(const SurfaceView& src, int sx, int sy, int w, int h, const SurfaceView& dst, int dx,
-               int dy) {
+void BlockCopy(const SurfaceView& src, int sx, int sy, int w, int h, const SurfaceView& dst, int dx, int dy) {
     if (src.Empty() || dst.Empty() || w <= 0 || h <= 0) return;
     // Clip in 64 bits so that far-off positions cannot overflow.
     long long x0 = sx, y0 = sy, tx = dx, ty = dy, cw = w, ch = h;
-    if (x0 < 0) { cw += x0; tx -= x0; x0 = 0; }
-    if (y0 < 0) { ch += y0; ty -= y0; y0 = 0; }
-    if (tx < 0) { cw += tx; x0 -= tx; tx = 0; }
-    if (ty < 0) { ch += ty; y0 -= ty; ty = 0; }
+    if (x0 < 0) {
+        cw += x0;
+        tx -= x0;
+        x0 = 0;
+    }
+    if (y0 < 0) {
+        ch += y0;
+        ty -= y0;
+        y0 = 0;
+    }
+    if (tx < 0) {
+        cw += tx;
+        x0 -= tx;
+        tx = 0;
+    }
+    if (ty < 0) {
+        ch += ty;
+        y0 -= ty;
+        ty = 0;
+    }
     cw = std::min({cw, static_cast<long long>(src.width) - x0, static_cast<long long>(dst.width) - tx});
     ch = std::min({ch, static_cast<long long>(src.height) - y0, static_cast<long long>(dst.height) - ty});
     if (cw <= 0 || ch <= 0) return;

@@ -27,8 +27,7 @@ struct SurfaceView {
 
 // Copies a w x h block of src starting at (sx, sy) to dst at (dx, dy), clipped to
 // both surfaces. Overlapping source and target rows are handled (memmove).
-void BlockCopy(const SurfaceView& src, int sx, int sy, int w, int h, const SurfaceView& dst, int dx,
-               int dy);
+void BlockCopy(const SurfaceView& src, int sx, int sy, int w, int h, const SurfaceView& dst, int dx, int dy);
 
 struct Bgr {
     std::uint8_t blue = 0;

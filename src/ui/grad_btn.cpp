@@ -42,12 +42,11 @@ constexpr PresetRow kPresetRows[] = {
     {Hideous, RgbColor(128, 128, 128), RgbColor(0, 0, 128), RgbColor(0, 255, 255), 8, "MS Sans Serif",
      RgbColor(0, 0, 0), false, gsVertCenter, stLight, tsRaised, clBtnHighlight, clBtnShadow, clBtnHighlight,
      clBtnShadow, true},
-    {GoldCoast, RgbColor(187, 187, 0), RgbColor(255, 255, 0), RgbColor(128, 128, 0), 10, "Arial",
-     RgbColor(187, 187, 0), true, gsVertical, stHeavy, tsRaised, RgbColor(255, 255, 191), RgbColor(113, 113, 0),
-     RgbColor(255, 255, 179), RgbColor(97, 97, 97), true},
-    {LimeBox, RgbColor(128, 128, 0), RgbColor(0, 0, 0), RgbColor(0, 255, 0), 8, "Courier", RgbColor(0, 128, 0),
-     false, gsRectangle, stLight, tsRaised, RgbColor(172, 255, 172), RgbColor(0, 64, 0), clBtnHighlight,
-     clBtnShadow, true},
+    {GoldCoast, RgbColor(187, 187, 0), RgbColor(255, 255, 0), RgbColor(128, 128, 0), 10, "Arial", RgbColor(187, 187, 0),
+     true, gsVertical, stHeavy, tsRaised, RgbColor(255, 255, 191), RgbColor(113, 113, 0), RgbColor(255, 255, 179),
+     RgbColor(97, 97, 97), true},
+    {LimeBox, RgbColor(128, 128, 0), RgbColor(0, 0, 0), RgbColor(0, 255, 0), 8, "Courier", RgbColor(0, 128, 0), false,
+     gsRectangle, stLight, tsRaised, RgbColor(172, 255, 172), RgbColor(0, 64, 0), clBtnHighlight, clBtnShadow, true},
     {Aluminum, RgbColor(128, 128, 128), RgbColor(206, 206, 206), RgbColor(95, 95, 95), 10, "Times New Roman",
      RgbColor(0, 0, 0), true, gsVertical, stHeavy, tsInset, clBtnHighlight, clBtnShadow, RgbColor(255, 255, 255),
      RgbColor(0, 0, 0), true},
@@ -244,9 +243,7 @@ void TGradBtn::ApplyPreset(TPreset preset) {
 
 QColor TGradBtn::Resolve(TColor c) const { return ResolveColor(c, palette()); }
 
-QImage TGradBtn::RenderGradientToImage() const {
-    return PaintGradientImage(gradientStyle_, ramp_, width(), height());
-}
+QImage TGradBtn::RenderGradientToImage() const { return PaintGradientImage(gradientStyle_, ramp_, width(), height()); }
 
 QImage TGradBtn::RenderToImage() const {
     const int w = width();
@@ -278,7 +275,7 @@ void TGradBtn::PaintBevel(QPainter& canvas) const {
     for (int k = 0; k < bevelWidth_; ++k) {
         const int left = k;
         const int top = k;
-        const int right = width() - 1 - k;   // inclusive
+        const int right = width() - 1 - k;    // inclusive
         const int bottom = height() - 1 - k;  // inclusive
         if (right < left || bottom < top) break;
         canvas.fillRect(QRect(left, top, right - left, 1), lit);
@@ -298,9 +295,15 @@ void TGradBtn::PaintCaption(QPainter& canvas) const {
 
     int flags = Qt::AlignTop | Qt::TextExpandTabs | Qt::TextShowMnemonic;
     switch (alignment_) {
-        case taLeftJustify: flags |= Qt::AlignLeft; break;
-        case taRightJustify: flags |= Qt::AlignRight; break;
-        case taCenter: flags |= Qt::AlignHCenter; break;
+        case taLeftJustify:
+            flags |= Qt::AlignLeft;
+            break;
+        case taRightJustify:
+            flags |= Qt::AlignRight;
+            break;
+        case taCenter:
+            flags |= Qt::AlignHCenter;
+            break;
     }
     const auto pass = [&](int offset, TColor color) {
         const QRect r = base.translated(offset, offset);
@@ -319,7 +322,8 @@ void TGradBtn::PaintCaption(QPainter& canvas) const {
         return;
     }
     switch (textStyle_) {
-        case tsNormal: break;
+        case tsNormal:
+            break;
         case tsRaised:
             pass(0, txtHiliteClr_);
             if (heavy) pass(2, txtShadowClr_);
@@ -372,8 +376,7 @@ void TGradBtn::MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::K
     update();
 }
 
-void TGradBtn::MouseUp(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
-                       QPoint pos) {
+void TGradBtn::MouseUp(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint pos) {
     emit mouseUp(button, buttons, modifiers, pos);
     if (clickDone) {
         // The click that came first has raised the button already.

@@ -171,7 +171,7 @@ private:
     bool designing_ = false;
     // Pointer tracking: Qt sends no enter or leave while a button is held down
     // on the control, so crossings are found from the moves as well.
-    bool leftHeld_ = false;      // the left button went down here and is still down
+    bool leftHeld_ = false;  // the left button went down here and is still down
     bool pointerInside_ = false;
 };
 

@@ -21,9 +21,7 @@ GradientRamp GradientRamp::Between(TColor beginColor, TColor endColor) {
     return r;
 }
 
-int GradientRamp::MaxDelta() const {
-    return std::max({std::abs(deltaRed), std::abs(deltaGreen), std::abs(deltaBlue)});
-}
+int GradientRamp::MaxDelta() const { return std::max({std::abs(deltaRed), std::abs(deltaGreen), std::abs(deltaBlue)}); }
 
 StepRgb GradientRamp::StepColor(int i, int n) const {
     return {beginRed + MulDivTrunc(i, deltaRed, n), beginGreen + MulDivTrunc(i, deltaGreen, n),
@@ -113,8 +111,7 @@ void PaintVertCenter(const GradientRamp& ramp, int width, int height, FillTarget
         const int t = MulDivTrunc(i, half, n);
         const StepRgb color = ramp.StepColor(i, n);
         FillIfAny(target, {0, Low(previous, t), width, High(previous, t)}, color);
-        FillIfAny(target, {0, Low(height - t, height - previous), width, High(height - t, height - previous)},
-                  color);
+        FillIfAny(target, {0, Low(height - t, height - previous), width, High(height - t, height - previous)}, color);
         previous = t;
     }
 }
@@ -127,21 +124,31 @@ void PaintHorizCenter(const GradientRamp& ramp, int width, int height, FillTarge
         const int t = MulDivTrunc(i, half, n);
         const StepRgb color = ramp.StepColor(i, n);
         FillIfAny(target, {Low(previous, t), 0, High(previous, t), height}, color);
-        FillIfAny(target, {Low(width - t, width - previous), 0, High(width - t, width - previous), height},
-                  color);
+        FillIfAny(target, {Low(width - t, width - previous), 0, High(width - t, width - previous), height}, color);
         previous = t;
     }
 }
 
-void PaintGradient(TGradientStyle style, const GradientRamp& ramp, int width, int height,
-                   FillTarget& target) {
+void PaintGradient(TGradientStyle style, const GradientRamp& ramp, int width, int height, FillTarget& target) {
     switch (style) {
-        case gsHorizontal: PaintHorizontal(ramp, width, height, target); break;
-        case gsVertical: PaintVertical(ramp, width, height, target); break;
-        case gsElliptic: PaintElliptic(ramp, width, height, target); break;
-        case gsRectangle: PaintRectangle(ramp, width, height, target); break;
-        case gsVertCenter: PaintVertCenter(ramp, width, height, target); break;
-        case gsHorizCenter: PaintHorizCenter(ramp, width, height, target); break;
+        case gsHorizontal:
+            PaintHorizontal(ramp, width, height, target);
+            break;
+        case gsVertical:
+            PaintVertical(ramp, width, height, target);
+            break;
+        case gsElliptic:
+            PaintElliptic(ramp, width, height, target);
+            break;
+        case gsRectangle:
+            PaintRectangle(ramp, width, height, target);
+            break;
+        case gsVertCenter:
+            PaintVertCenter(ramp, width, height, target);
+            break;
+        case gsHorizCenter:
+            PaintHorizCenter(ramp, width, height, target);
+            break;
     }
 }
 

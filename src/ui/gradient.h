@@ -44,7 +44,7 @@ struct GradientRamp {
     int deltaBlue = 0;
 
     static GradientRamp Between(TColor beginColor, TColor endColor);
-    int MaxDelta() const;                 // largest of |deltaRed|, |deltaGreen|, |deltaBlue|
+    int MaxDelta() const;                   // largest of |deltaRed|, |deltaGreen|, |deltaBlue|
     StepRgb StepColor(int i, int n) const;  // n >= 1
 };
 
@@ -71,12 +71,12 @@ public:
 
 // Step counts. Every painter uses at least one step, so equal colours give one
 // solid area of that colour.
-int LinearSteps(int maxDelta);                                // horizontal, vertical, both centre styles
-int EllipticReachX(int width);                                // E = (W + 2 (W div 4)) div 2
-int EllipticReachY(int height);                               // F = (H + 2 (H div 4)) div 2
-int EllipticSteps(int maxDelta, int width, int height);       // min(maxDelta, max(E, F))
-int RectangleSteps(int maxDelta, int width, int height);      // min(maxDelta, max(W div 2, H div 2))
-int CenterHalf(int extent);                                   // (extent + 1) div 2
+int LinearSteps(int maxDelta);                            // horizontal, vertical, both centre styles
+int EllipticReachX(int width);                            // E = (W + 2 (W div 4)) div 2
+int EllipticReachY(int height);                           // F = (H + 2 (H div 4)) div 2
+int EllipticSteps(int maxDelta, int width, int height);   // min(maxDelta, max(E, F))
+int RectangleSteps(int maxDelta, int width, int height);  // min(maxDelta, max(W div 2, H div 2))
+int CenterHalf(int extent);                               // (extent + 1) div 2
 
 void PaintHorizontal(const GradientRamp& ramp, int width, int height, FillTarget& target);
 void PaintVertical(const GradientRamp& ramp, int width, int height, FillTarget& target);
@@ -86,7 +86,6 @@ void PaintVertCenter(const GradientRamp& ramp, int width, int height, FillTarget
 void PaintHorizCenter(const GradientRamp& ramp, int width, int height, FillTarget& target);
 
 // The painter of the given style.
-void PaintGradient(TGradientStyle style, const GradientRamp& ramp, int width, int height,
-                   FillTarget& target);
+void PaintGradient(TGradientStyle style, const GradientRamp& ramp, int width, int height, FillTarget& target);
 
 }  // namespace ondulix::ui

@@ -27,9 +27,11 @@ TEST_F(EngineTest, SineBothWorkedSequence) {
     EXPECT_EQ(engine.sweep.bothUDCur, -128);
     EXPECT_EQ(Text(FieldId::fxBothUDF), "-128");
 
-    struct Row { int frame, used, stepAfter, shown; };
-    const Row rows[] = {{1, -128, 2, -126},   {2, -126, 2, -124},   {129, 128, 2, 130},  {130, 130, -2, 128},
-                        {131, 128, -2, 126},  {259, -128, -2, -130}, {260, -130, 2, -128}, {261, -128, 2, -126}};
+    struct Row {
+        int frame, used, stepAfter, shown;
+    };
+    const Row rows[] = {{1, -128, 2, -126},  {2, -126, 2, -124},    {129, 128, 2, 130},   {130, 130, -2, 128},
+                        {131, 128, -2, 126}, {259, -128, -2, -130}, {260, -130, 2, -128}, {261, -128, 2, -126}};
     std::size_t next = 0;
     for (int frame = 1; frame <= 261; ++frame) {
         const std::int32_t used = engine.sweep.bothUDCur;
@@ -101,14 +103,14 @@ TEST_P(BounceTest, ValuesUsed) {
     EXPECT_EQ(used, c.used);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sweeps, BounceTest,
-    ::testing::Values(BounceCase{"0", "10", "3", {0, 3, 6, 9, 12, 9, 6, 3, 0, -3, 0, 3}},
-                      BounceCase{"0", "10", "0", {0, 0, 0, 0}},                   // no increment
-                      BounceCase{"5", "5", "4", {5, 5, 5, 5}},                    // From = To
-                      BounceCase{"10", "0", "-2", {10, 8, 6, 4}},                 // negative increment
-                      BounceCase{"0", "10", "25", {0, 25, 0, -25, 0, 25, 0}},     // increment beyond range
-                      BounceCase{"-1", "-3", "1", {-1, -2, -3, -4, -3, -2, -1, 0, -1}}));
+INSTANTIATE_TEST_SUITE_P(Sweeps, BounceTest,
+                         ::testing::Values(BounceCase{"0", "10", "3", {0, 3, 6, 9, 12, 9, 6, 3, 0, -3, 0, 3}},
+                                           BounceCase{"0", "10", "0", {0, 0, 0, 0}},    // no increment
+                                           BounceCase{"5", "5", "4", {5, 5, 5, 5}},     // From = To
+                                           BounceCase{"10", "0", "-2", {10, 8, 6, 4}},  // negative increment
+                                           BounceCase{
+                                               "0", "10", "25", {0, 25, 0, -25, 0, 25, 0}},  // increment beyond range
+                                           BounceCase{"-1", "-3", "1", {-1, -2, -3, -4, -3, -2, -1, 0, -1}}));
 
 TEST_F(EngineTest, WavelengthSkipsZeroBothWays) {
     engine.Start(Picture(9, 7), Picture(9, 7, 5));
@@ -174,7 +176,11 @@ TEST_F(EngineTest, BadFieldStopsPreviewAtThatField) {
     TickOnly({BoxId::cbBoth, BoxId::cbUpDown, BoxId::cbWaves});
     Set(FieldId::fxUDPks, "abc");
     Set(FieldId::fxAmpF, "x");  // later in the set-up: never reached
-    const FastDIB before = [&] { FastDIB d; d.CopyFrom(engine.dibSource); return d; }();
+    const FastDIB before = [&] {
+        FastDIB d;
+        d.CopyFrom(engine.dibSource);
+        return d;
+    }();
     engine.dibView.WritePixel(0, 0, 0x123456);
     std::int32_t interval = 0;
     try {
@@ -183,14 +189,14 @@ TEST_F(EngineTest, BadFieldStopsPreviewAtThatField) {
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
     }
-    EXPECT_EQ(interval, 50);                                       // read before the set-up
-    EXPECT_TRUE(SameFrame(engine.dibSource, engine.dibView));     // base frame already replaced
+    EXPECT_EQ(interval, 50);                                   // read before the set-up
+    EXPECT_TRUE(SameFrame(engine.dibSource, engine.dibView));  // base frame already replaced
     EXPECT_FALSE(SameFrame(engine.dibSource, before));
-    EXPECT_EQ(engine.sweep.bothUDCur, -128);                       // earlier effect set up
-    EXPECT_EQ(engine.sweep.udStep, 3);                             // part-way: increment read
+    EXPECT_EQ(engine.sweep.bothUDCur, -128);  // earlier effect set up
+    EXPECT_EQ(engine.sweep.udStep, 3);        // part-way: increment read
     EXPECT_TRUE(engine.sweep.udAsc);
-    EXPECT_EQ(engine.sweep.udCur, 0);                              // From never reached
-    EXPECT_EQ(engine.sweep.ampStep, 0);                            // later effect untouched
+    EXPECT_EQ(engine.sweep.udCur, 0);    // From never reached
+    EXPECT_EQ(engine.sweep.ampStep, 0);  // later effect untouched
 }
 
 struct ReadOrderCase {
@@ -249,7 +255,8 @@ TEST(IntegerText, ParsesLikeTheFields) {
     EXPECT_EQ(ParseInteger("+7"), 7);
     EXPECT_EQ(ParseInteger("2147483647"), 2147483647);
     EXPECT_EQ(ParseInteger("-2147483648"), std::numeric_limits<std::int32_t>::min());
-    for (const char* bad : {"", " ", "-", "2147483648", "-2147483649", "1 ", "1.5", "abc", "0x10", "99999999999999999999"})
+    for (const char* bad :
+         {"", " ", "-", "2147483648", "-2147483649", "1 ", "1.5", "abc", "0x10", "99999999999999999999"})
         EXPECT_FALSE(ParseInteger(bad).has_value()) << bad;
 }
 

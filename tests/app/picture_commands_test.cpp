@@ -180,7 +180,8 @@ TEST_F(PictureCommandsTest, FilesThatAreNotTextLeaveEveryControlAsItWas) {
         errors.clear();
         nextFileName = Path(name);
         window->LoadSettings1->trigger();
-        EXPECT_EQ(errors, QStringList{"The file \"" + Path(name) + "\" is not a settings file: it holds bytes that are not text."});
+        EXPECT_EQ(errors, QStringList{"The file \"" + Path(name) +
+                                      "\" is not a settings file: it holds bytes that are not text."});
         EXPECT_EQ(CollectSettings(*window), before);
         EXPECT_EQ(window->engine().order, order);
         EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::SineLR));
@@ -294,7 +295,8 @@ TEST_F(DropTest, PicturesGoWhereTheyAreDropped) {
     EXPECT_EQ(window->engine().dibView.Width(), 30);
 
     // Elsewhere a picture is not taken.
-    for (QWidget* elsewhere : {static_cast<QWidget*>(window->bAnimate), static_cast<QWidget*>(window->Field(FieldId::fxAmpF))})
+    for (QWidget* elsewhere :
+         {static_cast<QWidget*>(window->bAnimate), static_cast<QWidget*>(window->Field(FieldId::fxAmpF))})
         EXPECT_FALSE(Drop(elsewhere, Path("b.jpg"))) << elsewhere->objectName().toStdString();
     EXPECT_EQ(window->engine().dibView.Width(), 30);
     EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "-80");
@@ -321,8 +323,9 @@ TEST_F(DropTest, SettingsLoadWhereverTheyAreDroppedUnlessAPreviewRuns) {
     window->Field(FieldId::fxAmpF)->setText("-33");
     window->WriteSettings(Path("s.onx"));
     window->Field(FieldId::fxAmpF)->setText("1");
-    for (QWidget* anywhere : {static_cast<QWidget*>(window->iView), static_cast<QWidget*>(window->bAnimate),
-                              static_cast<QWidget*>(window->Field(FieldId::fxAmpF)), static_cast<QWidget*>(window->se[2])}) {
+    for (QWidget* anywhere :
+         {static_cast<QWidget*>(window->iView), static_cast<QWidget*>(window->bAnimate),
+          static_cast<QWidget*>(window->Field(FieldId::fxAmpF)), static_cast<QWidget*>(window->se[2])}) {
         SCOPED_TRACE(anywhere->objectName().toStdString());
         window->Field(FieldId::fxAmpF)->setText("1");
         EXPECT_TRUE(Drop(anywhere, Path("s.onx")));
@@ -341,7 +344,8 @@ TEST_F(DropTest, SettingsLoadWhereverTheyAreDroppedUnlessAPreviewRuns) {
     window->bStopAnimateClick();
     WriteBytes("picture.onx", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
     EXPECT_TRUE(Drop(window->iBfr, Path("picture.onx")));
-    EXPECT_EQ(errors, QStringList{"The file \"" + Path("picture.onx") + "\" is not a settings file: it holds bytes that are not text."});
+    EXPECT_EQ(errors, QStringList{"The file \"" + Path("picture.onx") +
+                                  "\" is not a settings file: it holds bytes that are not text."});
     EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "1");
 }
 

@@ -7,15 +7,18 @@ namespace ondulix::testing {
 namespace {
 
 TEST(SpinEditModel, TextRules) {
-    struct Case { const char* typed; int value; const char* shown; bool changed; };
+    struct Case {
+        const char* typed;
+        int value;
+        const char* shown;
+        bool changed;
+    };
     const Case cases[] = {
-        {"9", 7, "7", true},     // clamped and rewritten at once
-        {"07", 7, "7", false},   // same value, text normalised
-        {"0", 1, "1", true},
-        {"abc", 1, "1", false},  // other text: the last value stays
-        {"", 1, "", false},      // empty stays empty, value kept
-        {"3", 3, "3", true},
-        {"-5", 1, "1", true},
+        {"9", 7, "7", true},                            // clamped and rewritten at once
+        {"07", 7, "7", false},                          // same value, text normalised
+        {"0", 1, "1", true},   {"abc", 1, "1", false},  // other text: the last value stays
+        {"", 1, "", false},                             // empty stays empty, value kept
+        {"3", 3, "3", true},   {"-5", 1, "1", true},
     };
     SpinEditModel spin(1, 7, 4);
     spin.SetText("1");
@@ -75,9 +78,9 @@ TEST_F(EngineTest, DispatchFollowsTheOrder) {
     logging.SetSpinValue(3, 2);
     e.Preview([](std::int32_t) {});
     e.Frame();
-    const std::vector<LabelId> expected{LabelId::lSwz,   LabelId::lLR,     LabelId::lUD,     LabelId::lAmp,
-                                        LabelId::lLen,   LabelId::lPhs,    LabelId::lSelfUD, LabelId::lSelfLR,
-                                        LabelId::lBfrUD, LabelId::lBfrLR,  LabelId::lBothUD, LabelId::lBothLR};
+    const std::vector<LabelId> expected{LabelId::lSwz,   LabelId::lLR,    LabelId::lUD,     LabelId::lAmp,
+                                        LabelId::lLen,   LabelId::lPhs,   LabelId::lSelfUD, LabelId::lSelfLR,
+                                        LabelId::lBfrUD, LabelId::lBfrLR, LabelId::lBothUD, LabelId::lBothLR};
     EXPECT_EQ(logging.writes, expected);
 }
 

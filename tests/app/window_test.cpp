@@ -42,7 +42,8 @@ TEST_F(WindowTest, StartUpState) {
     EXPECT_FALSE(Running());
     EXPECT_EQ(window->PageControl1->currentIndex(), 0);
     for (int e = 1; e <= 7; ++e) EXPECT_EQ(engine.order[static_cast<std::size_t>(e)], e);
-    for (std::size_t i = 0; i < kFields.size(); ++i) EXPECT_EQ(window->fx[i]->text(), QLatin1String(kFields[i].initial));
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+        EXPECT_EQ(window->fx[i]->text(), QLatin1String(kFields[i].initial));
     for (std::size_t i = 0; i < kBoxes.size(); ++i) EXPECT_EQ(window->cb[i]->isChecked(), kBoxes[i].checkedAtStart);
     EXPECT_FALSE(window->iBfr->isHidden());
     EXPECT_EQ(window->windowTitle(), "Ondulix");
@@ -163,7 +164,8 @@ TEST_F(WindowTest, FitViewerToWindowScalesOnlyWhatIsShown) {
     window->bStopAnimateClick();
     EXPECT_TRUE(SameFrame(window->iView->Picture(), window->engine().dibView));
     window->Copy1Click();
-    EXPECT_TRUE(SameFrame(QApplication::clipboard()->image().convertToFormat(QImage::Format_BGR888), window->engine().dibView));
+    EXPECT_TRUE(
+        SameFrame(QApplication::clipboard()->image().convertToFormat(QImage::Format_BGR888), window->engine().dibView));
 
     // A larger window gives the Viewer more room.
     window->resize(1600, 1000);
@@ -186,9 +188,14 @@ TEST_F(WindowTest, ErrorsAtPreviewPointAtTheirField) {
         {"a field that is no number", {BoxId::cbWaves}, {{FieldId::fxWvlT, "12a"}}, FieldId::fxWvlT},
         {"the step interval", {BoxId::cbBoth}, {{FieldId::fxInterval, ""}}, FieldId::fxInterval},
         {"SineWave Both peaks 0", {BoxId::cbBoth}, {{FieldId::fxBothLeftRight, "0"}}, FieldId::fxBothLeftRight},
-        {"SineWave Both peaks Up/Down 0", {BoxId::cbBoth, BoxId::cbUpDown}, {{FieldId::fxBothUpDown, "0"}},
+        {"SineWave Both peaks Up/Down 0",
+         {BoxId::cbBoth, BoxId::cbUpDown},
+         {{FieldId::fxBothUpDown, "0"}},
          FieldId::fxBothUpDown},
-        {"Waves wavelength 0 in From", {BoxId::cbWaves}, {{FieldId::fxWvlF, "0"}, {FieldId::fxWvlT, "0"}}, FieldId::fxWvlF},
+        {"Waves wavelength 0 in From",
+         {BoxId::cbWaves},
+         {{FieldId::fxWvlF, "0"}, {FieldId::fxWvlT, "0"}},
+         FieldId::fxWvlF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,31 +70,45 @@ public:
     // 32-bit value up to the extremes.
     std::int32_t Amount(int extent) {
         switch (Uniform(0, 6)) {
-            case 0: return Uniform(-8, 8);
-            case 1: return Uniform(-2 * extent - 2, 2 * extent + 2);
-            case 2: return OneIn(2) ? kMax : kMin;
-            case 3: return OneIn(2) ? kMax - Uniform(0, 3) : kMin + Uniform(0, 3);
-            case 4: return std::uniform_int_distribution<std::int32_t>(kMin, kMax)(random_);
-            default: return Uniform(-300, 300);
+            case 0:
+                return Uniform(-8, 8);
+            case 1:
+                return Uniform(-2 * extent - 2, 2 * extent + 2);
+            case 2:
+                return OneIn(2) ? kMax : kMin;
+            case 3:
+                return OneIn(2) ? kMax - Uniform(0, 3) : kMin + Uniform(0, 3);
+            case 4:
+                return std::uniform_int_distribution<std::int32_t>(kMin, kMax)(random_);
+            default:
+                return Uniform(-300, 300);
         }
     }
 
     // Peaks and phases reach the routines as 32-bit integers turned to float.
     float Peaks() {
         switch (Uniform(0, 4)) {
-            case 0: return 0.0f;
-            case 1: return static_cast<float>(OneIn(2) ? kMax : kMin);
-            case 2: return static_cast<float>(std::uniform_int_distribution<std::int32_t>(kMin, kMax)(random_));
-            default: return static_cast<float>(Uniform(-12, 12));
+            case 0:
+                return 0.0f;
+            case 1:
+                return static_cast<float>(OneIn(2) ? kMax : kMin);
+            case 2:
+                return static_cast<float>(std::uniform_int_distribution<std::int32_t>(kMin, kMax)(random_));
+            default:
+                return static_cast<float>(Uniform(-12, 12));
         }
     }
 
     std::int32_t Wavelength() {
         switch (Uniform(0, 4)) {
-            case 0: return OneIn(3) ? 0 : kMin;  // both double to a 32-bit 0
-            case 1: return OneIn(2) ? kMax : kMin + 1;
-            case 2: return Uniform(-3, 3);
-            default: return Uniform(-400, 400);
+            case 0:
+                return OneIn(3) ? 0 : kMin;  // both double to a 32-bit 0
+            case 1:
+                return OneIn(2) ? kMax : kMin + 1;
+            case 2:
+                return Uniform(-3, 3);
+            default:
+                return Uniform(-400, 400);
         }
     }
 

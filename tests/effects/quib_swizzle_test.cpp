@@ -92,7 +92,8 @@ TEST(QuibSwizzleTest, MatchesTheLiteralStepsBitForBit) {
     struct Size {
         int w, h;
     };
-    const Size sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {4, 4}, {5, 3}, {6, 9}, {8, 24}, {33, 17}, {256, 256}, {301, 157}};
+    const Size sizes[] = {{1, 1}, {1, 7},  {7, 1},   {2, 2},     {4, 4},    {5, 3},
+                          {6, 9}, {8, 24}, {33, 17}, {256, 256}, {301, 157}};
     // 6 columns comb with exact halves: amount 1 must round them to 0.
     const std::int32_t amounts[] = {0, 1, -1, 10, -13, 100, -255, kMax, kMin, kMax - 1, kMin + 1};
     for (const Size& size : sizes) {

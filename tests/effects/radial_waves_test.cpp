@@ -41,8 +41,8 @@ std::ostream& operator<<(std::ostream& out, const Waves& w) {
     const std::string slowOutcome =
         Outcome([&] { reference::RadialWaves(slow, w.amplitude, w.wavelength, w.phase, w.reflective); });
     if (fastOutcome != slowOutcome) {
-        return ::testing::AssertionFailure() << w << ": threw \"" << fastOutcome << "\", expected \"" << slowOutcome
-                                             << "\"";
+        return ::testing::AssertionFailure()
+               << w << ": threw \"" << fastOutcome << "\", expected \"" << slowOutcome << "\"";
     }
     return SameFrame(fast, slow) << " (" << picture.Width() << "x" << picture.Height() << ", " << w << ")";
 }
@@ -52,18 +52,26 @@ struct Size {
     int height;
 };
 
-const std::vector<Size> kSizes = {{1, 1}, {1, 5}, {5, 1}, {2, 2}, {4, 4}, {7, 3}, {3, 8}, {31, 17}, {258, 258}, {101, 67}};
+const std::vector<Size> kSizes = {{1, 1}, {1, 5}, {5, 1},   {2, 2},     {4, 4},
+                                  {7, 3}, {3, 8}, {31, 17}, {258, 258}, {101, 67}};
 
 // Values that stress the arithmetic: the 32-bit limits, wavelengths whose double
 // wraps (2^30 gives L = INT32_MIN), phases far beyond a turn, ties.
 const std::vector<Waves> kChosen = {
-    {0, 1, 0, false},          {0, 1, 0, true},           {-80, 128, -100, false},   {-20, 28, 12, true},
-    {-50, 64, 30, false},      {-50, 64, 30, true},       {1, 1, 0, false},          {1, 1, 0, true},
-    {7, -3, 45.5f, false},     {7, -3, 45.5f, true},      {3, 5, 90, false},         {-3, 5, 270, true},
-    {kMax, 1, 0, false},       {kMin, 1, 0, false},       {kMax, 1, 0, true},        {kMin, 1, 0, true},
-    {kMin, kMax, 1e9f, false}, {kMax, -kMax, -1e30f, true}, {100, 1 << 30, 0, false}, {100, (1 << 30) + 1, 7, true},
-    {-100, kMax, 0, false},    {12345, 2, 3.4e38f, false}, {12345, 2, -3.4e38f, true}, {9, 4, 1e-40f, false},
-    {1 << 20, 1, 0.5f, false}, {1 << 20, 1, 0.5f, true},   {2, 1, 180, false},        {2, 1, 180, true},
+    {0, 1, 0, false},           {0, 1, 0, true},
+    {-80, 128, -100, false},    {-20, 28, 12, true},
+    {-50, 64, 30, false},       {-50, 64, 30, true},
+    {1, 1, 0, false},           {1, 1, 0, true},
+    {7, -3, 45.5f, false},      {7, -3, 45.5f, true},
+    {3, 5, 90, false},          {-3, 5, 270, true},
+    {kMax, 1, 0, false},        {kMin, 1, 0, false},
+    {kMax, 1, 0, true},         {kMin, 1, 0, true},
+    {kMin, kMax, 1e9f, false},  {kMax, -kMax, -1e30f, true},
+    {100, 1 << 30, 0, false},   {100, (1 << 30) + 1, 7, true},
+    {-100, kMax, 0, false},     {12345, 2, 3.4e38f, false},
+    {12345, 2, -3.4e38f, true}, {9, 4, 1e-40f, false},
+    {1 << 20, 1, 0.5f, false},  {1 << 20, 1, 0.5f, true},
+    {2, 1, 180, false},         {2, 1, 180, true},
 };
 
 TEST(RadialWaves, MatchesTheDefinitionOnChosenValues) {
@@ -132,11 +140,11 @@ TEST(RadialWaves, FailsBeforeChangingAPixel) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Failure> failures = {
-        {{5, 4}, 0, 0, kDivisionByZero},   {{1, 7}, 0, 0, kDivisionByZero},  {{7, 1}, 0, 0, kDivisionByZero},
-        {{1, 1}, 0, 0, kInvalidOperation},  // the only distance is 0: 0 / 0
+        {{5, 4}, 0, 0, kDivisionByZero},      {{1, 7}, 0, 0, kDivisionByZero},     {{7, 1}, 0, 0, kDivisionByZero},
+        {{1, 1}, 0, 0, kInvalidOperation},   // the only distance is 0: 0 / 0
         {{5, 4}, kMin, 0, kDivisionByZero},  // 2 * INT32_MIN wraps to 0
-        {{1, 1}, kMin, 0, kInvalidOperation}, {{5, 4}, 0, nan, kDivisionByZero},
-        {{5, 4}, 3, inf, kInvalidOperation}, {{5, 4}, 3, -inf, kInvalidOperation}, {{5, 4}, 3, nan, kInvalidOperation},
+        {{1, 1}, kMin, 0, kInvalidOperation}, {{5, 4}, 0, nan, kDivisionByZero},   {{5, 4}, 3, inf, kInvalidOperation},
+        {{5, 4}, 3, -inf, kInvalidOperation}, {{5, 4}, 3, nan, kInvalidOperation},
     };
     for (const Failure& f : failures) {
         for (bool reflective : {false, true}) {
@@ -181,15 +189,15 @@ TEST(RadialWaves, ReflectiveModeWithoutAmplitudeFillsWithTheCentre) {
 // the aspect factors: the shorter side's factor is longer side / shorter side.
 struct CentreCase {
     Size size;
-    int row;     // where the centre pixel fetches from
+    int row;  // where the centre pixel fetches from
     int column;
 };
 
 TEST(RadialWaves, CentrePixelMovesBySineOfPhaseOverAspect) {
     const std::vector<CentreCase> cases = {
-        {{9, 9}, 1, 1},     // ax = ay = 1: 4 + 6 = 10 wraps to 1
-        {{21, 7}, 5, 16},   // ay = 3: row 3 + 2, column 10 + 6
-        {{7, 21}, 16, 5},   // ax = 3
+        {{9, 9}, 1, 1},      // ax = ay = 1: 4 + 6 = 10 wraps to 1
+        {{21, 7}, 5, 16},    // ay = 3: row 3 + 2, column 10 + 6
+        {{7, 21}, 16, 5},    // ax = 3
         {{41, 21}, 13, 26},  // ay = 20.5 / 10.5: row 10 + 3.07, column 20 + 6
     };
     for (const CentreCase& c : cases) {
@@ -212,8 +220,8 @@ TEST(RadialWaves, ReflectiveModeHoldsPositionsAtTheEdges) {
             const Bgr p = frame.ReadPixel(y, x);
             const bool columnOk = p.blue == 0 || p.blue == 30 || p.blue == 15;
             const bool rowOk = p.green == 0 || p.green == 16 || p.green == 8;
-            EXPECT_TRUE(columnOk && rowOk) << "row " << y << ", column " << x << " fetched (" << int{p.green} << ", "
-                                           << int{p.blue} << ")";
+            EXPECT_TRUE(columnOk && rowOk)
+                << "row " << y << ", column " << x << " fetched (" << int{p.green} << ", " << int{p.blue} << ")";
         }
     }
 }

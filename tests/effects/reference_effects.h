@@ -47,17 +47,22 @@ inline void CopyPixel(const FastDIB& from, int fromRow, int fromColumn, FastDIB&
 }
 
 inline void CopyAllOver(const FastDIB& t, FastDIB& frame) {
-    for (int y = 0; y < frame.Height(); ++y) std::memcpy(frame.Row(y), t.Row(y), 3 * static_cast<std::size_t>(frame.Width()));
+    for (int y = 0; y < frame.Height(); ++y)
+        std::memcpy(frame.Row(y), t.Row(y), 3 * static_cast<std::size_t>(frame.Width()));
 }
 
 inline void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, float peaksUpDown,
                          float peaksLeftRight) {
     const int w = frame.Width();
     const int h = frame.Height();
-    if (leftRight > w) leftRight = w;
-    else if (leftRight < -w) leftRight = -w;
-    if (upDown > h) upDown = h;
-    else if (upDown < -h) upDown = -h;
+    if (leftRight > w)
+        leftRight = w;
+    else if (leftRight < -w)
+        leftRight = -w;
+    if (upDown > h)
+        upDown = h;
+    else if (upDown < -h)
+        upDown = -h;
     const long double d1 = Divide(Divide(w, kPi), peaksUpDown);
     const long double d2 = Divide(Divide(h, kPi), peaksLeftRight);
     FastDIB t(w, h);
@@ -66,11 +71,15 @@ inline void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftR
             const std::int32_t dy = Round(Sin(Divide(x, d1)) * upDown);
             const std::int32_t dx = Round(Sin(Divide(y, d2)) * leftRight);
             int row = y + dy;
-            if (row < 0) row += h;
-            else if (row > h - 1) row -= h;
+            if (row < 0)
+                row += h;
+            else if (row > h - 1)
+                row -= h;
             int col = x + dx;
-            if (col < 0) col += w;
-            else if (col > w - 1) col -= w;
+            if (col < 0)
+                col += w;
+            else if (col > w - 1)
+                col -= w;
             CopyPixel(frame, row, col, t, y, x);
         }
     }
@@ -82,15 +91,19 @@ inline void SineWaveUpDown(FastDIB& frame, std::int32_t amount, float peaks) {
     const int w = frame.Width();
     const int h = frame.Height();
     const long double d = Divide(Divide(w, kPi), peaks);
-    if (amount > h) amount = h;
-    else if (amount < -h) amount = -h;
+    if (amount > h)
+        amount = h;
+    else if (amount < -h)
+        amount = -h;
     FastDIB t(w, h);
     for (int x = 0; x <= w - 1; ++x) {
         const std::int32_t dy = Round(Sin(Divide(x, d)) * amount);
         for (int y = 0; y <= h - 1; ++y) {
             int r = y + dy;
-            if (r < 0) r += h;
-            else if (r > h - 1) r -= h;
+            if (r < 0)
+                r += h;
+            else if (r > h - 1)
+                r -= h;
             CopyPixel(frame, y, x, t, r, x);
         }
     }
@@ -102,15 +115,19 @@ inline void SineWaveLeftRight(FastDIB& frame, std::int32_t amount, float peaks) 
     const int w = frame.Width();
     const int h = frame.Height();
     const long double d = Divide(Divide(h, kPi), peaks);
-    if (amount > w) amount = w;
-    else if (amount < -w) amount = -w;
+    if (amount > w)
+        amount = w;
+    else if (amount < -w)
+        amount = -w;
     FastDIB t(w, h);
     for (int y = 0; y <= h - 1; ++y) {
         const std::int32_t dx = Round(Sin(Divide(y, d)) * amount);
         for (int x = 0; x <= w - 1; ++x) {
             int c = x + dx;
-            if (c < 0) c += w;
-            else if (c > w - 1) c -= w;
+            if (c < 0)
+                c += w;
+            else if (c > w - 1)
+                c -= w;
             CopyPixel(frame, y, x, t, y, c);
         }
     }

@@ -64,8 +64,7 @@ inline void CopyPixel(const FastDIB& from, std::int32_t row, std::int32_t column
     std::memcpy(to.Row(y) + 3 * x, from.Row(row) + 3 * column, 3);
 }
 
-inline void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength, float phase,
-                        bool reflective) {
+inline void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength, float phase, bool reflective) {
     const std::int32_t W = frame.Width();
     const std::int32_t H = frame.Height();
     FastDIB t(W, H);

@@ -31,7 +31,7 @@ struct Size {
         return ::testing::AssertionFailure() << "threw \"" << fastOutcome << "\", expected \"" << slowOutcome << "\"";
     }
     return SameFrame(fast, slow) << " (" << picture.Width() << "x" << picture.Height() << " to " << to.width << "x"
-                                << to.height << ")";
+                                 << to.height << ")";
 }
 
 // A 2 x 2 picture with `left` in the left column and `right` in the right one,
@@ -74,10 +74,11 @@ TEST(ResampleBilinear, SameSizeChangesNothing) {
 // factor n / (n - 1)), extreme ratios, odd sizes.
 TEST(ResampleBilinear, MatchesTheDefinition) {
     const std::vector<std::pair<Size, Size>> pairs = {
-        {{2, 2}, {4, 2}},     {{2, 2}, {1, 1}},     {{2, 2}, {3, 3}},      {{5, 4}, {5, 6}},    {{5, 4}, {9, 4}},
-        {{7, 5}, {13, 11}},   {{13, 11}, {7, 5}},   {{3, 3}, {100, 1}},    {{3, 3}, {1, 100}},  {{2, 9}, {2, 10}},
-        {{64, 48}, {257, 3}}, {{40, 30}, {17, 23}}, {{258, 258}, {257, 259}}, {{5, 7}, {640, 480}}, {{31, 17}, {31, 18}},
-        {{301, 77}, {2, 2}},  {{2, 3}, {333, 222}},
+        {{2, 2}, {4, 2}},         {{2, 2}, {1, 1}},     {{2, 2}, {3, 3}},     {{5, 4}, {5, 6}},
+        {{5, 4}, {9, 4}},         {{7, 5}, {13, 11}},   {{13, 11}, {7, 5}},   {{3, 3}, {100, 1}},
+        {{3, 3}, {1, 100}},       {{2, 9}, {2, 10}},    {{64, 48}, {257, 3}}, {{40, 30}, {17, 23}},
+        {{258, 258}, {257, 259}}, {{5, 7}, {640, 480}}, {{31, 17}, {31, 18}}, {{301, 77}, {2, 2}},
+        {{2, 3}, {333, 222}},
     };
     std::uint32_t seed = 40;
     for (const auto& [from, to] : pairs) {
@@ -93,9 +94,9 @@ struct Failure {
 
 TEST(ResampleBilinear, FailsBeforeChangingTheBuffer) {
     const std::vector<Failure> failures = {
-        {{1, 5}, {3, 5}, kDivisionByZero},   {{5, 1}, {5, 3}, kDivisionByZero},  {{1, 1}, {2, 2}, kDivisionByZero},
-        {{1, 5}, {0, 5}, kInvalidOperation},  // 0 / 0
-        {{5, 1}, {5, 0}, kInvalidOperation},  {{1, 1}, {0, 0}, kInvalidOperation},
+        {{1, 5}, {3, 5}, kDivisionByZero},   {{5, 1}, {5, 3}, kDivisionByZero},
+        {{1, 1}, {2, 2}, kDivisionByZero},   {{1, 5}, {0, 5}, kInvalidOperation},  // 0 / 0
+        {{5, 1}, {5, 0}, kInvalidOperation}, {{1, 1}, {0, 0}, kInvalidOperation},
         {{0, 0}, {3, 2}, kInvalidOperation},  // an empty picture has nothing to sample
     };
     for (const Failure& f : failures) {
@@ -117,8 +118,8 @@ TEST(ResampleBilinear, NegativeSizeIsRefused) {
 
 // A side of 0 makes a picture without pixels; from an empty picture, only that.
 TEST(ResampleBilinear, ZeroSizes) {
-    const std::vector<std::pair<Size, Size>> pairs = {
-        {{3, 3}, {0, 0}}, {{3, 3}, {0, 5}}, {{3, 3}, {5, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 5}}, {{0, 0}, {4, 0}}};
+    const std::vector<std::pair<Size, Size>> pairs = {{{3, 3}, {0, 0}}, {{3, 3}, {0, 5}}, {{3, 3}, {5, 0}},
+                                                      {{0, 0}, {0, 0}}, {{0, 0}, {0, 5}}, {{0, 0}, {4, 0}}};
     for (const auto& [from, to] : pairs) {
         FastDIB buffer = Picture(from.width, from.height);
         EXPECT_EQ(Outcome([&, &to = to] { ResampleBilinear(buffer, to.width, to.height); }), kReturned);

@@ -53,7 +53,8 @@ const std::int32_t kAmounts[] = {0, 1, -1, 3, -13, 100, -255, kMax, kMin, kMax -
 
 // Peaks: none, whole, negative, fractional, vanishingly small, vast, and the
 // values no integer field can produce.
-const float kPeaks[] = {0.0f, 1.0f, 2.0f, -2.0f, 3.0f, 2.5f, 0.1f, -7.3f, 32.0f, 1e-30f, 1e-45f, 1e30f, -0.0f, kInf, -kInf, kNaN};
+const float kPeaks[] = {0.0f,  1.0f,   2.0f,   -2.0f, 3.0f,  2.5f, 0.1f,  -7.3f,
+                        32.0f, 1e-30f, 1e-45f, 1e30f, -0.0f, kInf, -kInf, kNaN};
 
 // --- The shift tables -------------------------------------------------------
 
@@ -123,7 +124,8 @@ TEST(SineWaveBothTest, LeavesTheFrameAloneWhereNothingMoves) {
 }
 
 TEST(SineWaveBothTest, PeaksOfZeroDivideByZeroAndChangeNothing) {
-    for (const auto& [peaksUpDown, peaksLeftRight] : {std::pair{0.0f, 2.0f}, {2.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, kNaN}}) {
+    for (const auto& [peaksUpDown, peaksLeftRight] :
+         {std::pair{0.0f, 2.0f}, {2.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, kNaN}}) {
         const FastDIB before = Picture(5, 3);
         FastDIB frame = Copy(before);
         EXPECT_EQ(Outcome([&, ud = peaksUpDown, lr = peaksLeftRight] { SineWaveBoth(frame, 2, 2, ud, lr); }),
@@ -133,7 +135,8 @@ TEST(SineWaveBothTest, PeaksOfZeroDivideByZeroAndChangeNothing) {
 }
 
 TEST(SineWaveBothTest, PeaksThatAreNotNumbersAreInvalidAndChangeNothing) {
-    for (const auto& [peaksUpDown, peaksLeftRight] : {std::pair{kInf, 2.0f}, {2.0f, -kInf}, {kNaN, 2.0f}, {2.0f, kNaN}}) {
+    for (const auto& [peaksUpDown, peaksLeftRight] :
+         {std::pair{kInf, 2.0f}, {2.0f, -kInf}, {kNaN, 2.0f}, {2.0f, kNaN}}) {
         const FastDIB before = Picture(5, 3);
         FastDIB frame = Copy(before);
         EXPECT_EQ(Outcome([&, ud = peaksUpDown, lr = peaksLeftRight] { SineWaveBoth(frame, 2, 2, ud, lr); }),
@@ -163,9 +166,8 @@ TEST(SineWaveBothTest, MatchesTheLiteralLoopsBitForBit) {
                 SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << " upDown " << upDown << " leftRight "
                                                   << leftRight << " peaks " << peaksUpDown << ", " << peaksLeftRight);
                 FastDIB expected = Copy(before);
-                const std::string expectedOutcome = Outcome([&] {
-                    reference::SineWaveBoth(expected, upDown, leftRight, peaksUpDown, peaksLeftRight);
-                });
+                const std::string expectedOutcome =
+                    Outcome([&] { reference::SineWaveBoth(expected, upDown, leftRight, peaksUpDown, peaksLeftRight); });
                 FastDIB actual = Copy(before);
                 EXPECT_EQ(Outcome([&] { SineWaveBoth(actual, upDown, leftRight, peaksUpDown, peaksLeftRight); }),
                           expectedOutcome);
@@ -237,12 +239,12 @@ TEST(SineWaveAxisTest, LeavesTheFrameAloneWhereNothingMoves) {
         float peaks;
     };
     const Case cases[] = {
-        {{33, 17}, 0, 3.0f},     // amount 0
-        {{33, 17}, 20, 0.0f},    // peaks 0: nothing at all happens
-        {{1, 1}, 50, 2.0f},      // a single pixel
-        {{4, 4}, 4, 2.0f},       // exactly one picture size where the sine is 1 or -1
-        {{4, 4}, kMin, -2.0f},   // clamped to minus one picture size
-        {{4, 4}, kMax, 2.0f},    // clamped to one picture size
+        {{33, 17}, 0, 3.0f},    // amount 0
+        {{33, 17}, 20, 0.0f},   // peaks 0: nothing at all happens
+        {{1, 1}, 50, 2.0f},     // a single pixel
+        {{4, 4}, 4, 2.0f},      // exactly one picture size where the sine is 1 or -1
+        {{4, 4}, kMin, -2.0f},  // clamped to minus one picture size
+        {{4, 4}, kMax, 2.0f},   // clamped to one picture size
     };
     for (const AxisRoutine& routine : kAxisRoutines) {
         for (const Case& c : cases) {

@@ -70,7 +70,8 @@ TEST(FetchWrap, LineAgreesWithScalarWrap) {
         for (std::int64_t a : as) {
             const fx::WrapLine line(a, n);
             for (std::int32_t p = 0; p < n; ++p) {
-                const std::int32_t c = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(p + a)));
+                const std::int32_t c =
+                    static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(p + a)));
                 ASSERT_EQ(line(p), fx::WrapFetch(c, n)) << "n " << n << ", a " << a << ", p " << p;
             }
         }
@@ -97,11 +98,11 @@ std::ostream& operator<<(std::ostream& out, const Water& w) {
     const std::string slowOutcome =
         Outcome([&] { reference::WaterDisplace(w.upDown, w.leftRight, map ? *map : slow, slow); });
     if (fastOutcome != slowOutcome) {
-        return ::testing::AssertionFailure() << w << ": threw \"" << fastOutcome << "\", expected \"" << slowOutcome
-                                             << "\"";
+        return ::testing::AssertionFailure()
+               << w << ": threw \"" << fastOutcome << "\", expected \"" << slowOutcome << "\"";
     }
     return SameFrame(fast, slow) << " (" << picture.Width() << "x" << picture.Height() << ", " << w
-                                << (map ? ", buffer map" : ", self") << ")";
+                                 << (map ? ", buffer map" : ", self") << ")";
 }
 
 struct Size {
@@ -115,10 +116,25 @@ const std::vector<Size> kSizes = {{1, 1}, {1, 5}, {5, 1}, {2, 2}, {4, 4}, {7, 3}
 // make amount * b land exactly on a half, where the parity of position + amount
 // decides the rounding.
 const std::vector<Water> kChosen = {
-    {0, 0},          {-1, 0},          {0, 1},          {-200, 128},     {20, -100},       {-150, 64},
-    {85, -100},      {kMax, 0},        {0, kMin},       {kMin, kMax},    {kMax, kMax},     {kMin, kMin},
-    {1 << 30, 1 << 30}, {-(1 << 30), 3 << 29}, {1 << 29, -(1 << 29)}, {(1 << 30) + 1, -(1 << 30) - 1},
-    {255, -255},     {510, 765},       {kMax - 1, kMin + 1},
+    {0, 0},
+    {-1, 0},
+    {0, 1},
+    {-200, 128},
+    {20, -100},
+    {-150, 64},
+    {85, -100},
+    {kMax, 0},
+    {0, kMin},
+    {kMin, kMax},
+    {kMax, kMax},
+    {kMin, kMin},
+    {1 << 30, 1 << 30},
+    {-(1 << 30), 3 << 29},
+    {1 << 29, -(1 << 29)},
+    {(1 << 30) + 1, -(1 << 30) - 1},
+    {255, -255},
+    {510, 765},
+    {kMax - 1, kMin + 1},
 };
 
 TEST(WaterDisplace, MatchesTheDefinitionOnChosenValues) {
@@ -144,9 +160,12 @@ TEST(WaterDisplace, MatchesTheDefinitionOnRandomValues) {
     };
     const auto amount = [&] {
         switch (pick(0, 3)) {
-            case 0: return pick(kMin, kMax);
-            case 1: return pick(-4, 4) * (1 << pick(20, 29));  // halves after the product
-            default: return pick(-300, 300);
+            case 0:
+                return pick(kMin, kMax);
+            case 1:
+                return pick(-4, 4) * (1 << pick(20, 29));  // halves after the product
+            default:
+                return pick(-300, 300);
         }
     };
     for (const Size& size : kSizes) {
@@ -245,12 +264,10 @@ struct Failure {
 
 TEST(WaterDisplace, ThinMapOfAnotherSizeFailsBeforeChangingAPixel) {
     const std::vector<Failure> failures = {
-        {{4, 4}, {1, 5}, kDivisionByZero},
-        {{4, 4}, {5, 1}, kDivisionByZero},
-        {{4, 4}, {1, 1}, kDivisionByZero},
-        {{1, 4}, {1, 5}, kDivisionByZero},
-        {{0, 0}, {1, 5}, kInvalidOperation},  // 0 / 0: an empty frame asks for width 0
-        {{4, 4}, {0, 0}, kInvalidOperation},  // an empty map has nothing to sample
+        {{4, 4}, {1, 5}, kDivisionByZero},   {{4, 4}, {5, 1}, kDivisionByZero},   {{4, 4}, {1, 1}, kDivisionByZero},
+        {{1, 4}, {1, 5}, kDivisionByZero},   {{0, 0}, {1, 5}, kInvalidOperation},  // 0 / 0: an empty frame asks for
+                                                                                   // width 0
+        {{4, 4}, {0, 0}, kInvalidOperation},                                       // an empty map has nothing to sample
     };
     for (const Failure& f : failures) {
         const FastDIB picture = Picture(f.frame.width, f.frame.height);

@@ -44,7 +44,9 @@ std::string ReadAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void Write(const fs::path& path, const std::string& text) { Write(path, std::vector<std::uint8_t>(text.begin(), text.end())); }
+void Write(const fs::path& path, const std::string& text) {
+    Write(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
 
 void JpegSeeds(const fs::path& folder) {
     using test::JpegColour;
@@ -70,7 +72,9 @@ void JpegSeeds(const fs::path& folder) {
         {"arithmetic-progressive", {.progressive = true, .arithmetic = true, .quality = 75}, 16, 16},
         {"one-pixel", {.quality = 50}, 1, 1},
     };
-    for (const Seed& s : seeds) Write(folder / (std::string(s.name) + ".jpg"), test::MakeJpeg(s.recipe, test::SmoothPicture(s.width, s.height)));
+    for (const Seed& s : seeds)
+        Write(folder / (std::string(s.name) + ".jpg"),
+              test::MakeJpeg(s.recipe, test::SmoothPicture(s.width, s.height)));
     // What Save Viewer Image writes.
     Write(folder / "program-quality-100.jpg", EncodeJpeg(test::SmoothPicture(12, 10)));
 }
@@ -96,22 +100,50 @@ void BmpSeeds(const fs::path& folder) {
         {"pal1", {.width = 9, .height = 3, .bitCount = 1, .palette = palette(2), .pixels = bytes(12, 37)}},
         {"pal2", {.width = 5, .height = 2, .bitCount = 2, .palette = palette(4), .pixels = bytes(8, 29)}},
         {"pal4", {.width = 7, .height = 3, .bitCount = 4, .palette = palette(16), .pixels = bytes(12, 17)}},
-        {"pal4-short", {.width = 7, .height = 2, .bitCount = 4, .coloursUsed = 3, .palette = palette(3), .pixels = bytes(8, 17)}},
+        {"pal4-short",
+         {.width = 7, .height = 2, .bitCount = 4, .coloursUsed = 3, .palette = palette(3), .pixels = bytes(8, 17)}},
         {"pal8-topdown", {.width = 5, .height = -3, .bitCount = 8, .palette = palette(256), .pixels = bytes(24, 11)}},
         {"pal8-core", {.headerBytes = 12, .width = 3, .height = 2, .bitCount = 8, .pixels = bytes(8, 1)}},
         {"rgb16-555", {.width = 3, .height = 2, .bitCount = 16, .pixels = bytes(16, 23)}},
-        {"rgb16-565", {.width = 3, .height = 2, .bitCount = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}, .pixels = bytes(16, 23)}},
+        {"rgb16-565",
+         {.width = 3,
+          .height = 2,
+          .bitCount = 16,
+          .compression = 3,
+          .masks = {0xF800, 0x07E0, 0x001F},
+          .pixels = bytes(16, 23)}},
         {"rgb24", {.width = 3, .height = 3, .pixels = bytes(36, 7)}},
         {"rgb32", {.width = 2, .height = 2, .bitCount = 32, .pixels = bytes(16, 19)}},
-        {"rgb32-bitfields", {.width = 2, .height = 2, .bitCount = 32, .compression = 3, .masks = {0xFF00, 0xFF0000, 0xFF000000}, .pixels = bytes(16, 19)}},
-        {"rgb32-v4", {.headerBytes = 108, .width = 2, .height = 2, .bitCount = 32, .compression = 3, .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, .pixels = bytes(16, 13)}},
+        {"rgb32-bitfields",
+         {.width = 2,
+          .height = 2,
+          .bitCount = 32,
+          .compression = 3,
+          .masks = {0xFF00, 0xFF0000, 0xFF000000},
+          .pixels = bytes(16, 19)}},
+        {"rgb32-v4",
+         {.headerBytes = 108,
+          .width = 2,
+          .height = 2,
+          .bitCount = 32,
+          .compression = 3,
+          .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+          .pixels = bytes(16, 13)}},
         {"rgb24-v5-topdown", {.headerBytes = 124, .width = 2, .height = -2, .pixels = bytes(16, 13)}},
         {"rgb24-os2-v2", {.headerBytes = 64, .width = 2, .height = 2, .pixels = bytes(16, 9)}},
         // RLE8: a run, an absolute run, a delta, end of line, end of bitmap.
-        {"rle8", {.width = 8, .height = 4, .bitCount = 8, .compression = 1, .palette = palette(8),
-                  .pixels = {3, 1, 0, 3, 2, 3, 4, 0, 0, 2, 1, 1, 2, 5, 0, 0, 4, 6, 0, 1}}},
-        {"rle4", {.width = 8, .height = 3, .bitCount = 4, .compression = 2, .palette = palette(16),
-                  .pixels = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 2, 1, 3, 0x67, 0, 1}}},
+        {"rle8",
+         {.width = 8, .height = 4, .bitCount = 8, .compression = 1, .palette = palette(8), .pixels = {3, 1, 0, 3, 2,
+                                                                                                      3, 4, 0, 0, 2,
+                                                                                                      1, 1, 2, 5, 0,
+                                                                                                      0, 4, 6, 0, 1}}},
+        {"rle4",
+         {.width = 8,
+          .height = 3,
+          .bitCount = 4,
+          .compression = 2,
+          .palette = palette(16),
+          .pixels = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 2, 1, 3, 0x67, 0, 1}}},
     };
     for (const Seed& s : seeds) Write(folder / (std::string(s.name) + ".bmp"), test::BuildBmp(s.fields));
     // What Save Viewer Image writes.
@@ -128,10 +160,10 @@ void PngSeeds(const fs::path& folder) {
 
 void SettingsSeeds(const fs::path& folder) {
     const std::vector<std::string> defaults = {
-        "1",  "2",   "3",    "4",   "5",    "6",    "7",   "2",    "2",    "-128", "128", "2",  "128", "-128", "2",
-        "-200", "100", "3",  "1",   "0",    "6",    "2",   "-180", "-80",  "1",    "-20", "128", "1",  "28",   "-100",
-        "2",  "12",  "-200", "128", "20",   "-100", "2",   "1",    "-150", "1",    "85",  "64", "2",   "-100", "-64",
-        "150", "2",  "50",   "0",   "1",    "0",    "0",   "0",    "1",    "1",    "0",   "0",
+        "1",    "2",   "3",    "4",   "5",  "6",    "7", "2",    "2",    "-128", "128", "2",   "128", "-128", "2",
+        "-200", "100", "3",    "1",   "0",  "6",    "2", "-180", "-80",  "1",    "-20", "128", "1",   "28",   "-100",
+        "2",    "12",  "-200", "128", "20", "-100", "2", "1",    "-150", "1",    "85",  "64",  "2",   "-100", "-64",
+        "150",  "2",   "50",   "0",   "1",  "0",    "0", "0",    "1",    "1",    "0",   "0",
     };
     const auto join = [](const std::vector<std::string>& lines, const std::string& end) {
         std::string text;
@@ -152,7 +184,9 @@ void SettingsSeeds(const fs::path& folder) {
     std::vector<std::string> zeros = all;
     for (std::size_t i = 7; i < 48; ++i) zeros[i] = "0";
     Write(folder / "zeros.onx", join(zeros, "\r\n"));
-    Write(folder / "short-and-eof.onx", "3\r\n3\r\n3\r\n9\r\n0\r\nx\r\n\r\n 07\r\n+5\r\n-0\x1a" "1\r\n");
+    Write(folder / "short-and-eof.onx",
+          "3\r\n3\r\n3\r\n9\r\n0\r\nx\r\n\r\n 07\r\n+5\r\n-0\x1a"
+          "1\r\n");
 }
 
 // Windows of 256 bytes every 16 bytes of the references: a shared run of 272
@@ -164,7 +198,8 @@ int DropCopies(const fs::path& references, const fs::path& corpus) {
         if (entry.is_regular_file()) texts.push_back(ReadAll(entry.path()));
     std::unordered_set<std::string_view> windows;
     for (const std::string& text : texts)
-        for (std::size_t i = 0; i + kWindow <= text.size(); i += kStep) windows.insert(std::string_view(text).substr(i, kWindow));
+        for (std::size_t i = 0; i + kWindow <= text.size(); i += kStep)
+            windows.insert(std::string_view(text).substr(i, kWindow));
     int dropped = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {
         if (!entry.is_regular_file()) continue;

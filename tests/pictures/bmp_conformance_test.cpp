@@ -33,8 +33,8 @@ int LargestDifference(const FastDIB& picture, const test::RgbPicture& expected) 
         for (int c = 0; c < picture.Width(); ++c) {
             const Bgr got = picture.ReadPixel(r, c);
             const std::uint8_t* want = &expected.rgb[(static_cast<std::size_t>(r) * expected.width + c) * 3];
-            largest = std::max({largest, std::abs(got.red - want[0]), std::abs(got.green - want[1]),
-                                std::abs(got.blue - want[2])});
+            largest = std::max(
+                {largest, std::abs(got.red - want[0]), std::abs(got.green - want[1]), std::abs(got.blue - want[2])});
         }
     return largest;
 }
@@ -60,7 +60,8 @@ TEST(BmpConformance, EveryGoodFileShowsItsExpectedPicture) {
 std::pair<long long, long long> DeclaredSize(const std::vector<std::uint8_t>& bytes) {
     const auto u16 = [&](std::size_t at) { return bytes[at] | bytes[at + 1] << 8; };
     const auto s32 = [&](std::size_t at) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(u16(at)) | static_cast<std::uint32_t>(u16(at + 2)) << 16);
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(u16(at)) | static_cast<std::uint32_t>(u16(at + 2))
+                                                                                   << 16);
     };
     if (u16(14) == 12) return {u16(18), u16(20)};
     return {s32(18), std::llabs(s32(22))};

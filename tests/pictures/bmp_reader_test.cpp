@@ -15,8 +15,8 @@ using test::BmpFields;
 using test::BuildBmp;
 using test::PaletteOf;
 
-constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF,
-                        kBlack = 0x000000, kGrey = 0x808080;
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0x000000,
+                        kGrey = 0x808080;
 
 // Rows top-down, each pixel as 0xRRGGBB.
 using Pixels = std::vector<std::vector<std::uint32_t>>;
@@ -92,7 +92,11 @@ std::vector<GoodCase> GoodCases() {
         cases.push_back({"16-bit 5-6-5", f, {{kGreen, 0x848284}}});
     }
     {  // 10 bits a channel, the top two bits unused: the top 8 bits of each are kept
-        BmpFields f{.headerBytes = 108, .width = 1, .height = 1, .bitCount = 32, .compression = 3,
+        BmpFields f{.headerBytes = 108,
+                    .width = 1,
+                    .height = 1,
+                    .bitCount = 32,
+                    .compression = 3,
                     .masks = {0x3FF00000, 0x000FFC00, 0x000003FF}};
         const std::uint32_t px = 0xC0000000u | 0x3FFu << 20 | 0x200u << 10 | 0x004u;
         f.pixels = {static_cast<std::uint8_t>(px), static_cast<std::uint8_t>(px >> 8),
@@ -102,14 +106,16 @@ std::vector<GoodCase> GoodCases() {
     {  // RLE8: a run, an absolute run of odd length (padded), a delta, end of line, end of bitmap
         BmpFields f{.width = 4, .height = 3, .bitCount = 8, .compression = 1};
         f.palette = kRedGreenBlueWhite;
-        f.pixels = {2, 1,           // bottom row: two green
+        f.pixels = {2, 1,              // bottom row: two green
                     0, 3, 2, 3, 0, 0,  // absolute: blue, white, red (a pad byte follows)
-                    0, 2, 1, 1,     // delta: right 1, up 1 (past the row's end: nothing drawn)
-                    0, 0,           // end of line: top row next
-                    4, 3,           // top row: four white
+                    0, 2, 1, 1,        // delta: right 1, up 1 (past the row's end: nothing drawn)
+                    0, 0,              // end of line: top row next
+                    4, 3,              // top row: four white
                     0, 1};
-        cases.push_back({"RLE8", f, {{kWhite, kWhite, kWhite, kWhite}, {kBlack, kBlack, kBlack, kBlack},
-                                     {kGreen, kGreen, kBlue, kWhite}}});
+        cases.push_back(
+            {"RLE8",
+             f,
+             {{kWhite, kWhite, kWhite, kWhite}, {kBlack, kBlack, kBlack, kBlack}, {kGreen, kGreen, kBlue, kWhite}}});
     }
     {  // RLE4: a run alternates its two indices; an absolute run of 3 indices takes 2 bytes, padded to 2
         BmpFields f{.width = 5, .height = 1, .bitCount = 4, .compression = 2};
@@ -173,17 +179,38 @@ TEST(BmpReader, RefusesDamagedFiles) {
         {"height 0", with(plain, [](BmpFields& f) { f.height = 0; })},
         {"negative width", with(plain, [](BmpFields& f) { f.width = -2; })},
         {"JPEG inside", with(plain, [](BmpFields& f) { f.compression = 4; })},
-        {"RLE8 with 4 bits", with(plain, [](BmpFields& f) { f.compression = 1; f.bitCount = 4; })},
+        {"RLE8 with 4 bits", with(plain,
+                                  [](BmpFields& f) {
+                                      f.compression = 1;
+                                      f.bitCount = 4;
+                                  })},
         {"pixels start inside the header", with(plain, [](BmpFields& f) { f.dataStart = 20; })},
         {"pixels start past the end", with(plain, [](BmpFields& f) { f.dataStart = 1000; })},
         {"last row cut short", Cut(BuildBmp(plain), 54 + 8 + 5)},
         {"header cut short", Cut(BuildBmp(plain), 30)},
-        {"masks not one run of bits",
-         with(plain, [](BmpFields& f) { f.bitCount = 16; f.compression = 3; f.masks = {0xF00F, 0x07E0, 0x0010}; })},
-        {"RLE top-down", with(rle, [](BmpFields& f) { f.height = -1; f.pixels = {4, 1, 0, 1}; })},
-        {"RLE absolute run cut short", with(rle, [](BmpFields& f) { f.pixels = {0, 4, 1, 2}; })},
-        {"RLE delta cut short", with(rle, [](BmpFields& f) { f.pixels = {0, 2, 1}; })},
-        {"RLE odd byte at the end", with(rle, [](BmpFields& f) { f.pixels = {4, 1, 0}; })},
+        {"masks not one run of bits", with(plain,
+                                           [](BmpFields& f) {
+                                               f.bitCount = 16;
+                                               f.compression = 3;
+                                               f.masks = {0xF00F, 0x07E0, 0x0010};
+                                           })},
+        {"RLE top-down", with(rle,
+                              [](BmpFields& f) {
+                                  f.height = -1;
+                                  f.pixels = {4, 1, 0, 1};
+                              })},
+        {"RLE absolute run cut short", with(rle,
+                                            [](BmpFields& f) {
+                                                f.pixels = {0, 4, 1, 2};
+                                            })},
+        {"RLE delta cut short", with(rle,
+                                     [](BmpFields& f) {
+                                         f.pixels = {0, 2, 1};
+                                     })},
+        {"RLE odd byte at the end", with(rle,
+                                         [](BmpFields& f) {
+                                             f.pixels = {4, 1, 0};
+                                         })},
     };
     cases[2].bytes[0] = 'X';
     for (const BadCase& c : cases) {

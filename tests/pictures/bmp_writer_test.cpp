@@ -1,7 +1,6 @@
 // Writing uncompressed 24-bit BMP files, and reading them back.
 #include <gtest/gtest.h>
 
-
 #include "app/files/bmp_codec.h"
 #include "app/files/file_error.h"
 #include "frames.h"
@@ -40,10 +39,10 @@ TEST(BmpWriter, WritesHeadersThenRowsBottomUpPaddedToFourBytes) {
     EXPECT_EQ(U32At(file, 10), 54u);  // pixels start after the two headers
     EXPECT_EQ(U32At(file, 14), 40u);
     EXPECT_EQ(U32At(file, 18), 3u);
-    EXPECT_EQ(U32At(file, 22), 2u);   // positive height: bottom-up
+    EXPECT_EQ(U32At(file, 22), 2u);  // positive height: bottom-up
     EXPECT_EQ(file[26] | file[27] << 8, 1);
     EXPECT_EQ(file[28] | file[29] << 8, 24);
-    EXPECT_EQ(U32At(file, 30), 0u);   // uncompressed
+    EXPECT_EQ(U32At(file, 30), 0u);  // uncompressed
     EXPECT_EQ(U32At(file, 34), 24u);
     const std::vector<std::uint8_t> bottomRow = {1, 0, 0xAA, 1, 1, 0xAA, 1, 2, 0xAA, 0, 0, 0};
     const std::vector<std::uint8_t> topRow = {0, 0, 0xAA, 0, 1, 0xAA, 0, 2, 0xAA, 0, 0, 0};

@@ -26,8 +26,8 @@ int LargestDifference(const FastDIB& a, const FastDIB& b, int rows) {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < a.Width(); ++c) {
             const Bgr p = a.ReadPixel(r, c), q = b.ReadPixel(r, c);
-            largest = std::max({largest, std::abs(p.red - q.red), std::abs(p.green - q.green),
-                                std::abs(p.blue - q.blue)});
+            largest =
+                std::max({largest, std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue)});
         }
     return largest;
 }
@@ -80,7 +80,7 @@ TEST(JpegWriter, WritesBaselineWithQuantisationTablesOfOne) {
             frames.push_back(s.marker);  // SOFn
         }
     }
-    EXPECT_EQ(tables, 2);  // luminance and chrominance: a colour picture
+    EXPECT_EQ(tables, 2);                                // luminance and chrominance: a colour picture
     EXPECT_EQ(frames, std::vector<std::uint8_t>{0xC0});  // one frame, SOF0: baseline, not progressive
 }
 
@@ -167,8 +167,7 @@ TEST(JpegReader, CorruptOrMissingDataKeepsThePictureDecodedSoFar) {
 // A progressive file whose first scan is repeated: libjpeg only warns about
 // each repetition, so only the scan limit stops a file of thousands.
 std::vector<std::uint8_t> WithFirstScanRepeated(int times) {
-    const std::vector<std::uint8_t> file = test::MakeJpeg({.progressive = true},
-                                                          test::SmoothPicture(16, 16));
+    const std::vector<std::uint8_t> file = test::MakeJpeg({.progressive = true}, test::SmoothPicture(16, 16));
     for (const test::JpegSegment& s : test::JpegSegments(file)) {
         if (s.marker != 0xDA) continue;
         std::vector<std::uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(s.end));
@@ -193,14 +192,12 @@ TEST(JpegReader, StopsAPictureThatNeedsTooMuchWorkingMemory) {
     // A progressive picture keeps all its coefficients: 512 x 512 x 3 of 2 bytes,
     // 1.5 MiB; a baseline one only a few rows of them.
     const FastDIB picture = test::SmoothPicture(512, 512);
-    const std::vector<std::uint8_t> progressive =
-        test::MakeJpeg({.progressive = true, .chroma420 = false}, picture);
+    const std::vector<std::uint8_t> progressive = test::MakeJpeg({.progressive = true, .chroma420 = false}, picture);
     const JpegLimits oneMiB{.maxWorkingMemory = 1L << 20};
     EXPECT_EQ(MessageOf(progressive, oneMiB),
               "The JPEG picture needs more working memory than the 1 MiB allowed; it cannot be opened");
     EXPECT_EQ(MessageOf(progressive), "(decoded)");
-    EXPECT_EQ(MessageOf(test::MakeJpeg({.chroma420 = false}, picture), oneMiB),
-              "(decoded)");
+    EXPECT_EQ(MessageOf(test::MakeJpeg({.chroma420 = false}, picture), oneMiB), "(decoded)");
 }
 
 }  // namespace

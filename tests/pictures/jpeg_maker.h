@@ -15,10 +15,10 @@ enum class JpegColour { Rgb, Grey, Cmyk, Ycck };
 struct JpegRecipe {
     JpegColour colour = JpegColour::Rgb;
     bool progressive = false;
-    bool chroma420 = true;        // false: 4:4:4
-    int restartInterval = 0;      // in MCUs; 0 for none
-    bool arithmetic = false;      // arithmetic coding instead of Huffman
-    bool adobeMarker = true;      // CMYK: with Adobe's marker the inks are stored inverted
+    bool chroma420 = true;    // false: 4:4:4
+    int restartInterval = 0;  // in MCUs; 0 for none
+    bool arithmetic = false;  // arithmetic coding instead of Huffman
+    bool adobeMarker = true;  // CMYK: with Adobe's marker the inks are stored inverted
     int quality = 100;
 };
 

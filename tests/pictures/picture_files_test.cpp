@@ -30,9 +30,9 @@ const char kNoExtension[] = "The file name has no picture extension (.png, .jpg,
 
 TEST(PictureFiles, KindComesFromTheExtensionInAnyCase) {
     const std::vector<std::pair<std::string, PictureKind>> kinds = {
-        {"a.jpg", PictureKind::Jpeg},         {"a.JPG", PictureKind::Jpeg}, {"/x/a.jpeg", PictureKind::Jpeg},
+        {"a.jpg", PictureKind::Jpeg},         {"a.JPG", PictureKind::Jpeg},  {"/x/a.jpeg", PictureKind::Jpeg},
         {"a.JPEG", PictureKind::Jpeg},        {"a.Jpeg", PictureKind::Jpeg}, {"a.bmp", PictureKind::Bmp},
-        {"a.Bmp", PictureKind::Bmp},          {"a.BMP", PictureKind::Bmp}, {"/x.bmp/a.b.jpg", PictureKind::Jpeg},
+        {"a.Bmp", PictureKind::Bmp},          {"a.BMP", PictureKind::Bmp},   {"/x.bmp/a.b.jpg", PictureKind::Jpeg},
         {"/pictures/.bmp", PictureKind::Bmp}, {"a.png", PictureKind::Png},   {"a.PNG", PictureKind::Png},
         {"a.Png", PictureKind::Png},
     };
@@ -47,7 +47,8 @@ TEST(PictureFiles, KindComesFromTheExtensionInAnyCase) {
         {"/pictures.jpg/a", kNoExtension},
     };
     // clang 14 cannot capture a structured binding; the init-capture names it.
-    for (const auto& [name, message] : refused) EXPECT_EQ(MessageOf([&n = name] { PictureKindOf(n); }), message) << name;
+    for (const auto& [name, message] : refused)
+        EXPECT_EQ(MessageOf([&n = name] { PictureKindOf(n); }), message) << name;
 }
 
 class PictureFilesOnDisk : public ::testing::Test {
@@ -110,7 +111,8 @@ TEST_F(PictureFilesOnDisk, DamagedFilesGiveTheReadersMessages) {
     test::WriteBytes(folder_.File("damaged.png"), test::BytesOf("BM not really a bitmap"));
     EXPECT_EQ(MessageOf([&] { LoadPictureFile(folder_.File("damaged.bmp")); }), "Bitmap image is not valid");
     EXPECT_TRUE(MessageOf([&] { LoadPictureFile(folder_.File("damaged.jpg")); }).starts_with("JPEG error #"));
-    EXPECT_TRUE(MessageOf([&] { LoadPictureFile(folder_.File("damaged.png")); }).starts_with("PNG image is not valid ("));
+    EXPECT_TRUE(
+        MessageOf([&] { LoadPictureFile(folder_.File("damaged.png")); }).starts_with("PNG image is not valid ("));
 }
 
 // A named pipe with no writer reads as an empty file instead of waiting for one.

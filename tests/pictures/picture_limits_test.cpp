@@ -50,7 +50,8 @@ TEST(PictureLimits, ReadersOpenPicturesOfTheLongestSide) {
     const FastDIB wide = DecodeBmp(test::BuildBmp({.width = 16384, .height = 1, .pixels = row}));
     EXPECT_EQ(wide.Width(), 16384);
     EXPECT_EQ(wide.ReadPixel(0, 16383), (Bgr{row[3 * 16383], row[3 * 16383 + 1], row[3 * 16383 + 2]}));
-    const FastDIB tall = DecodeBmp(test::BuildBmp({.width = 1, .height = -16384, .pixels = std::vector<std::uint8_t>(16384 * 4)}));
+    const FastDIB tall =
+        DecodeBmp(test::BuildBmp({.width = 1, .height = -16384, .pixels = std::vector<std::uint8_t>(16384 * 4)}));
     EXPECT_EQ(tall.Height(), 16384);
     const FastDIB jpeg = DecodeJpeg(EncodeJpeg(test::SmoothPicture(16384, 8)));
     EXPECT_EQ(jpeg.Width(), 16384);
@@ -62,7 +63,8 @@ TEST(PictureLimits, ReadersOpenPicturesOfTheLongestSide) {
 // The limits are a parameter of the readers, so that tests and fuzzers can
 // hold them to small pictures through the same code.
 TEST(PictureLimits, ReadersTakeSmallerLimits) {
-    const std::vector<std::uint8_t> bmp = test::BuildBmp({.width = 5, .height = 4, .pixels = std::vector<std::uint8_t>(4 * 16)});
+    const std::vector<std::uint8_t> bmp =
+        test::BuildBmp({.width = 5, .height = 4, .pixels = std::vector<std::uint8_t>(4 * 16)});
     const std::vector<std::uint8_t> jpeg = EncodeJpeg(test::SmoothPicture(5, 4));
     const std::string fiveByFour = "Picture is too large (5 x 4 pixels); the largest that can be opened is 4 x 4";
     std::size_t largest = 0;
@@ -70,7 +72,8 @@ TEST(PictureLimits, ReadersTakeSmallerLimits) {
     EXPECT_EQ(RefusalOf([](const auto& b) { DecodeJpeg(b, {.picture = {.maxSide = 4}}); }, jpeg, largest), fiveByFour);
     // Rows of 16 bytes: 64 bytes of pixels.
     const PictureLimits bytes63{.maxBytes = 63};
-    EXPECT_TRUE(RefusalOf([&](const auto& b) { DecodeBmp(b, bytes63); }, bmp, largest).starts_with("Picture is too large (5 x 4 pixels)"));
+    EXPECT_TRUE(RefusalOf([&](const auto& b) { DecodeBmp(b, bytes63); }, bmp, largest)
+                    .starts_with("Picture is too large (5 x 4 pixels)"));
     EXPECT_EQ(DecodeBmp(bmp, {.maxSide = 5, .maxBytes = 64}).Width(), 5);
     EXPECT_EQ(DecodeJpeg(jpeg, {.picture = {.maxSide = 5, .maxBytes = 64}}).Height(), 4);
 }
@@ -87,7 +90,8 @@ TEST(PictureLimits, BmpHeadersOfHugePicturesAreRefusedBeforeAllocating) {
         {"16385 x 1", {.width = 16385, .height = 1}, TooLarge("16385 x 1")},
         {"RLE 20000 x 10", {.width = 20000, .height = 10, .bitCount = 8, .compression = 1}, TooLarge("20000 x 10")},
         // Within the limits, but the file is far too short for its rows.
-        {"16384 x 16384 in a few bytes", {.width = 16384, .height = 16384, .pixels = std::vector<std::uint8_t>(12)},
+        {"16384 x 16384 in a few bytes",
+         {.width = 16384, .height = 16384, .pixels = std::vector<std::uint8_t>(12)},
          "Bitmap image is not valid"},
     };
     for (const Case& c : cases) {
@@ -103,7 +107,8 @@ TEST(PictureLimits, ConformanceFilesOfBillionsOfPixelsAreRefusedAtOnce) {
         SCOPED_TRACE(name);
         std::size_t largest = 0;
         const std::string message =
-            RefusalOf([](const auto& b) { DecodeBmp(b); }, test::ReadBytes(test::TestDataFolder() / "bmp-conformance" / "bad" / name), largest);
+            RefusalOf([](const auto& b) { DecodeBmp(b); },
+                      test::ReadBytes(test::TestDataFolder() / "bmp-conformance" / "bad" / name), largest);
         EXPECT_TRUE(message == "Bitmap image is not valid" || message.starts_with("Picture is too large")) << message;
         EXPECT_LT(largest, kSmallBlock);
     }

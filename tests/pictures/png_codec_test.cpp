@@ -15,11 +15,12 @@ namespace {
 // The first pixel where two pictures differ, or "" when they are the same.
 std::string FirstDifference(const FastDIB& a, const FastDIB& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height())
-        return std::to_string(a.Width()) + " x " + std::to_string(a.Height()) + " against " + std::to_string(b.Width()) +
-               " x " + std::to_string(b.Height());
+        return std::to_string(a.Width()) + " x " + std::to_string(a.Height()) + " against " +
+               std::to_string(b.Width()) + " x " + std::to_string(b.Height());
     for (int r = 0; r < a.Height(); ++r)
         for (int c = 0; c < a.Width(); ++c)
-            if (!(a.ReadPixel(r, c) == b.ReadPixel(r, c))) return "pixel (" + std::to_string(r) + ", " + std::to_string(c) + ")";
+            if (!(a.ReadPixel(r, c) == b.ReadPixel(r, c)))
+                return "pixel (" + std::to_string(r) + ", " + std::to_string(c) + ")";
     return {};
 }
 
@@ -139,7 +140,8 @@ TEST(PngReader, DamagedFilesAreRefusedWithTheReason) {
 
 TEST(PngReader, PicturesBeyondTheLimitsAreRefused) {
     const std::vector<std::uint8_t> file = test::MakePng({.colourType = 6, .bitDepth = 16}, 5, 4).file;
-    EXPECT_EQ(MessageOf(file, {.maxSide = 4}), "Picture is too large (5 x 4 pixels); the largest that can be opened is 4 x 4");
+    EXPECT_EQ(MessageOf(file, {.maxSide = 4}),
+              "Picture is too large (5 x 4 pixels); the largest that can be opened is 4 x 4");
     // Rows of 16 bytes: 64 bytes of pixels.
     EXPECT_TRUE(MessageOf(file, {.maxBytes = 63}).starts_with("Picture is too large (5 x 4 pixels)"));
     EXPECT_EQ(DecodePng(file, {.maxSide = 5, .maxBytes = 64}).Width(), 5);

@@ -13,10 +13,14 @@ namespace {
 
 int ChannelsOf(int colourType) {
     switch (colourType) {
-        case 2: return 3;
-        case 4: return 2;
-        case 6: return 4;
-        default: return 1;
+        case 2:
+            return 3;
+        case 4:
+            return 2;
+        case 6:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -78,7 +82,8 @@ MadePng MakePng(const PngLayout& layout, int width, int height, unsigned seed) {
     if (layout.colourType == 3) {
         palette.n_entries = top;
         for (unsigned i = 0; i < top; ++i)
-            palette.entries[i] = {static_cast<std::uint8_t>(samples.Next(256)), static_cast<std::uint8_t>(samples.Next(256)),
+            palette.entries[i] = {static_cast<std::uint8_t>(samples.Next(256)),
+                                  static_cast<std::uint8_t>(samples.Next(256)),
                                   static_cast<std::uint8_t>(samples.Next(256)), 255};
     }
     // What a stored sample shows as an 8-bit channel.
@@ -102,7 +107,8 @@ MadePng MakePng(const PngLayout& layout, int width, int height, unsigned seed) {
             } else {
                 colour = {shown(s[2]), shown(s[1]), shown(s[0])};
             }
-            made.picture.WritePixel(y, x, static_cast<std::uint32_t>(colour.blue) | colour.green << 8 | colour.red << 16);
+            made.picture.WritePixel(y, x,
+                                    static_cast<std::uint32_t>(colour.blue) | colour.green << 8 | colour.red << 16);
         }
     }
 
@@ -111,8 +117,12 @@ MadePng MakePng(const PngLayout& layout, int width, int height, unsigned seed) {
         if (status != 0) throw std::runtime_error(std::string("libspng: ") + spng_strerror(status));
     };
     check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1));
-    spng_ihdr header{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                     static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(layout.colourType), 0, 0,
+    spng_ihdr header{static_cast<std::uint32_t>(width),
+                     static_cast<std::uint32_t>(height),
+                     static_cast<std::uint8_t>(depth),
+                     static_cast<std::uint8_t>(layout.colourType),
+                     0,
+                     0,
                      static_cast<std::uint8_t>(layout.interlaced ? 1 : 0)};
     check(spng_set_ihdr(ctx.get(), &header));
     if (layout.colourType == 3) check(spng_set_plte(ctx.get(), &palette));
@@ -156,7 +166,8 @@ std::vector<PngLayout> AllPngLayouts() {
 
 std::size_t PngChunkAt(const std::vector<std::uint8_t>& file, const char* type) {
     for (std::size_t pos = 8; pos + 12 <= file.size();) {
-        const std::size_t length = static_cast<std::size_t>(file[pos]) << 24 | file[pos + 1] << 16 | file[pos + 2] << 8 | file[pos + 3];
+        const std::size_t length =
+            static_cast<std::size_t>(file[pos]) << 24 | file[pos + 1] << 16 | file[pos + 2] << 8 | file[pos + 3];
         if (std::memcmp(&file[pos + 4], type, 4) == 0) return pos;
         pos += 12 + length;
     }
@@ -164,10 +175,11 @@ std::size_t PngChunkAt(const std::vector<std::uint8_t>& file, const char* type) 
 }
 
 void FixPngChunkCrc(std::vector<std::uint8_t>& file, std::size_t offset) {
-    const std::size_t length =
-        static_cast<std::size_t>(file[offset]) << 24 | file[offset + 1] << 16 | file[offset + 2] << 8 | file[offset + 3];
+    const std::size_t length = static_cast<std::size_t>(file[offset]) << 24 | file[offset + 1] << 16 |
+                               file[offset + 2] << 8 | file[offset + 3];
     const uLong crc = crc32(0, &file[offset + 4], static_cast<uInt>(length + 4));
-    for (int i = 0; i < 4; ++i) file[offset + 8 + length + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        file[offset + 8 + length + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
 }
 
 }  // namespace ondulix::test

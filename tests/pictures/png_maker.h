@@ -11,8 +11,8 @@
 namespace ondulix::test {
 
 struct PngLayout {
-    int colourType = 2;    // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
-    int bitDepth = 8;      // 1, 2, 4, 8 or 16, as the colour type allows
+    int colourType = 2;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    int bitDepth = 8;    // 1, 2, 4, 8 or 16, as the colour type allows
     bool interlaced = false;
     bool transparency = false;  // a tRNS chunk (grey, RGB and palette only)
 };

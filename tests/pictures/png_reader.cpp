@@ -73,12 +73,23 @@ RgbPicture ReadRgbPng(const std::filesystem::path& path) {
             const int c = i >= 3 && up != nullptr ? up[i - 3] : 0;
             int predicted = 0;
             switch (filter) {
-                case 0: predicted = 0; break;
-                case 1: predicted = a; break;
-                case 2: predicted = b; break;
-                case 3: predicted = (a + b) / 2; break;
-                case 4: predicted = Paeth(a, b, c); break;
-                default: fail("unknown row filter " + std::to_string(filter));
+                case 0:
+                    predicted = 0;
+                    break;
+                case 1:
+                    predicted = a;
+                    break;
+                case 2:
+                    predicted = b;
+                    break;
+                case 3:
+                    predicted = (a + b) / 2;
+                    break;
+                case 4:
+                    predicted = Paeth(a, b, c);
+                    break;
+                default:
+                    fail("unknown row filter " + std::to_string(filter));
             }
             out[i] = static_cast<std::uint8_t>(in[i] + predicted);
         }

@@ -17,16 +17,16 @@ namespace {
 
 // The lines a save right after start-up writes.
 const std::vector<std::string> kDefaultLines = {
-    "1",    "2",   "3",    "4",    "5",    "6",   "7",                                   // effect order
-    "2",    "2",   "-128", "128",  "2",    "128", "-128", "2",                           // SineWave Both
-    "-200", "100", "3",    "1",                                                          // SineWave Up/Down
-    "0",    "6",   "2",    "-180",                                                       // SineWave Left/Right
-    "-80",  "1",   "-20",  "128",  "1",    "28",  "-100", "2",    "12",                  // Waves
-    "-200", "128", "20",   "-100", "2",    "1",                                          // Water Self
-    "-150", "1",   "85",   "64",   "2",    "-100",                                       // Water Buffer
-    "-64",  "150", "2",                                                                  // QuibSwizzle
-    "50",                                                                                // step interval
-    "0",    "1",   "0",    "0",    "0",    "1",   "1",    "0",    "0",                   // check boxes
+    "1",    "2",   "3",    "4",    "5", "6",    "7",                // effect order
+    "2",    "2",   "-128", "128",  "2", "128",  "-128", "2",        // SineWave Both
+    "-200", "100", "3",    "1",                                     // SineWave Up/Down
+    "0",    "6",   "2",    "-180",                                  // SineWave Left/Right
+    "-80",  "1",   "-20",  "128",  "1", "28",   "-100", "2", "12",  // Waves
+    "-200", "128", "20",   "-100", "2", "1",                        // Water Self
+    "-150", "1",   "85",   "64",   "2", "-100",                     // Water Buffer
+    "-64",  "150", "2",                                             // QuibSwizzle
+    "50",                                                           // step interval
+    "0",    "1",   "0",    "0",    "0", "1",    "1",    "0", "0",   // check boxes
 };
 
 std::string Numbered(int first, int last) {
@@ -74,7 +74,10 @@ TEST_F(SettingsFile, ReadRules) {
         {"LF only", "1\n-128\n\n7\n", Lines({"1", "-128", "", "7"})},
         {"a CR not before LF stays", "a\rb\r\nc\r", Lines({"a\rb", "c\r"})},
         {"the last line without an end", "1\r\n22", Lines({"1", "22"})},
-        {"Ctrl+Z ends the file", "1\r\n2\x1a" "3\r\n4\r\n", Lines({"1", "2"})},
+        {"Ctrl+Z ends the file",
+         "1\r\n2\x1a"
+         "3\r\n4\r\n",
+         Lines({"1", "2"})},
         {"an empty file", "", Lines({})},
         {"50 lines", Numbered(1, 50), NumberedLines(50)},
         {"60 lines", Numbered(1, 60), NumberedLines(57)},

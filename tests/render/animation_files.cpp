@@ -186,14 +186,15 @@ WebPAnimation ReadWebPAnimation(const std::string& path) {
             const bool blend = (b[payload + 15] & 2) == 0, dispose = (b[payload + 15] & 1) != 0;
             // The frame's own chunks as a still WebP file with a VP8X header.
             const std::size_t frameData = payload + 16, frameBytes = size - 16;
-            std::vector<std::uint8_t> still = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P',
-                                               'V', 'P', '8', 'X', 10, 0, 0, 0, 0x10, 0, 0, 0};
+            std::vector<std::uint8_t> still = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W',  'E', 'B', 'P',
+                                               'V', 'P', '8', 'X', 10, 0, 0, 0, 0x10, 0,   0,   0};
             for (int v : {w - 1, h - 1})
                 for (int i = 0; i < 3; ++i) still.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
             still.insert(still.end(), b.begin() + static_cast<std::ptrdiff_t>(frameData),
                          b.begin() + static_cast<std::ptrdiff_t>(frameData + frameBytes));
             const std::uint32_t riff = static_cast<std::uint32_t>(still.size() - 8);
-            for (int i = 0; i < 4; ++i) still[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riff >> (8 * i));
+            for (int i = 0; i < 4; ++i)
+                still[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riff >> (8 * i));
 
             std::unique_ptr<AVCodecContext, FreeCodec> codec(avcodec_alloc_context3(decoder));
             Check(avcodec_open2(codec.get(), decoder, nullptr), "opening the WebP decoder");

@@ -11,10 +11,10 @@
 namespace ondulix::testing {
 
 struct DecodedAnimation {
-    int width = 0, height = 0;   // of the stream, as the container says
+    int width = 0, height = 0;     // of the stream, as the container says
     int rateNum = 0, rateDen = 0;  // the stream's average frame rate
-    std::int64_t packets = 0;    // frames in the container
-    std::vector<FastDIB> frames;  // decoded, BGR, top-left width x height of each
+    std::int64_t packets = 0;      // frames in the container
+    std::vector<FastDIB> frames;   // decoded, BGR, top-left width x height of each
 };
 
 // Every frame of the file's video stream through libavformat and libavcodec,
@@ -25,15 +25,15 @@ DecodedAnimation DecodeAnimation(const std::string& path, int cropWidth, int cro
 struct GifBlocks {
     int width = 0, height = 0;
     bool hasLoopBlock = false;
-    int loopCount = -1;             // the NETSCAPE2.0 block's count
-    std::vector<int> delays;        // centiseconds, one per image
+    int loopCount = -1;       // the NETSCAPE2.0 block's count
+    std::vector<int> delays;  // centiseconds, one per image
 };
 GifBlocks ReadGifBlocks(const std::string& path);
 
 struct WebPAnimation {
     int width = 0, height = 0;
     int loopCount = -1;
-    std::vector<int> durations;  // milliseconds
+    std::vector<int> durations;   // milliseconds
     std::vector<FastDIB> frames;  // composed on the canvas, each frame's data decoded by libavcodec
 };
 // libavformat of this FFmpeg reads only the first image of an animated WebP,

@@ -53,8 +53,9 @@ FastDIB Smooth(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const auto level = [](double v) { return static_cast<std::uint32_t>(std::lround(128 + 90 * v)); };
-            dib.WritePixel(y, x, level(std::cos(pi2 * x / w)) | level(std::sin(pi2 * y / h)) << 8 |
-                                     level(std::cos(pi2 * (x / double(w) + y / double(h)))) << 16);
+            dib.WritePixel(y, x,
+                           level(std::cos(pi2 * x / w)) | level(std::sin(pi2 * y / h)) << 8 |
+                               level(std::cos(pi2 * (x / double(w) + y / double(h)))) << 16);
         }
     return dib;
 }
@@ -105,8 +106,9 @@ protected:
 
     std::unique_ptr<AnimationFrames> frames;
     fs::path folder = [] {
-        const fs::path p = fs::temp_directory_path() / ("ondulix-anim-" + std::to_string(::getpid()) + "-" +
-                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const fs::path p =
+            fs::temp_directory_path() / ("ondulix-anim-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(p);
         fs::create_directories(p);
         return p;
@@ -249,9 +251,7 @@ TEST_F(AnimationWriterTest, CancelErrorsAndFailedWritesLeaveTheOldFileAlone) {
     for (const AnimationFormatInfo& info : AnimationFormats()) {
         SCOPED_TRACE(info.name);
         const std::string target = File((std::string("x.") + info.extension).c_str());
-        const auto restore = [&] {
-            std::ofstream(target, std::ios::binary).write("old", 3);
-        };
+        const auto restore = [&] { std::ofstream(target, std::ios::binary).write("old", 3); };
         const auto untouched = [&] {
             EXPECT_EQ(Bytes(target), old);
             EXPECT_EQ(Names(folder), std::vector<std::string>{fs::path(target).filename().string()});
@@ -294,13 +294,25 @@ TEST(AnimationOptionsTest, SizesAndRatesBeyondAFormatGetAClearMessage) {
     };
     const Case cases[] = {
         {AnimationFormat::Gif, 65535, 2, {25, 1}, ""},
-        {AnimationFormat::Gif, 65536, 2, {25, 1}, "GIF takes pictures of at most 65535 pixels a side; this one is 65536 x 2"},
+        {AnimationFormat::Gif,
+         65536,
+         2,
+         {25, 1},
+         "GIF takes pictures of at most 65535 pixels a side; this one is 65536 x 2"},
         {AnimationFormat::WebP, 16384, 16, {25, 1}, "WebP takes pictures of at most 16383 pixels a side"},
         {AnimationFormat::Mp4, 8192, 4352, {25, 1}, ""},
-        {AnimationFormat::Mp4, 16384, 16384, {25, 1}, "MP4 takes pictures of at most 16384 pixels a side and 35651584 pixels in all"},
+        {AnimationFormat::Mp4,
+         16384,
+         16384,
+         {25, 1},
+         "MP4 takes pictures of at most 16384 pixels a side and 35651584 pixels in all"},
         {AnimationFormat::Mp4, 16383, 2, {25, 1}, ""},  // padded to 16384
         {AnimationFormat::WebM, 16384, 2176, {25, 1}, ""},
-        {AnimationFormat::WebM, 16384, 2178, {25, 1}, "WebM takes pictures of at most 16384 pixels a side and 35651584 pixels in all"},
+        {AnimationFormat::WebM,
+         16384,
+         2178,
+         {25, 1},
+         "WebM takes pictures of at most 16384 pixels a side and 35651584 pixels in all"},
         {AnimationFormat::Apng, 16384, 16384, {25, 1}, "APNG cannot take a picture of 16384 x 16384 pixels"},
         {AnimationFormat::Gif, 64, 64, {50, 1}, ""},
         {AnimationFormat::Gif, 64, 64, {51, 1}, "GIF plays at most 50 frames per second"},
@@ -336,7 +348,8 @@ TEST(AnimationOptionsTest, FrameRatesAndExtensions) {
     EXPECT_EQ(rate("30000/1001"), "30000/1001");
     EXPECT_EQ(rate("12.50"), "25/2");
     EXPECT_EQ(rate(".5"), "1/2");
-    for (const char* bad : {"", "0", "-5", "1/0", "abc", "25fps", "1001", "1e3", "3/", "."}) EXPECT_EQ(rate(bad), "none") << bad;
+    for (const char* bad : {"", "0", "-5", "1/0", "abc", "25fps", "1001", "1e3", "3/", "."})
+        EXPECT_EQ(rate(bad), "none") << bad;
     EXPECT_EQ(FrameRateOfInterval(33)->num, 1000);
     EXPECT_EQ(FrameRateOfInterval(40)->num, 25);
     EXPECT_FALSE(FrameRateOfInterval(0));

@@ -100,7 +100,8 @@ TEST_F(RenderAnimationTest, EveryFormatsCountRateAndSizeReadBack) {
         const char* name;
         int width, height;  // odd sides padded for H.264
     };
-    for (const Case& c : {Case{"a.gif", 41, 27}, Case{"a.mp4", 42, 28}, Case{"a.webm", 41, 27}, Case{"a.apng", 41, 27}}) {
+    for (const Case& c :
+         {Case{"a.gif", 41, 27}, Case{"a.mp4", 42, 28}, Case{"a.webm", 41, 27}, Case{"a.apng", 41, 27}}) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(Render("--frames 8 --fps 12.5 --out " + File(c.name)), 0);
         const DecodedAnimation a = DecodeAnimation(File(c.name), 41, 27);

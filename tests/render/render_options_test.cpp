@@ -6,7 +6,11 @@ namespace ondulix {
 namespace {
 
 TEST(FrameFileName, FillsTheOneIntegerField) {
-    struct Case { const char* pattern; std::int64_t frame; const char* name; };
+    struct Case {
+        const char* pattern;
+        std::int64_t frame;
+        const char* name;
+    };
     const Case cases[] = {
         {"frames/f%04d.bmp", 7, "frames/f0007.bmp"},
         {"f%d.jpg", 12345, "f12345.jpg"},
@@ -25,9 +29,9 @@ TEST(FrameFileName, RefusesPatternsWithoutExactlyOneField) {
 }
 
 TEST(RenderOptions, Parses) {
-    const RenderOptions o = ParseRenderOptions({"--settings", "s.onx", "--view", "v.jpg", "--buffer", "b.bmp",
-                                                "--frames", "12", "--out", "o/%d.jpg", "--quality", "90", "--log",
-                                                "l.csv"});
+    const RenderOptions o =
+        ParseRenderOptions({"--settings", "s.onx", "--view", "v.jpg", "--buffer", "b.bmp", "--frames", "12", "--out",
+                            "o/%d.jpg", "--quality", "90", "--log", "l.csv"});
     EXPECT_EQ(o.settings, "s.onx");
     EXPECT_EQ(o.view, "v.jpg");
     EXPECT_EQ(o.buffer, "b.bmp");
@@ -43,12 +47,12 @@ TEST(RenderOptions, Parses) {
 TEST(RenderOptions, RefusesWrongUsage) {
     const std::vector<std::vector<std::string>> bad = {
         {},
-        {"--frames", "3"},                              // no output
-        {"--frames", "3", "--loop", "--raw"},           // both
-        {"--frames", "0", "--raw"},                     // out of range
+        {"--frames", "3"},                     // no output
+        {"--frames", "3", "--loop", "--raw"},  // both
+        {"--frames", "0", "--raw"},            // out of range
         {"--frames", "3x", "--raw"},
         {"--frames", "3", "--raw", "--out", "f%d.bmp"},  // two outputs
-        {"--frames"},                                   // missing value
+        {"--frames"},                                    // missing value
         {"--loop", "--raw", "--quality", "101"},
         {"--loop", "--raw", "--bogus"},
     };

@@ -78,17 +78,18 @@ TEST_F(RenderVsWindowTest, SameFramesAndLabelsAsTheWindow) {
         window->Timer1Timer();
         const QImage& shown = window->iView->Picture();
         for (int y = 0; y < shown.height(); ++y)
-            frames.append(reinterpret_cast<const char*>(shown.constScanLine(y)), static_cast<std::size_t>(shown.width()) * 3);
+            frames.append(reinterpret_cast<const char*>(shown.constScanLine(y)),
+                          static_cast<std::size_t>(shown.width()) * 3);
         std::string line = std::to_string(frame);
         for (QLabel* label : window->valueLabels) line.append(",").append(label->text().toStdString());
         labelLines.push_back(line);
     }
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
 
-    const RenderRun run = RunRender("--settings " + Path("s.onx") + " --view " + Path("view.png") + " --buffer " +
-                                  Path("buffer.png") + " --frames " + std::to_string(kFrames) + " --raw --log " +
-                                  Path("log.csv"),
-                              dir.path());
+    const RenderRun run =
+        RunRender("--settings " + Path("s.onx") + " --view " + Path("view.png") + " --buffer " + Path("buffer.png") +
+                      " --frames " + std::to_string(kFrames) + " --raw --log " + Path("log.csv"),
+                  dir.path());
     ASSERT_EQ(run.status, 0) << run.output.substr(run.output.find("STDERR:"));
     const std::string raw = run.output.substr(0, run.output.rfind("\nSTDERR:"));
     ASSERT_EQ(raw.size(), frames.size());
@@ -138,9 +139,9 @@ TEST_F(RenderVsWindowTest, LoopWritesOnePeriod) {
     window->Field(FieldId::fxBothLRT)->setText("6");
     window->Field(FieldId::fxBothLRInc)->setText("3");
     window->WriteSettings(QString::fromStdString(Path("loop.onx")));
-    const RenderRun run = RunRender("--settings " + Path("loop.onx") + " --view " + Path("view.bmp") + " --loop --out " +
-                                  Path("f%03d.bmp"),
-                              dir.path());
+    const RenderRun run = RunRender(
+        "--settings " + Path("loop.onx") + " --view " + Path("view.bmp") + " --loop --out " + Path("f%03d.bmp"),
+        dir.path());
     ASSERT_EQ(run.status, 0) << run.output;
     // Up Down runs -4, -2, 0, 2, 4, 6, 4, 2, 0, -2, -4, -6: period 12; Left Right
     // 0, 3, 6, 9, 6, 3, 0, -3: period 8; together 24 frames.
@@ -151,13 +152,13 @@ TEST_F(RenderVsWindowTest, LoopWritesOnePeriod) {
 TEST_F(RenderVsWindowTest, PngFramesHoldTheRenderedFrames) {
     TickOnly({BoxId::cbWaterSelf});
     window->WriteSettings(QString::fromStdString(Path("self.onx")));
-    RenderRun run = RunRender("--settings " + Path("self.onx") + " --view " + Path("view.png") + " --frames 2 --raw",
-                              dir.path());
+    RenderRun run =
+        RunRender("--settings " + Path("self.onx") + " --view " + Path("view.png") + " --frames 2 --raw", dir.path());
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string raw = run.output.substr(0, run.output.rfind("\nSTDERR:"));
-    run = RunRender("--settings " + Path("self.onx") + " --view " + Path("view.png") + " --frames 2 --out " +
-                        Path("f%d.png"),
-                    dir.path());
+    run = RunRender(
+        "--settings " + Path("self.onx") + " --view " + Path("view.png") + " --frames 2 --out " + Path("f%d.png"),
+        dir.path());
     ASSERT_EQ(run.status, 0) << run.output;
     std::string frames;
     for (const char* name : {"f1.png", "f2.png"}) {

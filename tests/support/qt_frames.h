@@ -35,9 +35,9 @@ inline ::testing::AssertionResult SameFrame(const QImage& actual, const QImage& 
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             if (a.pixel(x, y) != e.pixel(x, y)) {
-                return ::testing::AssertionFailure() << "pixel (row " << y << ", column " << x << ") is #" << std::hex
-                                                     << (a.pixel(x, y) & 0xFFFFFF) << ", expected #"
-                                                     << (e.pixel(x, y) & 0xFFFFFF);
+                return ::testing::AssertionFailure()
+                       << "pixel (row " << y << ", column " << x << ") is #" << std::hex << (a.pixel(x, y) & 0xFFFFFF)
+                       << ", expected #" << (e.pixel(x, y) & 0xFFFFFF);
             }
         }
     }

@@ -26,8 +26,7 @@ TEST(TfAbout, HoldsItsLabelAndOkButton) {
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Ondulix"));
     EXPECT_EQ(box.palette().color(QPalette::Window), QColor(240, 251, 255));
     EXPECT_EQ(box.Label1()->geometry(), QRect(8, 3, 98, 91));
-    EXPECT_EQ(box.Label1()->text(),
-              QStringLiteral("Ondulix\n\nVersion 0.01beta\n\nOndulix team\n\n2026"));
+    EXPECT_EQ(box.Label1()->text(), QStringLiteral("Ondulix\n\nVersion 0.01beta\n\nOndulix team\n\n2026"));
     EXPECT_EQ(box.Label1()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(box.Label1()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_FALSE(box.Label1()->autoFillBackground());

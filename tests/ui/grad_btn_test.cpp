@@ -139,13 +139,13 @@ TEST(TGradBtn, BevelLinesTakeTheirColours) {
     const StepRgb lit{250, 240, 230};
     const StepRgb shaded{20, 30, 40};
     for (int k : {0, 1}) {
-        EXPECT_EQ(PixelAt(face, k, k), lit);                  // top-left corner
-        EXPECT_EQ(PixelAt(face, 40, k), lit);                 // top line
-        EXPECT_EQ(PixelAt(face, k, 12), lit);                 // left line
-        EXPECT_EQ(PixelAt(face, 74 - k, 12), shaded);         // right line
-        EXPECT_EQ(PixelAt(face, 40, 24 - k), shaded);         // bottom line
-        EXPECT_EQ(PixelAt(face, 74 - k, k), shaded);          // top-right corner
-        EXPECT_EQ(PixelAt(face, k, 24 - k), shaded);          // bottom-left corner
+        EXPECT_EQ(PixelAt(face, k, k), lit);           // top-left corner
+        EXPECT_EQ(PixelAt(face, 40, k), lit);          // top line
+        EXPECT_EQ(PixelAt(face, k, 12), lit);          // left line
+        EXPECT_EQ(PixelAt(face, 74 - k, 12), shaded);  // right line
+        EXPECT_EQ(PixelAt(face, 40, 24 - k), shaded);  // bottom line
+        EXPECT_EQ(PixelAt(face, 74 - k, k), shaded);   // top-right corner
+        EXPECT_EQ(PixelAt(face, k, 24 - k), shaded);   // bottom-left corner
     }
     EXPECT_EQ(PixelAt(face, 40, 2), PixelAt(button.RenderGradientToImage(), 40, 2));
 }
@@ -514,9 +514,8 @@ TEST_F(ShownButton, FocusRectangleLiesBevelWidthPlusTwoInside) {
         for (int x = 0; x < 75; ++x) {
             if (PixelAt(focused, x, y) == PixelAt(unfocused, x, y)) continue;
             ++changed;
-            const bool onOutline =
-                ((x == inset || x == right) && y >= inset && y <= bottom) ||
-                ((y == inset || y == bottom) && x >= inset && x <= right);
+            const bool onOutline = ((x == inset || x == right) && y >= inset && y <= bottom) ||
+                                   ((y == inset || y == bottom) && x >= inset && x <= right);
             EXPECT_TRUE(onOutline) << x << "," << y;
         }
     }

@@ -200,21 +200,21 @@ TEST_P(LayoutPixels, EachPixelHasItsStepColour) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, LayoutPixels,
-    ::testing::Values(
-        LayoutCase{"Horizontal", gsHorizontal, 200, [](int x, int) { return FirstPassBeyond(x, kW, 200); }},
-        LayoutCase{"Vertical", gsVertical, 200, [](int, int y) { return FirstPassBeyond(y, kH, 200); }},
-        LayoutCase{"Rectangle", gsRectangle, 37,
-                   [](int x, int y) {
-                       int step = 0;
-                       for (int i = 0; i <= 37; ++i) {
-                           const int u = MulDivTrunc(i, kW / 2, 37);
-                           const int v = MulDivTrunc(i, kH / 2, 37);
-                           if (u <= x && x < kW - u && v <= y && y < kH - v) step = i;
-                       }
-                       return step;
-                   }},
-        LayoutCase{"VertCenter", gsVertCenter, 200, [](int, int y) { return CentreStep(y, kH, 200); }},
-        LayoutCase{"HorizCenter", gsHorizCenter, 200, [](int x, int) { return CentreStep(x, kW, 200); }}),
+    ::testing::Values(LayoutCase{"Horizontal", gsHorizontal, 200,
+                                 [](int x, int) { return FirstPassBeyond(x, kW, 200); }},
+                      LayoutCase{"Vertical", gsVertical, 200, [](int, int y) { return FirstPassBeyond(y, kH, 200); }},
+                      LayoutCase{"Rectangle", gsRectangle, 37,
+                                 [](int x, int y) {
+                                     int step = 0;
+                                     for (int i = 0; i <= 37; ++i) {
+                                         const int u = MulDivTrunc(i, kW / 2, 37);
+                                         const int v = MulDivTrunc(i, kH / 2, 37);
+                                         if (u <= x && x < kW - u && v <= y && y < kH - v) step = i;
+                                     }
+                                     return step;
+                                 }},
+                      LayoutCase{"VertCenter", gsVertCenter, 200, [](int, int y) { return CentreStep(y, kH, 200); }},
+                      LayoutCase{"HorizCenter", gsHorizCenter, 200, [](int x, int) { return CentreStep(x, kW, 200); }}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,9 +16,9 @@ namespace {
 // A desktop that records what was asked of it and answers as told.
 struct FakeDesktop {
     bool chmViewer = false;
-    bool opens = true;         // openDocument succeeds
-    bool windowShows = true;   // showGuideWindow succeeds
-    QStringList calls;         // "open PATH", "window PATH", "message TEXT"
+    bool opens = true;        // openDocument succeeds
+    bool windowShows = true;  // showGuideWindow succeeds
+    QStringList calls;        // "open PATH", "window PATH", "message TEXT"
     std::vector<QWidget*> owners;
 
     HelpDesktop Desktop() {
@@ -93,7 +93,8 @@ TEST_F(HelpTest, EachDesktopGetsTheFirstWayThatWorks) {
          true,
          false,
          false,
-         {"open " + chm, "window " + guide, "open " + guide, "message The help could not be opened. The guide is " + guide}},
+         {"open " + chm, "window " + guide, "open " + guide,
+          "message The help could not be opened. The guide is " + guide}},
     };
     QWidget owner;
     for (const Case& c : cases) {
@@ -110,7 +111,8 @@ TEST_F(HelpTest, OnlyOneFormOfTheGuideIsEnough) {
     WriteFile(BuildHelp() + "Ondulix.chm");
     FakeDesktop fake;
     OpenHelpDocument(nullptr, Bin(), fake.Desktop());
-    EXPECT_EQ(fake.calls, QStringList{"message The help could not be opened. The guide is " + BuildHelp() + "Ondulix.chm"});
+    EXPECT_EQ(fake.calls,
+              QStringList{"message The help could not be opened. The guide is " + BuildHelp() + "Ondulix.chm"});
 
     // The HTML guide alone, with a CHM viewer: the help window.
     QFile::remove(BuildHelp() + "Ondulix.chm");

@@ -118,7 +118,15 @@ inline constexpr const FieldSpec& Info(FieldId id) { return kFields[static_cast<
 
 // The nine check boxes in component order.
 enum class BoxId : int {
-    cbReflect, cbBoth, cbUpDown, cbLeftRight, cbWaves, cbWaterSelf, cbWaterBuffer, cbSwizzle, cbBfrShow,
+    cbReflect,
+    cbBoth,
+    cbUpDown,
+    cbLeftRight,
+    cbWaves,
+    cbWaterSelf,
+    cbWaterBuffer,
+    cbSwizzle,
+    cbBfrShow,
 };
 inline constexpr int kBoxCount = static_cast<int>(BoxId::cbBfrShow) + 1;
 

@@ -21,8 +21,7 @@ std::int32_t Abs(std::int32_t a) { return a < 0 ? Negate(a) : a; }
 
 }  // namespace
 
-Engine::Engine(ControlPanel& panel, int threads)
-    : panel_(panel), workers_(std::make_unique<RowWorkers>(threads)) {}
+Engine::Engine(ControlPanel& panel, int threads) : panel_(panel), workers_(std::make_unique<RowWorkers>(threads)) {}
 
 void Engine::SetThreads(int threads) {
     if (threads != Threads()) workers_ = std::make_unique<RowWorkers>(threads);
@@ -135,8 +134,13 @@ void Engine::RunEffects() {
     // Sized by its initialisers, so a missing driver fails the count below
     // (comparing member pointers is not a constant expression under UBSan).
     static constexpr auto kDrivers = std::to_array<Driver>({
-        &Engine::DoSineBoth, &Engine::DoSineUpDown, &Engine::DoSineLeftRight, &Engine::DoWaves,
-        &Engine::DoWaterSelf, &Engine::DoWaterBuffer, &Engine::DoSwizzle,
+        &Engine::DoSineBoth,
+        &Engine::DoSineUpDown,
+        &Engine::DoSineLeftRight,
+        &Engine::DoWaves,
+        &Engine::DoWaterSelf,
+        &Engine::DoWaterBuffer,
+        &Engine::DoSwizzle,
     });
     static_assert(kDrivers.size() == kEffectCount, "kDrivers: one driver per effect");
     for (int position = 1; position <= kEffectCount; ++position) {
@@ -207,11 +211,13 @@ void Engine::DoSineBoth() {
 }
 
 void Engine::DoSineUpDown() {
-    Drive(Effect::UpDown, [this] { SineWaveUpDown(dibView, sweep.udCur, static_cast<float>(sweep.udPks), workers_.get()); });
+    Drive(Effect::UpDown,
+          [this] { SineWaveUpDown(dibView, sweep.udCur, static_cast<float>(sweep.udPks), workers_.get()); });
 }
 
 void Engine::DoSineLeftRight() {
-    Drive(Effect::LeftRight, [this] { SineWaveLeftRight(dibView, sweep.lrCur, static_cast<float>(sweep.lrPks), workers_.get()); });
+    Drive(Effect::LeftRight,
+          [this] { SineWaveLeftRight(dibView, sweep.lrCur, static_cast<float>(sweep.lrPks), workers_.get()); });
 }
 
 void Engine::DoWaves() {
@@ -222,7 +228,8 @@ void Engine::DoWaves() {
 }
 
 void Engine::DoWaterSelf() {
-    Drive(Effect::WaterSelf, [this] { WaterDisplace(sweep.selfUDCur, sweep.selfLRCur, dibView, dibView, workers_.get()); });
+    Drive(Effect::WaterSelf,
+          [this] { WaterDisplace(sweep.selfUDCur, sweep.selfLRCur, dibView, dibView, workers_.get()); });
 }
 
 void Engine::DoWaterBuffer() {

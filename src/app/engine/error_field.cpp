@@ -17,15 +17,20 @@ FieldId FieldBehindEffectError(const Engine& engine, const ControlPanel& panel, 
             if (s.bothUDPks == 0) return FieldId::fxBothUpDown;
             if (s.bothLRPks == 0) return FieldId::fxBothLeftRight;
             return FieldId::fxBothUDF;
-        case Effect::UpDown: return FieldId::fxUDPks;
-        case Effect::LeftRight: return FieldId::fxLRPks;
+        case Effect::UpDown:
+            return FieldId::fxUDPks;
+        case Effect::LeftRight:
+            return FieldId::fxLRPks;
         case Effect::Waves:
             if (!Holds(panel, FieldId::fxWvlF, s.wvlCur) && Holds(panel, FieldId::fxWvlT, s.wvlCur))
                 return FieldId::fxWvlT;
             return FieldId::fxWvlF;
-        case Effect::WaterSelf: return FieldId::fxSelfUDF;
-        case Effect::WaterBuffer: return FieldId::fxBfrUDF;
-        case Effect::Swizzle: break;
+        case Effect::WaterSelf:
+            return FieldId::fxSelfUDF;
+        case Effect::WaterBuffer:
+            return FieldId::fxBfrUDF;
+        case Effect::Swizzle:
+            break;
     }
     return FieldId::fxSwzF;
 }

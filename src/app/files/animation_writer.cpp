@@ -47,10 +47,10 @@ struct FormatRow {
     const char* muxer;    // libavformat's name
     const char* encoder;  // libavcodec's name
     AVPixelFormat pixelFormat;
-    bool evenSize;        // 4:2:0 chroma in a codec that needs even sides
-    int maxSide;          // pixels a side
-    std::int64_t maxArea; // pixels in all
-    int maxRate;          // frames per second the format can time
+    bool evenSize;         // 4:2:0 chroma in a codec that needs even sides
+    int maxSide;           // pixels a side
+    std::int64_t maxArea;  // pixels in all
+    int maxRate;           // frames per second the format can time
     int passes;
     void (*configure)(EncoderSetup& setup, AVCodecContext& codec);
 };
@@ -112,16 +112,56 @@ constexpr std::int64_t kLevel62Area = 139264LL * 256;
 constexpr std::int64_t kNoArea = std::int64_t{1} << 62;
 
 const std::array<FormatRow, 5> kFormatRows{{
-    {{AnimationFormat::Gif, "gif", "GIF", "GIF animation", 100, true, false}, "gif", "gif", AV_PIX_FMT_PAL8, false,
-     65535, kNoArea, 50, 2, ConfigureGif},
-    {{AnimationFormat::Mp4, "mp4", "MP4", "MP4 video (H.264)", 85, false, false}, "mp4", "libx264",
-     AV_PIX_FMT_YUV420P, true, 16384, kLevel62Area, 1000, 1, ConfigureMp4},
-    {{AnimationFormat::WebM, "webm", "WebM", "WebM video (VP9)", 85, false, false}, "webm", "libvpx-vp9",
-     AV_PIX_FMT_YUV420P, false, 16384, kLevel62Area, 1000, 1, ConfigureWebM},
-    {{AnimationFormat::WebP, "webp", "WebP", "Animated WebP", 90, true, false}, "webp", "libwebp_anim",
-     AV_PIX_FMT_BGRA, false, 16383, kNoArea, 1000, 1, ConfigureWebP},
-    {{AnimationFormat::Apng, "apng", "APNG", "Animated PNG", 100, true, true}, "apng", "apng", AV_PIX_FMT_RGB24,
-     false, 65535, kNoArea, 1000, 1, ConfigureApng},
+    {{AnimationFormat::Gif, "gif", "GIF", "GIF animation", 100, true, false},
+     "gif",
+     "gif",
+     AV_PIX_FMT_PAL8,
+     false,
+     65535,
+     kNoArea,
+     50,
+     2,
+     ConfigureGif},
+    {{AnimationFormat::Mp4, "mp4", "MP4", "MP4 video (H.264)", 85, false, false},
+     "mp4",
+     "libx264",
+     AV_PIX_FMT_YUV420P,
+     true,
+     16384,
+     kLevel62Area,
+     1000,
+     1,
+     ConfigureMp4},
+    {{AnimationFormat::WebM, "webm", "WebM", "WebM video (VP9)", 85, false, false},
+     "webm",
+     "libvpx-vp9",
+     AV_PIX_FMT_YUV420P,
+     false,
+     16384,
+     kLevel62Area,
+     1000,
+     1,
+     ConfigureWebM},
+    {{AnimationFormat::WebP, "webp", "WebP", "Animated WebP", 90, true, false},
+     "webp",
+     "libwebp_anim",
+     AV_PIX_FMT_BGRA,
+     false,
+     16383,
+     kNoArea,
+     1000,
+     1,
+     ConfigureWebP},
+    {{AnimationFormat::Apng, "apng", "APNG", "Animated PNG", 100, true, true},
+     "apng",
+     "apng",
+     AV_PIX_FMT_RGB24,
+     false,
+     65535,
+     kNoArea,
+     1000,
+     1,
+     ConfigureApng},
 }};
 
 const FormatRow& Row(AnimationFormat format) { return kFormatRows[static_cast<std::size_t>(format)]; }
@@ -245,7 +285,8 @@ void CheckAnimationOptions(const AnimationOptions& o) {
     const std::int64_t h = o.height + (row.evenSize ? o.height % 2 : 0);
     if (w > row.maxSide || h > row.maxSide || w * h > row.maxArea) {
         std::string limit = "at most " + std::to_string(row.maxSide) + " pixels a side";
-        if (row.maxArea < kNoArea) limit += " and " + std::to_string(row.maxArea) + " pixels in all (such as 8192 x 4352)";
+        if (row.maxArea < kNoArea)
+            limit += " and " + std::to_string(row.maxArea) + " pixels in all (such as 8192 x 4352)";
         throw AnimationError(name + " takes pictures of " + limit + "; this one is " + SizeText(o.width, o.height) +
                              " pixels. Choose another format or a smaller picture");
     }
@@ -257,7 +298,8 @@ void CheckAnimationOptions(const AnimationOptions& o) {
         throw AnimationError(name + " plays at most " + std::to_string(row.maxRate) +
                              " frames per second; choose a lower frame rate");
     if (o.quality < 0 || o.quality > 100) throw AnimationError("The quality is a whole number from 1 to 100");
-    if (o.loopCount < 0 || o.loopCount > 65535) throw AnimationError("The loop count is a whole number from 0 to 65535");
+    if (o.loopCount < 0 || o.loopCount > 65535)
+        throw AnimationError("The loop count is a whole number from 0 to 65535");
 }
 
 // --- The writer ------------------------------------------------------------------
@@ -300,8 +342,8 @@ struct AnimationWriter::State {
     void Check(int result, const std::string& what) {
         if (result >= 0) return;
         if (ioError != 0) throw AtomicWriteError(path, ioError);
-        throw AnimationError("Cannot write the " + std::string(row->info.name) + " animation \"" + path + "\": " +
-                             what + " failed (" + AvError(result) + ")");
+        throw AnimationError("Cannot write the " + std::string(row->info.name) + " animation \"" + path +
+                             "\": " + what + " failed (" + AvError(result) + ")");
     }
 
     void OpenFile();
@@ -430,19 +472,18 @@ void AnimationWriter::State::OpenEncoder() {
         frame->height = encodedHeight;
         Check(av_frame_get_buffer(frame.get(), 0), "making a frame");
         // Same size: only the pixel format changes (RGB orders exactly).
-        const int flags = row->pixelFormat == AV_PIX_FMT_YUV420P ? SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP
-                                                                 : SWS_POINT;
+        const int flags =
+            row->pixelFormat == AV_PIX_FMT_YUV420P ? SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP : SWS_POINT;
         scaler.reset(sws_getContext(encodedWidth, encodedHeight, AV_PIX_FMT_BGR24, encodedWidth, encodedHeight,
                                     row->pixelFormat, flags, nullptr, nullptr, nullptr));
         if (!scaler) throw AnimationError("Cannot convert the frames to " + std::string(row->info.name));
         if (row->pixelFormat == AV_PIX_FMT_YUV420P) {
             // Full-range RGB in, BT.709 video-range YUV out.
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+            const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
             sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
         }
     }
 }
-
 
 // The frame as the encoder takes it: a size the codec cannot take is padded
 // by repeating the last column and row, never scaled or cropped.
@@ -585,7 +626,8 @@ void AnimationWriter::State::FixLastWebPDuration() {
     for (off_t at = 12; at + 8 <= info.st_size;) {
         std::uint8_t chunk[8 + 16] = {};
         readAt(chunk, 8, at);
-        const std::uint32_t size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<std::uint32_t>(chunk[7]) << 24;
+        const std::uint32_t size =
+            chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<std::uint32_t>(chunk[7]) << 24;
         if (std::memcmp(chunk, "ANMF", 4) == 0 && size >= 16) {
             readAt(chunk + 8, 16, at + 8);
             lastDuration = chunk[20] | chunk[21] << 8 | chunk[22] << 16;
@@ -629,12 +671,13 @@ void AnimationWriter::AddFrame(const FastDIB& picture) {
     State& s = *state_;
     if (s.done || !s.file) throw AnimationError("The animation is already finished");
     if (picture.Width() != s.options.width || picture.Height() != s.options.height)
-        throw AnimationError("Every frame of an animation has the same size: " +
-                             SizeText(s.options.width, s.options.height) + " pixels, not " +
-                             SizeText(picture.Width(), picture.Height()));
+        throw AnimationError(
+            "Every frame of an animation has the same size: " + SizeText(s.options.width, s.options.height) +
+            " pixels, not " + SizeText(picture.Width(), picture.Height()));
     if (s.row->passes == 2) {
         s.FillInput(picture);
-        s.Check(av_buffersrc_add_frame_flags(s.source, s.input.get(), AV_BUFFERSRC_FLAG_KEEP_REF), "looking at a frame");
+        s.Check(av_buffersrc_add_frame_flags(s.source, s.input.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
+                "looking at a frame");
         if (s.pass == 1) s.PullFiltered(false);
     } else {
         s.Convert(picture);

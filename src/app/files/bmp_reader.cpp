@@ -114,8 +114,8 @@ BmpHeader ReadHeader(const FileBytes& file, const PictureLimits& limits) {
         planes = file.U16(22);
         h.bitCount = file.U16(24);
         paletteEntryBytes = 3;
-    } else if (headerBytes == 16 || headerBytes == 40 || headerBytes == 52 || headerBytes == 56 ||
-               headerBytes == 64 || headerBytes == 108 || headerBytes == 124) {
+    } else if (headerBytes == 16 || headerBytes == 40 || headerBytes == 52 || headerBytes == 56 || headerBytes == 64 ||
+               headerBytes == 108 || headerBytes == 124) {
         // 40, 52 and 56 are Windows' info headers (v1 to v3), 108 and 124 v4
         // and v5; 16 and 64 are OS/2's second header, short and full, whose
         // compression values from 3 on mean other things than Windows'.

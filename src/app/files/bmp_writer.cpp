@@ -23,7 +23,8 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodeBmp(const FastDIB& picture) {
-    if (picture.Width() <= 0 || picture.Height() <= 0) throw PictureError("The picture is empty; there is nothing to save");
+    if (picture.Width() <= 0 || picture.Height() <= 0)
+        throw PictureError("The picture is empty; there is nothing to save");
     const std::uint64_t rowBytes = static_cast<std::uint64_t>(FastDIB::RowBytesFor(picture.Width()));
     const std::uint64_t pixelBytes = rowBytes * static_cast<std::uint64_t>(picture.Height());
     if (pixelBytes > std::numeric_limits<std::uint32_t>::max() - kHeadersBytes)
@@ -34,12 +35,12 @@ std::vector<std::uint8_t> EncodeBmp(const FastDIB& picture) {
     h[0] = 'B';
     h[1] = 'M';
     PutU32(h + 2, static_cast<std::uint32_t>(file.size()));
-    PutU32(h + 10, kHeadersBytes);                      // where the pixels start
-    PutU32(h + 14, 40);                                 // information header size
+    PutU32(h + 10, kHeadersBytes);  // where the pixels start
+    PutU32(h + 14, 40);             // information header size
     PutU32(h + 18, static_cast<std::uint32_t>(picture.Width()));
     PutU32(h + 22, static_cast<std::uint32_t>(picture.Height()));  // positive: rows bottom-up
-    PutU16(h + 26, 1);                                  // planes
-    PutU16(h + 28, 24);                                 // bits per pixel
+    PutU16(h + 26, 1);                                             // planes
+    PutU16(h + 28, 24);                                            // bits per pixel
     PutU32(h + 34, static_cast<std::uint32_t>(pixelBytes));
     // Compression (none), resolution and palette counts stay 0.
 

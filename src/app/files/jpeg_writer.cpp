@@ -23,7 +23,7 @@ struct JpegEncoder {
     jpeg_destination_mgr destination{};
     std::uint8_t* buffer = nullptr;  // malloc'd; grows by doubling
     std::size_t capacity = 0;
-    std::size_t size = 0;  // bytes written, known once compression has finished
+    std::size_t size = 0;                       // bytes written, known once compression has finished
     const std::uint8_t* const* rows = nullptr;  // the picture's BGR rows, top-down
     std::uint8_t* rgbRow = nullptr;
     JSAMPROW target = nullptr;
@@ -99,12 +99,14 @@ bool Compress(JpegEncoder* encoder, int width, int height, int quality) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodeJpeg(const FastDIB& picture, int quality) {
-    if (picture.Width() <= 0 || picture.Height() <= 0) throw PictureError("The picture is empty; there is nothing to save");
+    if (picture.Width() <= 0 || picture.Height() <= 0)
+        throw PictureError("The picture is empty; there is nothing to save");
     JpegEncoder encoder;
     std::vector<std::uint8_t> rgbRow(static_cast<std::size_t>(picture.Width()) * 3);
     encoder.rows = picture.Rows();
     encoder.rgbRow = rgbRow.data();
-    if (!Compress(&encoder, picture.Width(), picture.Height(), quality)) throw PictureError(JpegErrorText(encoder.errors));
+    if (!Compress(&encoder, picture.Width(), picture.Height(), quality))
+        throw PictureError(JpegErrorText(encoder.errors));
     return {encoder.buffer, encoder.buffer + encoder.size};
 }
 

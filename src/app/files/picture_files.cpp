@@ -86,9 +86,12 @@ FastDIB LoadPictureFile(const std::string& path) {
     const PictureKind kind = PictureKindOf(path);
     const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
     switch (kind) {
-        case PictureKind::Jpeg: return DecodeJpeg(bytes);
-        case PictureKind::Png: return DecodePng(bytes);
-        case PictureKind::Bmp: break;
+        case PictureKind::Jpeg:
+            return DecodeJpeg(bytes);
+        case PictureKind::Png:
+            return DecodePng(bytes);
+        case PictureKind::Bmp:
+            break;
     }
     return DecodeBmp(bytes);
 }

@@ -9,8 +9,7 @@ namespace ondulix {
 
 enum class PictureKind { Jpeg, Bmp, Png };
 
-inline constexpr char kNoPictureExtension[] =
-    "The file name has no picture extension (.png, .jpg, .jpeg or .bmp)";
+inline constexpr char kNoPictureExtension[] = "The file name has no picture extension (.png, .jpg, .jpeg or .bmp)";
 
 // The kind of picture file a name stands for, by the extension of its last
 // part compared without regard to case: "jpg" and "jpeg" JPEG, "bmp" BMP,

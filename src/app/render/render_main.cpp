@@ -142,14 +142,14 @@ int RenderAnimation(const RenderOptions& options, const ControlPanel& panel, con
     Progress progress;
     std::signal(SIGINT, [](int) { g_interrupted = 1; });
     FramesFrom source(*frames, options.first);
-    const bool written = WriteAnimation(options.out, animation, source, count,
-                                        [&](std::int64_t done, std::int64_t total) {
-                                            // The last pass is the one the file keeps.
-                                            const std::int64_t frame = done - (total - count);
-                                            if (frame >= 1) log.Write(options.first + frame - 1, frames->Controls());
-                                            progress.Frame(done, total);
-                                            return g_interrupted == 0;
-                                        });
+    const bool written =
+        WriteAnimation(options.out, animation, source, count, [&](std::int64_t done, std::int64_t total) {
+            // The last pass is the one the file keeps.
+            const std::int64_t frame = done - (total - count);
+            if (frame >= 1) log.Write(options.first + frame - 1, frames->Controls());
+            progress.Frame(done, total);
+            return g_interrupted == 0;
+        });
     if (!written) {
         std::cerr << "ondulix-render: interrupted; " << options.out << " was not written\n";
         return 130;
@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.raw && isatty(STDOUT_FILENO) == 1) {
-        std::cerr << "ondulix-render: --raw writes binary frames; pipe them into a program or redirect them to a file\n";
+        std::cerr
+            << "ondulix-render: --raw writes binary frames; pipe them into a program or redirect them to a file\n";
         return 2;
     }
     try {

@@ -23,15 +23,18 @@ std::vector<Field> Fields(const std::string& pattern) {
         Field f;
         f.begin = i++;
         for (; i < pattern.size() && (pattern[i] == '0' || pattern[i] == '-'); ++i) {
-            if (pattern[i] == '0') f.zeroPad = true;
-            else f.leftAlign = true;
+            if (pattern[i] == '0')
+                f.zeroPad = true;
+            else
+                f.leftAlign = true;
         }
         for (; i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9'; ++i) {
             f.width = f.width * 10 + (pattern[i] - '0');
             if (f.width > 64) throw UsageError("The frame number field of --out is too wide");
         }
         if (i >= pattern.size() || (pattern[i] != 'd' && pattern[i] != 'i' && pattern[i] != 'u'))
-            throw UsageError("--out takes a file name with one %d field for the frame number, such as frames/f%04d.bmp");
+            throw UsageError(
+                "--out takes a file name with one %d field for the frame number, such as frames/f%04d.bmp");
         f.end = i + 1;
         fields.push_back(f);
     }
@@ -94,25 +97,40 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
             return args[++i];
         };
-        if (arg == "--help" || arg == "-h") o.help = true;
-        else if (arg == "--version") o.version = true;
-        else if (arg == "--settings") o.settings = value();
-        else if (arg == "--view") o.view = value();
-        else if (arg == "--buffer") o.buffer = value();
-        else if (arg == "--frames") o.frames = WholeNumber(arg, value(), 1, 100000000);
-        else if (arg == "--loop") o.loop = true;
-        else if (arg == "--out") o.out = value();
-        else if (arg == "--raw") o.raw = true;
-        else if (arg == "--log") o.log = value();
-        else if (arg == "--quality") o.quality = static_cast<int>(WholeNumber(arg, value(), 1, 100));
-        else if (arg == "--loop-count") o.loopCount = static_cast<int>(WholeNumber(arg, value(), 0, 65535));
-        else if (arg == "--first") o.first = WholeNumber(arg, value(), 1, 1000000000);
+        if (arg == "--help" || arg == "-h")
+            o.help = true;
+        else if (arg == "--version")
+            o.version = true;
+        else if (arg == "--settings")
+            o.settings = value();
+        else if (arg == "--view")
+            o.view = value();
+        else if (arg == "--buffer")
+            o.buffer = value();
+        else if (arg == "--frames")
+            o.frames = WholeNumber(arg, value(), 1, 100000000);
+        else if (arg == "--loop")
+            o.loop = true;
+        else if (arg == "--out")
+            o.out = value();
+        else if (arg == "--raw")
+            o.raw = true;
+        else if (arg == "--log")
+            o.log = value();
+        else if (arg == "--quality")
+            o.quality = static_cast<int>(WholeNumber(arg, value(), 1, 100));
+        else if (arg == "--loop-count")
+            o.loopCount = static_cast<int>(WholeNumber(arg, value(), 0, 65535));
+        else if (arg == "--first")
+            o.first = WholeNumber(arg, value(), 1, 1000000000);
         else if (arg == "--fps") {
             o.fps = ParseFrameRate(value());
-            if (!o.fps) throw UsageError("--fps takes a frame rate above 0 and up to 1000, such as 25, 29.97 or 30000/1001");
-        }
-        else if (arg == "--threads") o.threads = static_cast<int>(WholeNumber(arg, value(), 1, 256));
-        else throw UsageError("Unknown option " + arg);
+            if (!o.fps)
+                throw UsageError("--fps takes a frame rate above 0 and up to 1000, such as 25, 29.97 or 30000/1001");
+        } else if (arg == "--threads")
+            o.threads = static_cast<int>(WholeNumber(arg, value(), 1, 256));
+        else
+            throw UsageError("Unknown option " + arg);
     }
     if (o.help || o.version) return o;
     if (o.frames.has_value() == o.loop) throw UsageError("Give either --frames N or --loop");
@@ -120,7 +138,8 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     o.animation = AnimationFormatOf(o.out);
     if (!o.out.empty() && !o.animation) CheckFramePattern(o.out);
     if (!o.animation && (o.fps || o.loopCount != 0))
-        throw UsageError("--fps and --loop-count are for animation files (--out anim.gif, .mp4, .webm, .webp or .apng)");
+        throw UsageError(
+            "--fps and --loop-count are for animation files (--out anim.gif, .mp4, .webm, .webp or .apng)");
     return o;
 }
 

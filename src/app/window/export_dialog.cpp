@@ -88,14 +88,18 @@ bool AskUser(QWidget* parent, ExportChoice& choice, const ExportDefaults& defaul
     rate->setText(defaultRate ? RateText(*defaultRate) : QStringLiteral("25"));
     const auto seconds = [&](std::int64_t n) {
         const auto r = ParseFrameRate(rate->text().trimmed().toStdString());
-        return r ? QString::number(static_cast<double>(n) / r->Value(), 'f', 2) + QStringLiteral(" s") : QStringLiteral("? s");
+        return r ? QString::number(static_cast<double>(n) / r->Value(), 'f', 2) + QStringLiteral(" s")
+                 : QStringLiteral("? s");
     };
     const auto updateLoop = [&] {
         if (defaults.period) {
-            loop->setText(QStringLiteral("One seamless loop: %1 frames, %2").arg(*defaults.period).arg(seconds(*defaults.period)));
+            loop->setText(QStringLiteral("One seamless loop: %1 frames, %2")
+                              .arg(*defaults.period)
+                              .arg(seconds(*defaults.period)));
         } else {
-            loop->setText(QStringLiteral("One seamless loop: not available, the animation does not repeat within %1 frames")
-                              .arg(defaults.periodLimit));
+            loop->setText(
+                QStringLiteral("One seamless loop: not available, the animation does not repeat within %1 frames")
+                    .arg(defaults.periodLimit));
         }
     };
     updateLoop();
@@ -129,14 +133,15 @@ bool AskUser(QWidget* parent, ExportChoice& choice, const ExportDefaults& defaul
             quality->setEnabled(!info.lossless);
             loops->setEnabled(info.loops);
         } else if (IsNumberedFrames(path)) {
-            kind->setText(QStringLiteral("Numbered frames: %1, ...")
-                              .arg(QString::fromStdString(NumberedFrameName(path, 1))));
+            kind->setText(
+                QStringLiteral("Numbered frames: %1, ...").arg(QString::fromStdString(NumberedFrameName(path, 1))));
             quality->setValue(100);
             quality->setEnabled(Extension(path) == "jpg" || Extension(path) == "jpeg");
             loops->setEnabled(false);
         } else {
-            kind->setText(QStringLiteral("The extension chooses the format: .gif, .mp4, .webm, .webp, .apng, "
-                                         "or .png, .jpg, .bmp for numbered frames"));
+            kind->setText(
+                QStringLiteral("The extension chooses the format: .gif, .mp4, .webm, .webp, .apng, "
+                               "or .png, .jpg, .bmp for numbered frames"));
         }
     };
     QObject::connect(file, &QLineEdit::textChanged, &dialog, updateKind);
@@ -146,7 +151,8 @@ bool AskUser(QWidget* parent, ExportChoice& choice, const ExportDefaults& defaul
         save.setAcceptMode(QFileDialog::AcceptSave);
         save.setNameFilter(Filters());
         save.setDefaultSuffix(QStringLiteral("gif"));
-        if (save.exec() == QDialog::Accepted && !save.selectedFiles().isEmpty()) file->setText(save.selectedFiles().front());
+        if (save.exec() == QDialog::Accepted && !save.selectedFiles().isEmpty())
+            file->setText(save.selectedFiles().front());
     });
     updateKind();
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
@@ -154,8 +160,9 @@ bool AskUser(QWidget* parent, ExportChoice& choice, const ExportDefaults& defaul
         QString problem;
         const auto r = ParseFrameRate(rate->text().trimmed().toStdString());
         if (!AnimationFormatOf(path) && !IsNumberedFrames(path))
-            problem = QStringLiteral("Choose a file ending in .gif, .mp4, .webm, .webp or .apng, or in .png, .jpg or .bmp "
-                                     "for numbered frames");
+            problem = QStringLiteral(
+                "Choose a file ending in .gif, .mp4, .webm, .webp or .apng, or in .png, .jpg or .bmp "
+                "for numbered frames");
         else if (!r)
             problem = QStringLiteral("The frame rate is a number above 0 and up to 1000, such as 25, 29.97 or 1000/33");
         if (!problem.isEmpty()) {

@@ -23,7 +23,7 @@ class TfMain;
 struct ExportDefaults {
     std::optional<std::int64_t> period;  // frames of one seamless loop, when within the limit
     std::int64_t periodLimit = 0;
-    std::int32_t interval = 0;           // the preview's step interval, milliseconds
+    std::int32_t interval = 0;  // the preview's step interval, milliseconds
     int width = 0, height = 0;
 };
 

@@ -113,7 +113,8 @@ void FitTabs(QTabWidget* pages) {
         return width;
     };
     for (bool fits = false; !fits;) {
-        for (style->margin = 12; style->margin >= 6 && !fits; style->margin -= 2) fits = needed(font, style->margin) <= room;
+        for (style->margin = 12; style->margin >= 6 && !fits; style->margin -= 2)
+            fits = needed(font, style->margin) <= room;
         if (fits) style->margin += 2;
         if (fits || font.pixelSize() <= 8) break;
         font.setPixelSize(font.pixelSize() - 1);
@@ -375,7 +376,8 @@ void TfMain::BuildMenus() {
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
     item(view, Preview1, "Preview1", QStringLiteral("&Preview"), QKeySequence(Qt::Key_F5), &TfMain::bAnimateClick);
-    item(view, Stop1, "Stop1", QStringLiteral("&Stop"), QKeySequence(Qt::SHIFT | Qt::Key_F5), &TfMain::bStopAnimateClick);
+    item(view, Stop1, "Stop1", QStringLiteral("&Stop"), QKeySequence(Qt::SHIFT | Qt::Key_F5),
+         &TfMain::bStopAnimateClick);
     // Esc stops too; it does nothing while no preview runs, as Stop does.
     Stop1->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F5), QKeySequence(Qt::Key_Escape)});
     view->addSeparator();
@@ -438,9 +440,9 @@ void TfMain::SetTabOrders() {
     }
 
     previous = nullptr;
-    for (QWidget* w : std::initializer_list<QWidget*>{pImg, bAnimate, bStopAnimate, pFX, GroupBox1, bTileDraw,
-                                                      Field(FieldId::fxInterval), bReset, pBfr, bSwap,
-                                                      Box(BoxId::cbBfrShow)})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{pImg, bAnimate, bStopAnimate, pFX, GroupBox1, bTileDraw,
+                                         Field(FieldId::fxInterval), bReset, pBfr, bSwap, Box(BoxId::cbBfrShow)})
         chain(w);
 }
 
@@ -660,9 +662,7 @@ void TfMain::WriteSettings(const QString& fileName) {
     WriteSettingsFile(fileName.toStdString(), CollectSettings(*this));
 }
 
-void TfMain::ReadSettings(const QString& fileName) {
-    ApplySettings(*this, ReadSettingsLines(fileName.toStdString()));
-}
+void TfMain::ReadSettings(const QString& fileName) { ApplySettings(*this, ReadSettingsLines(fileName.toStdString())); }
 
 void TfMain::OpenFile(const QString& fileName) {
     Guard([&] {
@@ -686,7 +686,8 @@ void TfMain::SaveSettings1Click() {
 // --- Dropped files -----------------------------------------------------------------
 
 TfMain::DropTarget TfMain::DropTargetFor(const QString& fileName, const QPoint& globalPos) const {
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("onx"), Qt::CaseInsensitive) == 0) return DropTarget::Settings;
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("onx"), Qt::CaseInsensitive) == 0)
+        return DropTarget::Settings;
     const auto over = [&](const QWidget* frame) {
         return frame->isVisible() && frame->rect().contains(frame->mapFromGlobal(globalPos));
     };
@@ -705,9 +706,14 @@ void TfMain::DropFile(const QString& fileName, const QPoint& globalPos) {
                 Guard([&] { ReadSettings(fileName); });
             }
             break;
-        case DropTarget::Viewer: Guard([&] { LoadViewerPicture(fileName); }); break;
-        case DropTarget::Buffer: Guard([&] { LoadBufferPicture(fileName); }); break;
-        case DropTarget::None: break;
+        case DropTarget::Viewer:
+            Guard([&] { LoadViewerPicture(fileName); });
+            break;
+        case DropTarget::Buffer:
+            Guard([&] { LoadBufferPicture(fileName); });
+            break;
+        case DropTarget::None:
+            break;
     }
 }
 
@@ -797,7 +803,9 @@ void TfMain::Exit1Click() { QCoreApplication::quit(); }
 
 std::string TfMain::FieldText(FieldId field) const { return Field(field)->text().toStdString(); }
 
-void TfMain::SetFieldText(FieldId field, const std::string& text) { Field(field)->setText(QString::fromStdString(text)); }
+void TfMain::SetFieldText(FieldId field, const std::string& text) {
+    Field(field)->setText(QString::fromStdString(text));
+}
 
 bool TfMain::BoxChecked(BoxId box) const { return Box(box)->isChecked(); }
 
@@ -810,7 +818,9 @@ void TfMain::SetValueLabel(LabelId label, const std::string& caption) {
 
 int TfMain::SpinValue(int effect) const { return se[static_cast<std::size_t>(effect - 1)]->value(); }
 
-std::string TfMain::SpinText(int effect) const { return se[static_cast<std::size_t>(effect - 1)]->text().toStdString(); }
+std::string TfMain::SpinText(int effect) const {
+    return se[static_cast<std::size_t>(effect - 1)]->text().toStdString();
+}
 
 void TfMain::SetSpinValue(int effect, int value) { se[static_cast<std::size_t>(effect - 1)]->setValue(value); }
 

@@ -2,8 +2,6 @@
 
 namespace ondulix {
 
-NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent) {
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-}
+NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent) { setAlignment(Qt::AlignRight | Qt::AlignVCenter); }
 
 }  // namespace ondulix

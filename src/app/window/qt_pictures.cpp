@@ -28,8 +28,6 @@ QImage ToImage(const FastDIB& dib) {
     return image;
 }
 
-SurfaceView SurfaceOf(QImage& image) {
-    return {image.bits(), image.width(), image.height(), image.bytesPerLine()};
-}
+SurfaceView SurfaceOf(QImage& image) { return {image.bits(), image.width(), image.height(), image.bytesPerLine()}; }
 
 }  // namespace ondulix

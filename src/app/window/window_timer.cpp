@@ -12,8 +12,10 @@ WindowTimer::WindowTimer(QObject* parent) : QObject(parent) {
 
 void WindowTimer::SetEnabled(bool enabled) {
     enabled_ = enabled;
-    if (!enabled_) timer_.stop();
-    else if (!inTick_) Arm();
+    if (!enabled_)
+        timer_.stop();
+    else if (!inTick_)
+        Arm();
 }
 
 void WindowTimer::SetInterval(std::uint32_t milliseconds) {
