@@ -45,9 +45,12 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
     // The displacements depend on the column or the row alone: W + H sines, not W x H.
     const std::vector<std::int32_t> dy = fx::SineShiftTable(w, d1, upDown);
     const std::vector<std::int32_t> dx = fx::SineShiftTable(h, d2, leftRight);
-    const auto [minDy, maxDy] = std::minmax_element(dy.begin(), dy.end());
+    // Plain values rather than a structured binding: the row loop's lambda
+    // captures them, which clang 14 does not allow for bindings.
+    const auto [lowest, highest] = std::minmax_element(dy.begin(), dy.end());
+    const std::int32_t minDy = *lowest, maxDy = *highest;
     const bool rowsStill = std::all_of(dx.begin(), dx.end(), [](std::int32_t s) { return s == 0; });
-    if (*minDy == 0 && *maxDy == 0 && rowsStill) return;
+    if (minDy == 0 && maxDy == 0 && rowsStill) return;
 
     const FastDIB source = fx::GatherCopy(frame, workers);
     // Output pixel x of row y is pixel x + dx(y) of source row y + dy(x); the
@@ -78,7 +81,7 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
             const auto rowOf = [&](std::int32_t shift) {
                 return source.Row(static_cast<int>(fx::WrapOnce(std::int64_t{y} + shift, h)));
             };
-            if (std::int64_t{y} + *minDy >= 0 && std::int64_t{y} + *maxDy <= h - 1) {
+            if (std::int64_t{y} + minDy >= 0 && std::int64_t{y} + maxDy <= h - 1) {
                 const std::uint8_t* base = source.Row(y);
                 fx::MoveSpans(out, first, cut, wide, [&](const fx::Span& sp) { return base + sp.src + before; });
                 if (cut != right) {
