@@ -92,45 +92,84 @@ inline void MoveSpans(std::uint8_t* out, const Span* first, const Span* last, co
     }
 }
 
-// A row's columns turned by their own vertical shift: pixel x of an output
-// row is pixel x of the source row `from - shift(x)`, brought back into the
-// picture by one wrap. Made once per call; used for every row. The shifts lie
-// within the picture's height.
+// Columns turned by their own vertical shift: pixel x of output row y is
+// pixel x of source row `rowOf(y) - shift(x)`, brought back into the picture
+// by one wrap. Made once per call; used for every row. The shifts lie within
+// the picture's height.
+//
+// Rows are moved in tiles of a few dozen rows, and each tile a band of columns
+// at a time, down the tile's rows before the next band: within a band every
+// span reads its source with one fixed stride from row to row, which the
+// hardware prefetchers follow, where a whole row at a time reads from up to
+// 2 * amount + 1 scattered source rows and waits on memory. A span's spare
+// bytes land on the next band's pixels of the same row, which are written
+// later.
 class ColumnShifts {
 public:
     ColumnShifts(const std::vector<std::int32_t>& shifts, const FastDIB& source)
-        : source_(source),
-          w_(static_cast<int>(shifts.size())),
-          spans_(SpansOfEqualShift(shifts, -std::ptrdiff_t{source.RowBytes()})) {
-        const auto [low, high] = std::minmax_element(shifts.begin(), shifts.end());
-        minShift_ = low == shifts.end() ? 0 : *low;
-        maxShift_ = high == shifts.end() ? 0 : *high;
-        wide_ = WideSpans(spans_, w_);
+        : source_(source), spans_(SpansOfEqualShift(shifts, -std::ptrdiff_t{source.RowBytes()})) {
+        wide_ = WideSpans(spans_, static_cast<int>(shifts.size()));
+        for (std::size_t i = 0; i < spans_.size();) {
+            Band band{i, i, spans_[i].shift, spans_[i].shift};
+            const std::int32_t start = spans_[i].dst;
+            for (; i < spans_.size() && spans_[i].dst - start < kBandBytes; ++i) {
+                band.minShift = std::min(band.minShift, spans_[i].shift);
+                band.maxShift = std::max(band.maxShift, spans_[i].shift);
+            }
+            band.last = i;
+            bands_.push_back(band);
+        }
     }
 
-    // Fills out (a row of w pixels) from source rows near `from`, which lies in
-    // [0, h); h is the picture's height (without a GatherBuffer's spare rows).
-    void MoveRow(std::uint8_t* out, int from, int h) const {
-        const Span* first = spans_.data();
-        const Span* last = first + spans_.size();
-        if (std::int64_t{from} - maxShift_ >= 0 && std::int64_t{from} - minShift_ <= h - 1) {
-            // No column needs a wrap: every span is at a fixed distance from row `from`.
-            const std::uint8_t* base = source_.Row(from);
-            MoveSpans(out, first, last, first + wide_, [base](const Span& s) { return base + s.src; });
-        } else {
-            MoveSpans(out, first, last, first + wide_, [&](const Span& s) {
-                return source_.Row(static_cast<int>(WrapOnce(std::int64_t{from} - s.shift, h))) + s.dst;
-            });
+    // Fills rows [begin, end) of out (rows of w pixels) from source rows near
+    // rowOf(y), which lies in [0, h); h is the picture's height (without a
+    // GatherBuffer's spare rows).
+    template <typename RowOf>
+    void MoveRows(FastDIB& out, int begin, int end, int h, const RowOf& rowOf) const {
+        for (int tile = begin; tile < end; tile += kTileRows) {
+            const int tileEnd = std::min(end, tile + kTileRows);
+            for (const Band& band : bands_) MoveBand(out, band, tile, tileEnd, h, rowOf);
         }
     }
 
 private:
+    // About four cache lines of output: few enough spans that their source
+    // streams all stay in flight.
+    static constexpr std::int32_t kBandBytes = 256;
+    // Rows taken down one band before the next: enough for the prefetchers to
+    // lock on, few enough that the lines a band shares with the next are still
+    // in the cache when the next one comes.
+    static constexpr int kTileRows = 64;
+
+    struct Band {
+        std::size_t first, last;  // spans [first, last)
+        std::int32_t minShift, maxShift;
+    };
+
+    template <typename RowOf>
+    void MoveBand(FastDIB& out, const Band& band, int begin, int end, int h, const RowOf& rowOf) const {
+        const Span* wide = spans_.data() + wide_;
+        const Span* first = spans_.data() + band.first;
+        const Span* last = spans_.data() + band.last;
+        for (int y = begin; y < end; ++y) {
+            const int from = rowOf(y);
+            std::uint8_t* row = out.Row(y);
+            if (std::int64_t{from} - band.maxShift >= 0 && std::int64_t{from} - band.minShift <= h - 1) {
+                // No column of the band needs a wrap: every span is at a fixed distance from row `from`.
+                const std::uint8_t* base = source_.Row(from);
+                MoveSpans(row, first, last, wide, [base](const Span& s) { return base + s.src; });
+            } else {
+                MoveSpans(row, first, last, wide, [&](const Span& s) {
+                    return source_.Row(static_cast<int>(WrapOnce(std::int64_t{from} - s.shift, h))) + s.dst;
+                });
+            }
+        }
+    }
+
     const FastDIB& source_;
-    int w_;
     std::vector<Span> spans_;
+    std::vector<Band> bands_;
     std::size_t wide_ = 0;
-    std::int32_t minShift_ = 0;
-    std::int32_t maxShift_ = 0;
 };
 
 // Pixels [begin, end) of a row of w pixels, out pointing at its pixel 0:

@@ -9,7 +9,7 @@
 namespace ondulix::fx {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-inline bool UseSimd() { return std::getenv("ONDULIX_NO_SIMD") == nullptr; }
+inline bool UseSimd() { return __builtin_cpu_supports("ssse3") && std::getenv("ONDULIX_NO_SIMD") == nullptr; }
 inline bool UseAvx2() { return __builtin_cpu_supports("avx2") && UseSimd(); }
 #else
 inline bool UseSimd() { return false; }

@@ -32,7 +32,7 @@ void SineWaveUpDown(FastDIB& frame, std::int32_t amount, float peaks, RowWorkers
     // Output pixel x of row y is pixel x of source row y - dy(x).
     const fx::ColumnShifts columns(dy, source);
     fx::ForRows(workers, h, [&](std::int32_t begin, std::int32_t end) {
-        for (int y = begin; y < end; ++y) columns.MoveRow(frame.Row(y), y, h);
+        columns.MoveRows(frame, begin, end, h, [](int y) { return y; });
     });
 }
 

@@ -109,6 +109,23 @@ TEST(QuibSwizzleTest, MatchesTheLiteralStepsBitForBit) {
     }
 }
 
+// The fold moves pixels eight at a time where it can: every width around the
+// edges of those blocks, on a frame whose last row ends its memory, so that a
+// read or write past a row shows (under the address sanitizer too).
+TEST(QuibSwizzleTest, EveryWidthAroundTheFoldBlocksMatchesTheLiteralSteps) {
+    for (int w = 1; w <= 50; ++w) {
+        const FastDIB before = Picture(w, 2);
+        for (const std::int32_t amount : {0, 3}) {
+            SCOPED_TRACE(::testing::Message() << "width " << w << " amount " << amount);
+            FastDIB expected = Copy(before);
+            reference::QuibSwizzle(expected, amount);
+            FastDIB actual = Copy(before);
+            QuibSwizzle(actual, amount);
+            ASSERT_TRUE(SameFrame(actual, expected));
+        }
+    }
+}
+
 TEST(QuibSwizzleTest, EmptyFrameIsLeftAlone) {
     FastDIB frame;
     EXPECT_EQ(Outcome([&] { QuibSwizzle(frame, 10); }), kReturned);
