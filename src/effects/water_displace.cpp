@@ -10,15 +10,22 @@
 //
 // The map's largest channel takes 256 values, so the shift of every pixel is
 // one of 256 per axis and parity of the position (see AxisShifts); the routine
-// looks indices up instead of rounding and dividing per pixel.
+// looks indices up instead of rounding and dividing per pixel. Per output row
+// it makes a table, by parity of the column and level, of where in the source
+// the fetched pixel's row starts plus the column's shift; a pixel is then its
+// table entry plus three times its column, less a row's bytes where the column
+// wraps: one table read, one four-byte read and one four-byte write a pixel.
+// (Gathering eight pixels at a time with AVX2 was slower than that on the
+// machines measured, so the vector code makes the tables and the levels.)
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "effects/effect_math.h"
 #include "effects/effects.h"
-#include "effects/fetch_wrap.h"
 #include "effects/pixel_gather.h"
 #include "effects/resampled_copy.h"
 #include "effects/row_workers.h"
@@ -26,6 +33,7 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#define ONDULIX_WATER_X86 1
 #endif
 
 namespace ondulix {
@@ -45,6 +53,45 @@ std::int64_t RoundedShift(std::int32_t amount, float b, std::int32_t k) {
 
 // ---- The schedule -------------------------------------------------------------
 
+// The wrapped index of Wrap32(p + a) for every p in [0, n), without a
+// division: the arithmetic of fx::WrapLine, with its three numbers in the open
+// so that a vector of levels can read them side by side. p + a meets at most
+// one multiple of 2^31; before it (p < split) the index is (p + before) mod n,
+// from there on (p + after) mod n, with before and after in [0, n), so one
+// subtraction of n at most. split is n when there is no such multiple.
+struct LineOfShifts {
+    std::int32_t split;
+    std::int32_t before;
+    std::int32_t after;
+};
+
+// The residue for the stretch [j * 2^31, (j + 1) * 2^31): Wrap32 subtracts
+// k * 2^32 there, and the values are negative exactly when j is odd (a
+// negative c lands on the floor modulo of c - 1).
+std::int32_t StretchResidue(std::int64_t a, std::int64_t j, std::int32_t n) {
+    const bool negative = (j & 1) != 0;
+    const std::int64_t k = negative ? (j + 1) / 2 : j / 2;
+    const std::int64_t shifted = a - k * (std::int64_t{1} << 32) - (negative ? 1 : 0);
+    const std::int64_t r = shifted % n;
+    return static_cast<std::int32_t>(r < 0 ? r + n : r);
+}
+
+// a is any shift with |a| < 2^62, n > 0.
+LineOfShifts MakeLine(std::int64_t a, std::int32_t n) {
+    constexpr std::int64_t kHalf = std::int64_t{1} << 31;
+    const std::int64_t j = a >= 0 ? a / kHalf : -((-a + kHalf - 1) / kHalf);  // floor(a / 2^31)
+    const std::int64_t toNext = (j + 1) * kHalf - a;                          // in (0, 2^31]
+    return {toNext < n ? static_cast<std::int32_t>(toNext) : n, StretchResidue(a, j, n), StretchResidue(a, j + 1, n)};
+}
+
+// p in [0, n). Unsigned, because p + residue reaches 2n - 2, which need not fit
+// an int32 for n above 2^30.
+inline std::int32_t OnLine(std::int32_t split, std::int32_t before, std::int32_t after, std::int32_t n,
+                           std::int32_t p) {
+    const std::uint32_t i = static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(p < split ? before : after);
+    return static_cast<std::int32_t>(i >= static_cast<std::uint32_t>(n) ? i - static_cast<std::uint32_t>(n) : i);
+}
+
 // The fetched index along one axis, for every level and position.
 //
 // Round(amount * b + k) depends on k only through k itself and its parity.
@@ -55,44 +102,121 @@ std::int64_t RoundedShift(std::int32_t amount, float b, std::int32_t k) {
 // mantissa. Rounding half to even commutes with adding an even integer, so for
 // k = 2q + parity, Round(P + k) = k + (Round(P + parity) - parity): a fixed
 // offset per level and parity. The 32-bit store and the wrap then depend on
-// position + amount + offset alone, which WrapLine maps without a division.
-class AxisShifts {
-public:
-    AxisShifts(std::int32_t amount, std::int32_t n) : amount_(amount) {
+// position + amount + offset alone: a LineOfShifts per level and parity.
+// The numbers are kept by parity, then level.
+struct AxisShifts {
+    AxisShifts(std::int32_t amount, std::int32_t n) : amount(amount), n(n) {
         for (int level = 0; level < 256; ++level) {
             const float b = Brightness(static_cast<std::uint8_t>(level));
             for (int parity = 0; parity < 2; ++parity) {
                 const std::int64_t offset = RoundedShift(amount, b, parity) - parity;
-                lines_[level][parity] = fx::WrapLine(std::int64_t{amount} + offset, n);  // |a| < 2^33
+                const LineOfShifts line = MakeLine(std::int64_t{amount} + offset, n);  // |a| < 2^33
+                split[parity][level] = line.split;
+                before[parity][level] = line.before;
+                after[parity][level] = line.after;
             }
         }
     }
 
-    std::int32_t operator()(std::int32_t position, std::uint8_t level) const {
-        const unsigned parity = (static_cast<std::uint32_t>(position) + static_cast<std::uint32_t>(amount_)) & 1u;
-        return lines_[level][parity](position);
+    unsigned Parity(std::int32_t position) const {
+        return (static_cast<std::uint32_t>(position) + static_cast<std::uint32_t>(amount)) & 1u;
     }
 
-private:
-    std::int32_t amount_;
-    fx::WrapLine lines_[256][2];
+    std::int32_t operator()(std::int32_t position, std::uint8_t level) const {
+        const unsigned p = Parity(position);
+        return OnLine(split[p][level], before[p][level], after[p][level], n, position);
+    }
+
+    std::int32_t amount;
+    std::int32_t n;
+    alignas(32) std::int32_t split[2][256];
+    alignas(32) std::int32_t before[2][256];
+    alignas(32) std::int32_t after[2][256];
+};
+
+// The columns of one side of the column lines' splits, which every row
+// shares when the source's byte offsets fit 31 bits. On the front side (x
+// below every line's split) the column of level L and parity p is x + R with
+// R = before[p][L], less W from x > W - 1 - R on; on the back side (x at or
+// past every split) the same with R = after[p][L], or before[p][L] for a line
+// with no split.
+struct ColumnSide {
+    ColumnSide(const AxisShifts& columns, std::int32_t w, bool back) {
+        std::int32_t low = w;
+        std::int32_t high = 0;
+        for (int p = 0; p < 2; ++p) {
+            for (int level = 0; level < 256; ++level) {
+                const bool after = back && columns.split[p][level] < w;
+                const std::int32_t r = after ? columns.after[p][level] : columns.before[p][level];
+                bytes[p * 256 + level] = 3 * r;
+                lastBeforeWrap[p * 256 + level] = w - 1 - r;
+                low = std::min(low, r);
+                high = std::max(high, r);
+            }
+        }
+        noWrapBelow = w - high;
+        allWrapFrom = w - low;
+    }
+
+    alignas(32) std::int32_t bytes[512];           // 3R, by parity and level
+    alignas(32) std::int32_t lastBeforeWrap[512];  // W - 1 - R: the last column x that does not wrap
+    std::int32_t noWrapBelow;                      // no x below this wraps, whatever its level
+    std::int32_t allWrapFrom;                      // every x from here on wraps, whatever its level
+};
+
+// Both sides, and where they are: columns below frontEnd are on the front
+// side, those from backStart on on the back side, those between (where the
+// lines' splits lie) take the general path. A negative amount splits every line
+// where p + a crosses 0, a few columns into the row; only amounts near the
+// 32-bit limits put splits anywhere else.
+struct ColumnPlan {
+    ColumnPlan(const AxisShifts& columns, std::int32_t w) : front(columns, w, false), back(columns, w, true) {
+        frontEnd = w;
+        backStart = 0;
+        for (int p = 0; p < 2; ++p) {
+            for (int level = 0; level < 256; ++level) {
+                const std::int32_t split = columns.split[p][level];
+                frontEnd = std::min(frontEnd, split);
+                if (split < w) backStart = std::max(backStart, split);
+            }
+        }
+        backStart = std::max(backStart, frontEnd);
+    }
+
+    ColumnSide front;
+    ColumnSide back;
+    std::int32_t frontEnd;
+    std::int32_t backStart;
 };
 
 inline std::uint8_t Level(const std::uint8_t* pixel) { return std::max({pixel[0], pixel[1], pixel[2]}); }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef ONDULIX_WATER_X86
+// pshufb masks that pick channel c of 16 pixels out of the three 16-byte blocks
+// they span: byte i of channel c is byte 3i + c of the 48, in block (3i + c) / 16.
+struct ChannelMasks {
+    alignas(16) std::int8_t m[3][3][16];
+    constexpr ChannelMasks() : m{} {
+        for (int c = 0; c < 3; ++c) {
+            for (int block = 0; block < 3; ++block) {
+                for (int i = 0; i < 16; ++i) {
+                    const int at = 3 * i + c - 16 * block;
+                    m[c][block][i] = static_cast<std::int8_t>(at >= 0 && at < 16 ? at : -128);
+                }
+            }
+        }
+    }
+};
+constexpr ChannelMasks kChannelMasks;
+
 // Level of 16 pixels at a time: each channel's bytes gathered from the three
-// 16-byte blocks the pixels span, and the maximum taken. Returns how many
-// pixels it did; the caller does the rest.
+// 16-byte blocks, and the maximum taken. Returns how many pixels it did; the
+// caller does the rest.
 __attribute__((target("ssse3"))) int LevelsSsse3(const std::uint8_t* pixels, int count, std::uint8_t* levels) {
-    // Byte i of channel c is byte 3i + c of the 48; it lies in block (3i + c) / 16.
-    alignas(16) std::int8_t masks[3][3][16];
+    __m128i mask[3][3];
     for (int c = 0; c < 3; ++c) {
         for (int block = 0; block < 3; ++block) {
-            for (int i = 0; i < 16; ++i) {
-                const int at = 3 * i + c - 16 * block;
-                masks[c][block][i] = static_cast<std::int8_t>(at >= 0 && at < 16 ? at : -128);
-            }
+            mask[c][block] = _mm_load_si128(reinterpret_cast<const __m128i*>(kChannelMasks.m[c][block]));
         }
     }
     int x = 0;
@@ -103,26 +227,127 @@ __attribute__((target("ssse3"))) int LevelsSsse3(const std::uint8_t* pixels, int
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
         __m128i channel[3];
         for (int c = 0; c < 3; ++c) {
-            const auto mask = [&](int block) {
-                return _mm_load_si128(reinterpret_cast<const __m128i*>(masks[c][block]));
-            };
-            channel[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, mask(0)), _mm_shuffle_epi8(b, mask(1))),
-                                      _mm_shuffle_epi8(d, mask(2)));
+            channel[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, mask[c][0]), _mm_shuffle_epi8(b, mask[c][1])),
+                                      _mm_shuffle_epi8(d, mask[c][2]));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + x),
                          _mm_max_epu8(_mm_max_epu8(channel[0], channel[1]), channel[2]));
     }
     return x;
 }
+
+__attribute__((target("avx2"))) inline __m256i Load8(const std::int32_t* from) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+// The tables of one row for all 256 levels, eight at a time: the fetched row r
+// of each level (rowOf), and r * rowBytes + 3R for each parity, on the front
+// side (table[0, 512)) and on the back side (table[512, 1024)). The same
+// arithmetic as RowTable.
+__attribute__((target("avx2"))) void RowTableAvx2(const AxisShifts& rows, const ColumnPlan& plan, std::int32_t y,
+                                                  std::int32_t rowBytes, std::int32_t* rowOf, std::int32_t* table) {
+    const unsigned p = rows.Parity(y);
+    const __m256i yv = _mm256_set1_epi32(y);
+    const __m256i nv = _mm256_set1_epi32(rows.n);
+    const __m256i lastRow = _mm256_set1_epi32(rows.n - 1);
+    const __m256i stride = _mm256_set1_epi32(rowBytes);
+    for (int level = 0; level < 256; level += 8) {
+        // y < split takes before, else after; then one subtraction of n. Every
+        // value here is below 2^30 (the frame's bytes fit 31 bits), so signed
+        // comparisons serve.
+        const __m256i useBefore = _mm256_cmpgt_epi32(Load8(rows.split[p] + level), yv);
+        const __m256i residue =
+            _mm256_blendv_epi8(Load8(rows.after[p] + level), Load8(rows.before[p] + level), useBefore);
+        __m256i r = _mm256_add_epi32(yv, residue);
+        r = _mm256_sub_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(r, lastRow), nv));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rowOf + level), r);
+        const __m256i start = _mm256_mullo_epi32(r, stride);
+        for (int half = 0; half < 2; ++half) {
+            const int at = 256 * half + level;
+            _mm256_store_si256(reinterpret_cast<__m256i*>(table + at), _mm256_add_epi32(start, Load8(plan.front.bytes + at)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(table + 512 + at),
+                               _mm256_add_epi32(start, Load8(plan.back.bytes + at)));
+        }
+    }
+}
+
 #endif
 
 // The level of each of a row's count pixels.
 void RowLevels(const std::uint8_t* pixels, int count, std::uint8_t* levels) {
     int x = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef ONDULIX_WATER_X86
     if (fx::UseSimd()) x = LevelsSsse3(pixels, count, levels);
 #endif
     for (; x < count; ++x) levels[x] = Level(pixels + 3 * x);
+}
+
+// Pixels [from, to) of a row through the row's table, two at a time so that
+// each of the two parities keeps its own half of the table: the source byte
+// offset is the table entry plus 3x, less 3W where the column wraps. Wrap
+// says which columns wrap: none, those past lastBeforeWrap, or all. Each move
+// is a four-byte load and store, the spare byte landing on the next pixel,
+// which is written after it; to must be below the row's width.
+enum class Wrap { kNone, kSome, kAll };
+
+template <Wrap kWrap>
+void MoveRun(std::uint8_t* out, const std::uint8_t* source, const std::uint8_t* levels, const std::int32_t* table,
+             const std::int32_t* lastBeforeWrap, unsigned leftRightParity, std::int32_t w, std::int32_t from,
+             std::int32_t to) {
+    const std::int32_t* const entries[2] = {table + ((leftRightParity & 1u) << 8),
+                                            table + (((leftRightParity + 1) & 1u) << 8)};
+    const std::int32_t* const lasts[2] = {lastBeforeWrap + ((leftRightParity & 1u) << 8),
+                                          lastBeforeWrap + (((leftRightParity + 1) & 1u) << 8)};
+    const auto move = [&](std::int32_t x, const std::int32_t* entry, const std::int32_t* last) {
+        const std::uint8_t level = levels[x];
+        std::int32_t at = entry[level] + 3 * x;
+        if constexpr (kWrap == Wrap::kAll) at -= 3 * w;
+        if constexpr (kWrap == Wrap::kSome) at -= x > last[level] ? 3 * w : 0;
+        std::uint32_t pixel;
+        std::memcpy(&pixel, source + at, 4);
+        std::memcpy(out + 3 * static_cast<std::ptrdiff_t>(x), &pixel, 4);
+    };
+    std::int32_t x = from;
+    if (x < to && (x & 1) != 0) {
+        move(x, entries[1], lasts[1]);
+        ++x;
+    }
+    for (; x + 2 <= to; x += 2) {
+        move(x, entries[0], lasts[0]);
+        move(x + 1, entries[1], lasts[1]);
+    }
+    if (x < to) move(x, entries[0], lasts[0]);
+}
+
+// The fetched row of each level for output row y.
+void RowsOfLevels(const AxisShifts& rows, std::int32_t y, std::int32_t* rowOf) {
+    const unsigned p = rows.Parity(y);
+    for (int level = 0; level < 256; ++level) {
+        rowOf[level] = OnLine(rows.split[p][level], rows.before[p][level], rows.after[p][level], rows.n, y);
+    }
+}
+
+// The same tables one level at a time.
+void RowTable(const AxisShifts& rows, const ColumnPlan& plan, std::int32_t y, std::int32_t rowBytes,
+              std::int32_t* rowOf, std::int32_t* table) {
+    RowsOfLevels(rows, y, rowOf);
+    for (int at = 0; at < 512; ++at) {
+        const std::int32_t start = rowOf[at & 255] * rowBytes;
+        table[at] = start + plan.front.bytes[at];
+        table[512 + at] = start + plan.back.bytes[at];
+    }
+}
+
+// Columns [from, to) of a row through one side's half of the row's tables:
+// those that wrap for no level, for some, then for all, each run without the
+// tests it does not need.
+void MoveSide(std::uint8_t* out, const std::uint8_t* source, const std::uint8_t* levels, const std::int32_t* table,
+              const ColumnSide& side, unsigned leftRightParity, std::int32_t w, std::int32_t from, std::int32_t to) {
+    const std::int32_t some = std::clamp(side.noWrapBelow, from, to);
+    const std::int32_t all = std::clamp(side.allWrapFrom, some, to);
+    MoveRun<Wrap::kNone>(out, source, levels, table, side.lastBeforeWrap, leftRightParity, w, from, some);
+    MoveRun<Wrap::kSome>(out, source, levels, table, side.lastBeforeWrap, leftRightParity, w, some, all);
+    MoveRun<Wrap::kAll>(out, source, levels, table, side.lastBeforeWrap, leftRightParity, w, all, to);
 }
 
 }  // namespace
@@ -140,44 +365,69 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
     if (W == 0 || H == 0 || (upDown == 0 && leftRight == 0)) return;  // every pixel would fetch itself
 
     // The frame as it was, with room for four-byte reads.
-    const FastDIB original = fx::GatherCopy(frame);
-    // Water/Self: the map is the frame as it was.
-    const FastDIB& mapPixels = &map == &frame ? original : map;
+    const FastDIB original = fx::GatherCopy(frame, workers);
+    // Water/Self: the map is the frame as it was. Its row y is read from the
+    // frame just before row y is written, which brings the row into the cache
+    // for the writes.
+    const bool self = &map == &frame;
 
     const AxisShifts rowShift(upDown, H);
     const AxisShifts columnShift(leftRight, W);
+    const ColumnPlan plan(columnShift, W);
     std::uint8_t* const* src = original.Rows();
+    const std::int32_t rowBytes = original.RowBytes();
+    // Byte offsets into the source as 32-bit numbers: every offset, with the
+    // row's width added before a wrap takes it off, stays below 2^31.
+    const bool offsets32 = static_cast<std::uint64_t>(original.Height() + 2) * static_cast<std::uint64_t>(rowBytes) <
+                           std::uint64_t{1} << 31;
+    // Columns [0, tableEnd) go through the row's tables, the last one apart,
+    // which moves exactly: [0, frontEnd) on the front side, [backStart,
+    // tableEnd) on the back side; the others take the general path.
+    const std::int32_t tableEnd = offsets32 ? W - 1 : 0;
+    const std::int32_t frontEnd = std::min(plan.frontEnd, tableEnd);
+    const std::int32_t backStart = std::max(frontEnd, std::min(plan.backStart, tableEnd));
+    const unsigned parity = columnShift.Parity(0);
+#ifdef ONDULIX_WATER_X86
+    const bool avx2 = fx::UseAvx2();
+#else
+    const bool avx2 = false;
+#endif
 
-    // One row of output from the level of each of its pixels. Rows at least as
-    // wide as the level count look the source row up once per level, narrower
-    // ones per pixel.
     const auto displaceRows = [&](std::int32_t begin, std::int32_t end) {
-        std::vector<std::uint8_t> rowLevels(static_cast<std::size_t>(W));
-        const std::uint8_t* rowForLevel[256];
+        std::vector<std::uint8_t> rowLevels(resample ? 0 : static_cast<std::size_t>(W));
+        alignas(32) std::int32_t rowOf[256];
+        alignas(32) std::int32_t table[1024];
+        const std::uint8_t* const base = original.Bits();
         for (std::int32_t y = begin; y < end; ++y) {
             const std::uint8_t* levels;
             if (resample) {
                 levels = resampledLevels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
             } else {
-                const std::uint8_t* pixels = mapPixels.Row(y);
-                RowLevels(pixels, W, rowLevels.data());
+                RowLevels(self ? frame.Row(y) : map.Row(y), W, rowLevels.data());
                 levels = rowLevels.data();
             }
             std::uint8_t* out = frame.Row(y);
-            if (W >= 256) {
-                for (int level = 0; level < 256; ++level) {
-                    rowForLevel[level] = src[rowShift(y, static_cast<std::uint8_t>(level))];
-                }
-                fx::MovePixels(out, 0, W, W, [&](std::int32_t x) {
-                    const std::uint8_t level = levels[x];
-                    return rowForLevel[level] + 3 * columnShift(x, level);
+            // The general lines for the columns between the sides and for the last.
+            const auto general = [&](std::int32_t from, std::int32_t to) {
+                fx::MovePixels(out, from, to, W, [&](std::int32_t c) {
+                    const std::uint8_t level = levels[c];
+                    return src[rowOf[level]] + 3 * static_cast<std::ptrdiff_t>(columnShift(c, level));
                 });
+            };
+#ifdef ONDULIX_WATER_X86
+            if (avx2 && offsets32) {
+                RowTableAvx2(rowShift, plan, y, rowBytes, rowOf, table);
+            } else
+#endif
+                if (offsets32) {
+                RowTable(rowShift, plan, y, rowBytes, rowOf, table);
             } else {
-                fx::MovePixels(out, 0, W, W, [&](std::int32_t x) {
-                    const std::uint8_t level = levels[x];
-                    return src[rowShift(y, level)] + 3 * columnShift(x, level);
-                });
+                RowsOfLevels(rowShift, y, rowOf);
             }
+            MoveSide(out, base, levels, table, plan.front, parity, W, 0, frontEnd);
+            general(frontEnd, backStart);
+            MoveSide(out, base, levels, table + 512, plan.back, parity, W, backStart, tableEnd);
+            general(tableEnd, W);
         }
     };
     fx::ForRows(workers, H, displaceRows);

@@ -11,6 +11,7 @@
 
 #include "effects/effects.h"
 #include "effects/fetch_wrap.h"
+#include "effects/row_workers.h"
 #include "frames.h"
 #include "reference_waves.h"
 
@@ -89,12 +90,14 @@ std::ostream& operator<<(std::ostream& out, const Water& w) {
     return out << "upDown " << w.upDown << ", leftRight " << w.leftRight;
 }
 
-// The routine and the literal loops on copies of the frame; a null map means
-// Water/Self (the frame is its own map).
-::testing::AssertionResult MatchesReference(const FastDIB& picture, const FastDIB* map, const Water& w) {
+// The routine (on the workers, when given) and the literal loops on copies of
+// the frame; a null map means Water/Self (the frame is its own map).
+::testing::AssertionResult MatchesReference(const FastDIB& picture, const FastDIB* map, const Water& w,
+                                            RowWorkers* workers = nullptr) {
     FastDIB fast = Copy(picture);
     FastDIB slow = Copy(picture);
-    const std::string fastOutcome = Outcome([&] { WaterDisplace(w.upDown, w.leftRight, map ? *map : fast, fast); });
+    const std::string fastOutcome =
+        Outcome([&] { WaterDisplace(w.upDown, w.leftRight, map ? *map : fast, fast, workers); });
     const std::string slowOutcome =
         Outcome([&] { reference::WaterDisplace(w.upDown, w.leftRight, map ? *map : slow, slow); });
     if (fastOutcome != slowOutcome) {
@@ -176,6 +179,36 @@ TEST(WaterDisplace, MatchesTheDefinitionOnRandomValues) {
             const Water w{amount(), amount()};
             EXPECT_TRUE(MatchesReference(picture, nullptr, w));
             EXPECT_TRUE(MatchesReference(picture, &otherSize, w));
+        }
+    }
+}
+
+// Where the way to a pixel changes along a row or a column: the 32-bit sum of
+// position and shift crossing a multiple of 2^31 inside the frame (for the
+// darkest levels or for the brightest), negative amounts (whose fetches cross 0
+// a few pixels in), amounts past the frame's size, odd widths and rows too
+// short for the tables; Self and Buffer maps, on one thread and on three.
+TEST(WaterDisplace, MatchesTheDefinitionWhereTheWayToAPixelChanges) {
+    RowWorkers pool(3);
+    for (const Size& size : {Size{301, 9}, Size{64, 37}, Size{17, 3}, Size{9, 2}, Size{2, 1}}) {
+        const std::int32_t w = size.width;
+        const std::int32_t h = size.height;
+        const FastDIB picture = NoisePicture(w, h, 41);
+        const FastDIB levels = LevelsPicture(w, h, 42);
+        const std::vector<Water> cases = {
+            {kMax - h / 2, kMax - w / 2},              // level 0 passes 2^31 half way
+            {(1 << 30) - h / 4, (1 << 30) - w / 4},    // level 255 passes 2^31 half way
+            {-(1 << 30) - h / 4, -(1 << 30) - w / 4},  // level 255 passes -2^31 half way
+            {-h / 3 - 1, -w / 3 - 1},
+            {3 * h + 7, -3 * w - 7},
+            {-5 * h, 5 * w + 1},
+        };
+        for (const Water& water : cases) {
+            for (RowWorkers* workers : {static_cast<RowWorkers*>(nullptr), &pool}) {
+                EXPECT_TRUE(MatchesReference(picture, nullptr, water, workers));
+                EXPECT_TRUE(MatchesReference(picture, &levels, water, workers));
+                EXPECT_TRUE(MatchesReference(levels, nullptr, water, workers));
+            }
         }
     }
 }
