@@ -6,19 +6,10 @@
 #include <cstring>
 
 namespace ondulix {
-namespace {
-
-// Part `part` of `parts` nearly equal parts of [0, count).
-std::int32_t PartStart(std::int32_t count, int part, int parts) {
-    return static_cast<std::int32_t>(std::int64_t{count} * part / parts);
-}
-
-}  // namespace
-
 RowWorkers::RowWorkers(int threads) {
     const int helpers = std::max(threads, 1) - 1;
     helpers_.reserve(static_cast<std::size_t>(helpers));
-    for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this, i] { Help(i + 1); });
+    for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { Help(); });
 }
 
 RowWorkers::~RowWorkers() {
@@ -32,8 +23,8 @@ RowWorkers::~RowWorkers() {
 
 void RowWorkers::ForRows(std::int32_t count, const std::function<void(std::int32_t, std::int32_t)>& body) {
     std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
-    const int parts = Threads();
-    if (!busy.owns_lock() || count < parts) {
+    const int threads = Threads();
+    if (!busy.owns_lock() || count < threads) {
         body(0, count);
         return;
     }
@@ -41,36 +32,49 @@ void RowWorkers::ForRows(std::int32_t count, const std::function<void(std::int32
         std::lock_guard<std::mutex> lock(m_);
         body_ = &body;
         count_ = count;
-        pending_ = parts - 1;
+        // A few parts per thread, taken first come first served: a thread the
+        // machine holds up (another program on its core, a slow start) takes
+        // fewer parts, instead of the whole call waiting on its equal share.
+        chunk_ = std::max<std::int32_t>(1, (count + kPartsPerThread * threads - 1) / (kPartsPerThread * threads));
+        next_.store(0, std::memory_order_relaxed);
+        open_ = true;
         ++round_;
     }
     wake_.notify_all();
-    body(0, PartStart(count, 1, parts));
+    RunParts();
+    // No helper joins after this; wait for those that did.
     std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [this] { return pending_ == 0; });
+    open_ = false;
+    done_.wait(lock, [this] { return active_ == 0; });
     body_ = nullptr;
 }
 
-void RowWorkers::Help(int part) {
+void RowWorkers::RunParts() {
+    for (;;) {
+        const std::int32_t begin = next_.fetch_add(chunk_, std::memory_order_relaxed);
+        if (begin >= count_) return;
+        (*body_)(begin, std::min(count_, begin + chunk_));
+    }
+}
+
+void RowWorkers::Help() {
     std::uint64_t seen = 0;
     for (;;) {
-        const std::function<void(std::int32_t, std::int32_t)>* body;
-        std::int32_t count;
         {
             std::unique_lock<std::mutex> lock(m_);
             wake_.wait(lock, [&] { return stop_ || round_ != seen; });
             if (stop_) return;
             seen = round_;
-            body = body_;
-            count = count_;
+            if (!open_) continue;  // woke after the caller had done every part
+            ++active_;
         }
-        const int parts = Threads();
-        (*body)(PartStart(count, part, parts), PartStart(count, part + 1, parts));
+        RunParts();
+        bool last;
         {
             std::lock_guard<std::mutex> lock(m_);
-            --pending_;
+            last = --active_ == 0;
         }
-        done_.notify_one();
+        if (last) done_.notify_one();
     }
 }
 

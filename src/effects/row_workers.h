@@ -6,6 +6,7 @@
 // number of threads.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -33,16 +34,23 @@ public:
     void ForRows(std::int32_t count, const std::function<void(std::int32_t, std::int32_t)>& body);
 
 private:
-    void Help(int part);
+    static constexpr int kPartsPerThread = 4;
+
+    void Help();
+    void RunParts();
 
     std::vector<std::thread> helpers_;
     std::mutex busy_;  // held by the caller whose rows the helpers work on
     std::mutex m_;
     std::condition_variable wake_, done_;
+    // The current call, written under m_ before its round starts.
     const std::function<void(std::int32_t, std::int32_t)>* body_ = nullptr;
     std::int32_t count_ = 0;
+    std::int32_t chunk_ = 1;
+    std::atomic<std::int32_t> next_{0};  // first row of the next part to take
     std::uint64_t round_ = 0;
-    int pending_ = 0;
+    bool open_ = false;  // helpers may still join the current call
+    int active_ = 0;     // helpers working on it
     bool stop_ = false;
 };
 
