@@ -231,43 +231,57 @@ struct Fetches {
           rowBytes(rowBytes) {}
 };
 
+// The estimated shift of column x of row pair y.
+template <bool kReflective>
+double EstimatedShift(const WavePlan& plan, std::int32_t y, std::int32_t x) {
+    const double angle = std::sqrt(plan.uSquared[x] + plan.vSquared[y]) * plan.K + plan.phi;
+    const double sine = plan.ownSine ? EstimatedSine(angle) : std::sin(angle);
+    return (kReflective ? std::fabs(sine) : sine) * static_cast<double>(plan.amplitude);
+}
+
 // The estimated shift of columns [from, halfW) of row pair y.
 template <bool kReflective>
 void EstimatedShifts(const WavePlan& plan, std::int32_t y, std::int32_t from, std::int32_t halfW, double* wave) {
-    const double amp = plan.amplitude;
-    for (std::int32_t x = from; x < halfW; ++x) {
-        const double angle = std::sqrt(plan.uSquared[x] + plan.vSquared[y]) * plan.K + plan.phi;
-        const double sine = plan.ownSine ? EstimatedSine(angle) : std::sin(angle);
-        wave[x] = (kReflective ? std::fabs(sine) : sine) * amp;
-    }
+    for (std::int32_t x = from; x < halfW; ++x) wave[x] = EstimatedShift<kReflective>(plan, y, x);
 }
 
-// The four fetches of column x of row pair y from its estimated shift, or from
-// the exact one where the estimate does not decide them all.
+// The indices of the four pixels mirrored about the centre, column x and W-1-x
+// of rows y and H-1-y.
+struct Quad {
+    std::int32_t left, right, top, bottom;
+};
+
+// The four indices of column x of row pair y from its estimated shift, or
+// from the exact one where the estimate does not decide them all.
+template <bool kReflective>
+Quad QuadIndices(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int32_t y, std::int32_t x, double shift) {
+    const std::int32_t xMirror = W - 1 - x;
+    const std::int32_t yMirror = H - 1 - y;
+    Quad q{};
+    const bool decided = EstimatedIndex<kReflective>(plan.columns, shift, x, q.left) &
+                         EstimatedIndex<kReflective>(plan.columns, shift, xMirror, q.right) &
+                         EstimatedIndex<kReflective>(plan.rows, shift, y, q.top) &
+                         EstimatedIndex<kReflective>(plan.rows, shift, yMirror, q.bottom);
+    if (!decided) [[unlikely]] {
+        const double exact = Shift(Distance(plan.u[x], plan.v[y]), plan.L, plan.phaseRad, plan.amplitude, kReflective);
+        q.left = ExactIndex<kReflective>(plan.columns, exact, x);
+        q.right = ExactIndex<kReflective>(plan.columns, exact, xMirror);
+        q.top = ExactIndex<kReflective>(plan.rows, exact, y);
+        q.bottom = ExactIndex<kReflective>(plan.rows, exact, yMirror);
+    }
+    return q;
+}
+
+// The four fetches of column x of row pair y (see QuadIndices).
 template <bool kReflective>
 void FetchQuad(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int32_t y, std::int32_t x, double shift,
                Fetches& f) {
     const std::int32_t xMirror = W - 1 - x;
-    const std::int32_t yMirror = H - 1 - y;
-    std::int32_t cLeft = 0;
-    std::int32_t cRight = 0;
-    std::int32_t rTop = 0;
-    std::int32_t rBottom = 0;
-    const bool decided = EstimatedIndex<kReflective>(plan.columns, shift, x, cLeft) &
-                         EstimatedIndex<kReflective>(plan.columns, shift, xMirror, cRight) &
-                         EstimatedIndex<kReflective>(plan.rows, shift, y, rTop) &
-                         EstimatedIndex<kReflective>(plan.rows, shift, yMirror, rBottom);
-    if (!decided) [[unlikely]] {
-        const double exact = Shift(Distance(plan.u[x], plan.v[y]), plan.L, plan.phaseRad, plan.amplitude, kReflective);
-        cLeft = ExactIndex<kReflective>(plan.columns, exact, x);
-        cRight = ExactIndex<kReflective>(plan.columns, exact, xMirror);
-        rTop = ExactIndex<kReflective>(plan.rows, exact, y);
-        rBottom = ExactIndex<kReflective>(plan.rows, exact, yMirror);
-    }
-    f.top[x] = rTop * f.rowBytes + 3 * cLeft;
-    f.top[xMirror] = rTop * f.rowBytes + 3 * cRight;
-    f.bottom[x] = rBottom * f.rowBytes + 3 * cLeft;
-    f.bottom[xMirror] = rBottom * f.rowBytes + 3 * cRight;
+    const Quad q = QuadIndices<kReflective>(plan, W, H, y, x, shift);
+    f.top[x] = q.top * f.rowBytes + 3 * q.left;
+    f.top[xMirror] = q.top * f.rowBytes + 3 * q.right;
+    f.bottom[x] = q.bottom * f.rowBytes + 3 * q.left;
+    f.bottom[xMirror] = q.bottom * f.rowBytes + 3 * q.right;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -420,6 +434,302 @@ __attribute__((target("avx2"))) std::int32_t FetchRowPairAvx2(const WavePlan& pl
 }
 #endif
 
+// ---- The fixed-point path -------------------------------------------------------
+//
+// The common case (moderate amplitudes, a finite and moderate phase, frames below
+// 2 GB) takes a cheaper estimate, fused with the gather, eight columns at a time:
+//  - the sine by a shorter polynomial (EstimatedSineShort, within 2^-29);
+//  - each position as a 32-bit fixed-point value q ~ 2^F (X + 1/2) with F
+//    fraction bits, built as one rounded product per pixel plus a per-column or
+//    per-row constant, so that its index is q >> F and its distance from the
+//    nearest rounding boundary is read off the low F bits;
+//  - 32-bit byte offsets, and each pixel moved as soon as its offset is known.
+//
+// Error bound. With the notation of AxisPlan, Ea the angle bound, Ep = 2^-29 the
+// bound of the short sine, o the pixel's offset, a the aspect factor, c the
+// centre and M the largest magnitude of any position or intermediate value on
+// the axis (plus 2), the defined X satisfies (three extended roundings and one
+// double rounding, each relative to a value below M)
+//     |X - x*| <= M 2^-51,  x* = (s + o) / a + c  (plain),  s o / a + c  (reflective),
+// and the defined s (sine of the extended angle within 2 ulp, two roundings)
+// |s - A sin(angle)| <= |A| 2^-51, with |sin(angle) - sigma| <= Ea + Ep for the
+// estimated sine sigma.
+//  plain       q = cvt(fl(sigma * C)) + Q[o] with C = fl(A 2^F / a) (within a
+//              factor 1 + 2^-52) and Q = round(2^F (o / a + c + 1/2)) (within
+//              1/2 + 2^-40): |q - 2^F (X + 1/2)| <= 1 + 2^F (|A| / a (Ea + Ep +
+//              2^-48) + M 2^-48).
+//  reflective  q = +-cvt(fl(sigma * D[o])) + 2^F (c + 1/2), the constant exact
+//              (c is a multiple of 1/2), D = fl(A 2^F o / a) within a factor 1 +
+//              2^-52, and the pixel at offset -o takes the negated product:
+//              |q - 2^F (X + 1/2)| <= 1 + 2^F (|A| Omax / a (Ea + Ep + 2^-48) + M 2^-48).
+// Call that bound B (rounded up to an integer, plus one). When the low F bits of
+// q lie strictly between B and 2^F - B, 2^F (X + 1/2) lies strictly between the
+// same two multiples of 2^F as q, so Round(X) = q >> F (and X is no tie).
+// Otherwise, or when a plain index needs more than one wrap, the exact
+// computation decides. F is the largest with 2^F (M + 1) <= 2^29, so that no
+// 32-bit sum or difference overflows, and the path is taken only where F >= 8
+// and B <= 2^(F-4).
+
+// sin a for |a| < 2^19, within 2^-29.9 (hence Ep = 2^-29):
+//  - n = nearest integer to a / pi, |n| < 2^18; r = a - n pi with pi in two
+//    parts: kPiHi has 31 significant bits, so n * kPiHi is exact, and a - n *
+//    kPiHi is exact (Sterbenz: for n != 0 the two lie within a factor 2);
+//    kPiLo is within 2^-86 of pi - kPiHi, and the last product and subtraction
+//    round by at most 2^-52 in all: |r - (a - n pi)| <= 2^-52, |r| <= pi/2 + 2^-40.
+//  - sin r by its Taylor polynomial to r^13: the remainder is below
+//    (pi/2)^15 / 15! < 0.72 * 2^-30; Horner's rule adds a few units of 2^-53.
+//  - sin a = (-1)^n sin r; the sign comes from the low bit of n + 0x1.8p52.
+constexpr double kPiHi = 0x1.921fb544p+1;
+constexpr double kPiLo = 1.2154201013012384e-10;
+constexpr double kInversePi = 0.3183098861837907;
+constexpr double kShortSineError = 0x1p-29;
+
+struct FixedAxis {
+    std::int32_t size = 0;
+    std::int32_t limit = 0;            // 2^(F-1) - B
+    double shiftScale = 0;             // plain: fl(A 2^F / a)
+    std::int32_t centre = 0;           // reflective: 2^F (c + 1/2)
+    std::vector<std::int32_t> base;    // plain: Q of every column (row), in order
+    std::vector<std::int32_t> mirror;  // plain, columns: Q of column W-1-x at x
+    std::vector<double> scale;         // reflective: D of every column (row)
+};
+
+struct FixedPlan {
+    bool usable = false;
+    int F = 0;
+    FixedAxis columns, rows;
+};
+
+// M for one axis: the largest magnitude of a position (or of a part of one),
+// with room for the estimate's errors.
+double AxisMagnitude(const AxisPlan& axis, double offsetMax, double amplitude, bool reflective) {
+    const double m =
+        reflective ? amplitude * offsetMax / axis.aspect + axis.centre : (amplitude + offsetMax) / axis.aspect + axis.centre;
+    return m * (1 + 0x1p-40) + 2;
+}
+
+FixedAxis MakeFixedAxis(const AxisPlan& axis, const std::vector<double>& offsets, double offsetMax,
+                        std::int32_t amplitude, double angleError, double magnitude, int F, bool reflective,
+                        bool mirrorTable) {
+    FixedAxis f;
+    f.size = axis.size;
+    const double a = std::fabs(static_cast<double>(amplitude));
+    const double scale = std::ldexp(1.0, F);
+    const double reach = reflective ? a * offsetMax / axis.aspect : a / axis.aspect;
+    const double bound = 1 + scale * (reach * (angleError + kShortSineError + 0x1p-48) + magnitude * 0x1p-48);
+    const double B = std::floor(bound * (1 + 0x1p-20)) + 1;
+    if (!(B <= std::ldexp(1.0, F - 4))) return f;  // limit stays 0: not usable
+    f.limit = (std::int32_t{1} << (F - 1)) - static_cast<std::int32_t>(B);
+    const long double ascale = std::ldexp(1.0L, F);
+    if (reflective) {
+        f.centre = static_cast<std::int32_t>(std::llrintl((static_cast<long double>(axis.centre) + 0.5L) * ascale));
+        f.scale.resize(offsets.size());
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            f.scale[i] =
+                static_cast<double>(static_cast<long double>(amplitude) * ascale * offsets[i] / axis.aspect);
+        }
+    } else {
+        f.shiftScale = static_cast<double>(static_cast<long double>(amplitude) * ascale / axis.aspect);
+        f.base.resize(offsets.size());
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            f.base[i] = static_cast<std::int32_t>(std::llrintl(
+                (static_cast<long double>(offsets[i]) / axis.aspect + axis.centre + 0.5L) * ascale));
+        }
+        if (mirrorTable) f.mirror.assign(f.base.rbegin(), f.base.rend());
+    }
+    return f;
+}
+
+FixedPlan MakeFixedPlan(const WavePlan& plan, double uMax, double vMax, double angleError, std::int64_t bufferBytes,
+                        bool reflective) {
+    FixedPlan fp;
+    if (!plan.ownSine || bufferBytes >= (std::int64_t{1} << 31) - 64) return fp;
+    const double a = std::fabs(static_cast<double>(plan.amplitude));
+    const double mx = AxisMagnitude(plan.columns, uMax, a, reflective);
+    const double my = AxisMagnitude(plan.rows, vMax, a, reflective);
+    int F = 22;
+    while (F >= 8 && std::ldexp(std::max(mx, my) + 1, F) > 0x1p29) --F;
+    if (F < 8) return fp;
+    fp.F = F;
+    fp.columns = MakeFixedAxis(plan.columns, plan.u, uMax, plan.amplitude, angleError, mx, F, reflective, true);
+    fp.rows = MakeFixedAxis(plan.rows, plan.v, vMax, plan.amplitude, angleError, my, F, reflective, false);
+    fp.usable = fp.columns.limit > 0 && fp.rows.limit > 0;
+    return fp;
+}
+
+#ifdef ONDULIX_RADIAL_AVX2
+
+// EstimatedSineShort of four angles; |sin| for reflective mode.
+template <bool kReflective>
+ONDULIX_AVX2 __m256d ShortSine4(__m256d a) {
+    const __m256d shifter = Splat(0x1.8p52);
+    const __m256d t = _mm256_add_pd(_mm256_mul_pd(a, Splat(kInversePi)), shifter);
+    const __m256d n = _mm256_sub_pd(t, shifter);
+    const __m256d r =
+        _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(n, Splat(kPiHi))), _mm256_mul_pd(n, Splat(kPiLo)));
+    const __m256d z = _mm256_mul_pd(r, r);
+    const __m256d poly = Horner(
+        -1.0 / 6, z,
+        Horner(1.0 / 120, z,
+               Horner(-1.0 / 5040, z, Horner(1.0 / 362880, z, Horner(-1.0 / 39916800, z, Splat(1.0 / 6227020800))))));
+    const __m256d sinR = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, z), poly));
+    if constexpr (kReflective) return _mm256_andnot_pd(Splat(-0.0), sinR);
+    return _mm256_xor_pd(sinR, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(t), 63)));
+}
+
+struct FixedAxisAvx2 {
+    __m256i fraction, half, limit, last, size;
+    __m128i F;
+};
+
+ONDULIX_AVX2 FixedAxisAvx2 MakeFixedAxisAvx2(const FixedAxis& axis, int F) {
+    return {_mm256_set1_epi32((1 << F) - 1), _mm256_set1_epi32(1 << (F - 1)), _mm256_set1_epi32(axis.limit),
+            _mm256_set1_epi32(axis.size - 1), _mm256_set1_epi32(axis.size), _mm_cvtsi32_si128(F)};
+}
+
+// The index of eight positions q ~ 2^F (X + 1/2); ok keeps the lanes whose
+// index the estimate decides (and, plain, that need at most one wrap).
+template <bool kReflective>
+ONDULIX_AVX2 __m256i FixedIndex8(const FixedAxisAvx2& axis, __m256i q, __m256i& ok) {
+    const __m256i fromMiddle = _mm256_abs_epi32(_mm256_sub_epi32(_mm256_and_si256(q, axis.fraction), axis.half));
+    ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(axis.limit, fromMiddle));
+    const __m256i k = _mm256_sra_epi32(q, axis.F);
+    if constexpr (kReflective) {
+        return _mm256_min_epi32(_mm256_max_epi32(k, _mm256_setzero_si256()), axis.last);
+    } else {
+        // Below 0: (n - 1) + k, one less than a true wrap; past n - 1: k - n.
+        const __m256i below = _mm256_cmpgt_epi32(_mm256_setzero_si256(), k);
+        const __m256i past = _mm256_cmpgt_epi32(k, axis.last);
+        const __m256i index = _mm256_sub_epi32(_mm256_add_epi32(k, _mm256_and_si256(below, axis.last)),
+                                               _mm256_and_si256(past, axis.size));
+        ok = _mm256_and_si256(ok, _mm256_cmpeq_epi32(_mm256_min_epu32(index, axis.last), index));
+        return index;
+    }
+}
+
+// Eight pixels of a row, left to right, from the source at byte offsets off
+// (lane i holds pixel i). Each moves as one four-byte load and store whose spare
+// byte lands on the next pixel: within the eight, or on the pixel after them,
+// which the caller writes later.
+ONDULIX_AVX2 void MoveLeft8(std::uint8_t* out, const std::uint8_t* src, __m256i off) {
+    alignas(32) std::int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), off);
+    for (int i = 0; i < 8; ++i) {
+        std::uint32_t p;
+        std::memcpy(&p, src + o[i], 4);
+        std::memcpy(out + 3 * i, &p, 4);
+    }
+}
+// The same for eight pixels in mirrored order (lane i holds pixel 7 - i); the
+// last moves exactly, so nothing after the eight is touched.
+ONDULIX_AVX2 void MoveRight8(std::uint8_t* out, const std::uint8_t* src, __m256i off) {
+    alignas(32) std::int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), off);
+    for (int i = 0; i < 7; ++i) {
+        std::uint32_t p;
+        std::memcpy(&p, src + o[7 - i], 4);
+        std::memcpy(out + 3 * i, &p, 4);
+    }
+    std::memcpy(out + 21, src + o[0], 3);
+}
+
+// Row pair y, eight columns at a time from column 0 up to W/2 and from W-1
+// down (the last eight overlap the eight before them where W/2 is no multiple
+// of eight), the centre column of an odd width alone. W >= 16.
+template <bool kReflective>
+__attribute__((target("avx2"))) void FixedRowPairAvx2(const WavePlan& plan, const FixedPlan& fp,
+                                                      const std::uint8_t* src, std::int32_t rowBytes,
+                                                      std::uint8_t* topRow, std::uint8_t* bottomRow, std::int32_t W,
+                                                      std::int32_t H, std::int32_t y) {
+    const std::int32_t yMirror = H - 1 - y;
+    const __m256d vSq = Splat(plan.vSquared[y]);
+    const __m256d K = Splat(plan.K);
+    const __m256d phi = Splat(plan.phi);
+    const FixedAxisAvx2 columns = MakeFixedAxisAvx2(fp.columns, fp.F);
+    const FixedAxisAvx2 rows = MakeFixedAxisAvx2(fp.rows, fp.F);
+    const __m256i rb = _mm256_set1_epi32(rowBytes);
+    const bool sameScale = fp.columns.shiftScale == fp.rows.shiftScale;
+    const std::int32_t half = W / 2;
+
+    for (std::int32_t x = 0;; x += 8) {
+        if (x + 8 > half) x = half - 8;
+        __m128i col[2], row[2];
+        for (int h = 0; h < 2; ++h) {
+            const std::int32_t at = x + 4 * h;
+            const __m256d angle = _mm256_add_pd(
+                _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_loadu_pd(&plan.uSquared[at]), vSq)), K), phi);
+            const __m256d sine = ShortSine4<kReflective>(angle);
+            if constexpr (kReflective) {
+                col[h] = _mm256_cvtpd_epi32(_mm256_mul_pd(sine, _mm256_loadu_pd(&fp.columns.scale[at])));
+                row[h] = _mm256_cvtpd_epi32(_mm256_mul_pd(sine, Splat(fp.rows.scale[y])));
+            } else {
+                col[h] = _mm256_cvtpd_epi32(_mm256_mul_pd(sine, Splat(fp.columns.shiftScale)));
+                row[h] = sameScale ? col[h] : _mm256_cvtpd_epi32(_mm256_mul_pd(sine, Splat(fp.rows.shiftScale)));
+            }
+        }
+        const __m256i c = _mm256_setr_m128i(col[0], col[1]);
+        const __m256i r = _mm256_setr_m128i(row[0], row[1]);
+        __m256i qLeft, qRight, qTop, qBottom;
+        if constexpr (kReflective) {
+            const __m256i cc = _mm256_set1_epi32(fp.columns.centre);
+            const __m256i rc = _mm256_set1_epi32(fp.rows.centre);
+            qLeft = _mm256_add_epi32(cc, c);
+            qRight = _mm256_sub_epi32(cc, c);
+            qTop = _mm256_add_epi32(rc, r);
+            qBottom = _mm256_sub_epi32(rc, r);
+        } else {
+            qLeft = _mm256_add_epi32(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&fp.columns.base[x])));
+            qRight = _mm256_add_epi32(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&fp.columns.mirror[x])));
+            qTop = _mm256_add_epi32(r, _mm256_set1_epi32(fp.rows.base[y]));
+            qBottom = _mm256_add_epi32(r, _mm256_set1_epi32(fp.rows.base[yMirror]));
+        }
+        __m256i ok = _mm256_set1_epi32(-1);
+        const __m256i left = FixedIndex8<kReflective>(columns, qLeft, ok);
+        const __m256i right = FixedIndex8<kReflective>(columns, qRight, ok);
+        const __m256i top = _mm256_mullo_epi32(FixedIndex8<kReflective>(rows, qTop, ok), rb);
+        const __m256i bottom = _mm256_mullo_epi32(FixedIndex8<kReflective>(rows, qBottom, ok), rb);
+        const __m256i left3 = _mm256_add_epi32(left, _mm256_add_epi32(left, left));
+        const __m256i right3 = _mm256_add_epi32(right, _mm256_add_epi32(right, right));
+        alignas(32) std::int32_t off[4][8];
+        __m256i topLeft = _mm256_add_epi32(top, left3);
+        __m256i topRight = _mm256_add_epi32(top, right3);
+        __m256i bottomLeft = _mm256_add_epi32(bottom, left3);
+        __m256i bottomRight = _mm256_add_epi32(bottom, right3);
+        const int decided = _mm256_movemask_ps(_mm256_castsi256_ps(ok));
+        if (decided != 0xFF) [[unlikely]] {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(off[0]), topLeft);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(off[1]), topRight);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(off[2]), bottomLeft);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(off[3]), bottomRight);
+            for (int lane = 0; lane < 8; ++lane) {
+                if ((decided >> lane & 1) != 0) continue;
+                const double exact = Shift(Distance(plan.u[x + lane], plan.v[y]), plan.L, plan.phaseRad,
+                                           plan.amplitude, kReflective);
+                const std::int32_t cl = ExactIndex<kReflective>(plan.columns, exact, x + lane);
+                const std::int32_t cr = ExactIndex<kReflective>(plan.columns, exact, W - 1 - x - lane);
+                const std::int32_t rt = ExactIndex<kReflective>(plan.rows, exact, y) * rowBytes;
+                const std::int32_t rbm = ExactIndex<kReflective>(plan.rows, exact, yMirror) * rowBytes;
+                off[0][lane] = rt + 3 * cl;
+                off[1][lane] = rt + 3 * cr;
+                off[2][lane] = rbm + 3 * cl;
+                off[3][lane] = rbm + 3 * cr;
+            }
+            topLeft = _mm256_load_si256(reinterpret_cast<const __m256i*>(off[0]));
+            topRight = _mm256_load_si256(reinterpret_cast<const __m256i*>(off[1]));
+            bottomLeft = _mm256_load_si256(reinterpret_cast<const __m256i*>(off[2]));
+            bottomRight = _mm256_load_si256(reinterpret_cast<const __m256i*>(off[3]));
+        }
+        const std::size_t mirror = 3 * static_cast<std::size_t>(W - 8 - x);
+        MoveLeft8(topRow + 3 * static_cast<std::size_t>(x), src, topLeft);
+        MoveRight8(topRow + mirror, src, topRight);
+        MoveLeft8(bottomRow + 3 * static_cast<std::size_t>(x), src, bottomLeft);
+        MoveRight8(bottomRow + mirror, src, bottomRight);
+        if (x + 8 >= half) break;
+    }
+}
+
+#endif
+
 // Fetches of row pair y.
 template <bool kReflective>
 void FetchRowPair(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int32_t y, Fetches& f, bool avx2) {
@@ -452,6 +762,33 @@ void Render(const WavePlan& plan, const FastDIB& source, FastDIB& frame, std::in
         if (H - 1 - y != y) fill(H - 1 - y, f.bottom);
     }
 }
+
+#ifdef ONDULIX_RADIAL_AVX2
+// Fills frame from source (a GatherBuffer copy of it), row pairs [begin, end),
+// by the fixed-point path; columns the vector loop leaves are taken one at a time.
+template <bool kReflective>
+void RenderFixed(const WavePlan& plan, const FixedPlan& fp, const FastDIB& source, FastDIB& frame,
+                 std::int32_t begin, std::int32_t end) {
+    const std::int32_t W = frame.Width();
+    const std::int32_t H = frame.Height();
+    const std::uint8_t* src = source.Bits();
+    const std::int32_t rowBytes = source.RowBytes();
+    const std::int32_t from = W >= 16 ? W / 2 : 0;
+    for (std::int32_t y = begin; y < end; ++y) {
+        std::uint8_t* top = frame.Row(y);
+        std::uint8_t* bottom = frame.Row(H - 1 - y);
+        if (W >= 16) FixedRowPairAvx2<kReflective>(plan, fp, src, rowBytes, top, bottom, W, H, y);
+        for (std::int32_t x = from; x < (W + 1) / 2; ++x) {
+            const Quad q = QuadIndices<kReflective>(plan, W, H, y, x, EstimatedShift<kReflective>(plan, y, x));
+            const std::size_t xMirror = static_cast<std::size_t>(W - 1 - x);
+            std::memcpy(top + 3 * static_cast<std::size_t>(x), source.Row(q.top) + 3 * q.left, 3);
+            std::memcpy(top + 3 * xMirror, source.Row(q.top) + 3 * q.right, 3);
+            std::memcpy(bottom + 3 * static_cast<std::size_t>(x), source.Row(q.bottom) + 3 * q.left, 3);
+            std::memcpy(bottom + 3 * xMirror, source.Row(q.bottom) + 3 * q.right, 3);
+        }
+    }
+}
+#endif
 
 }  // namespace
 
@@ -523,7 +860,23 @@ void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength
     plan.columns = PlanAxis(plan.u, cx, ax, W, amplitude, shiftError, reflective);
     plan.rows = PlanAxis(plan.v, cy, ay, H, amplitude, shiftError, reflective);
 
-    const FastDIB source = fx::GatherCopy(frame);
+    const FastDIB source = fx::GatherCopy(frame, workers);
+#ifdef ONDULIX_RADIAL_AVX2
+    if (fx::UseAvx2()) {
+        const std::int64_t bufferBytes = std::int64_t{source.RowBytes()} * source.Height();
+        const FixedPlan fixed = MakeFixedPlan(plan, uMax, vMax, angleError, bufferBytes, reflective);
+        if (fixed.usable) {
+            fx::ForRows(workers, (H + 1) / 2, [&](std::int32_t begin, std::int32_t end) {
+                if (reflective) {
+                    RenderFixed<true>(plan, fixed, source, frame, begin, end);
+                } else {
+                    RenderFixed<false>(plan, fixed, source, frame, begin, end);
+                }
+            });
+            return;
+        }
+    }
+#endif
     fx::ForRows(workers, (H + 1) / 2, [&](std::int32_t begin, std::int32_t end) {
         if (reflective) {
             Render<true>(plan, source, frame, begin, end);

@@ -129,6 +129,27 @@ TEST(RadialWaves, MatchesTheDefinitionOnALargeFrame) {
     }
 }
 
+// The vector path works on eight columns from each side at a time: widths
+// around multiples of 16 (the last eight overlap the eight before them), odd
+// widths with their centre column alone, narrow frames, and amplitudes up to
+// and past the largest the path takes (beyond it the exact-checked scalar
+// estimates decide), with phases that widen the error bound. Reflective
+// frames of even size without amplitude put every pixel on a tie.
+TEST(RadialWaves, MatchesTheDefinitionAcrossVectorBlocksAndAmplitudes) {
+    const std::vector<Size> sizes = {{15, 9}, {16, 16}, {17, 3}, {24, 1}, {33, 20}, {47, 31}, {64, 2}, {2, 40}, {130, 7}};
+    const std::vector<Waves> waves = {
+        {-50, 64, 30, false},        {-50, 64, 30, true},          {0, 9, 10, true},
+        {1, 2, 0, true},             {1 << 12, 5, 1e5f, false},    {-(1 << 12), 7, -1e5f, true},
+        {1 << 18, 3, 45, false},     {1 << 18, 3, 45, true},       {(1 << 20) + 3, 11, 2e4f, false},
+        {(1 << 20) + 3, 11, 2e4f, true}, {1 << 21, 1, 7, false},   {-(1 << 22), 1, 7, true},
+        {300, kMax, 1e7f, false},    {-300, -kMax, 3e7f, true},
+    };
+    for (const Size& size : sizes) {
+        const FastDIB picture = NoisePicture(size.width, size.height, 13);
+        for (const Waves& w : waves) EXPECT_TRUE(MatchesReference(picture, w));
+    }
+}
+
 struct Failure {
     Size size;
     std::int32_t wavelength;
