@@ -236,6 +236,37 @@ __attribute__((target("ssse3"))) int LevelsSsse3(const std::uint8_t* pixels, int
     return x;
 }
 
+// The same 32 pixels at a time: pixels 0-15 in the low halves of three
+// registers, pixels 16-31 in the high halves, so that the shuffles, which stay
+// within halves, serve both.
+__attribute__((target("avx2"))) int LevelsAvx2(const std::uint8_t* pixels, int count, std::uint8_t* levels) {
+    __m256i mask[3][3];
+    for (int c = 0; c < 3; ++c) {
+        for (int block = 0; block < 3; ++block) {
+            mask[c][block] =
+                _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kChannelMasks.m[c][block])));
+        }
+    }
+    int x = 0;
+    for (; x + 32 <= count; x += 32) {
+        const std::uint8_t* p = pixels + 3 * x;
+        __m256i block[3];
+        for (int b = 0; b < 3; ++b) {
+            block[b] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 16 * b + 48),
+                                           reinterpret_cast<const __m128i*>(p + 16 * b));
+        }
+        __m256i level = _mm256_setzero_si256();
+        for (int c = 0; c < 3; ++c) {
+            const __m256i channel = _mm256_or_si256(
+                _mm256_or_si256(_mm256_shuffle_epi8(block[0], mask[c][0]), _mm256_shuffle_epi8(block[1], mask[c][1])),
+                _mm256_shuffle_epi8(block[2], mask[c][2]));
+            level = _mm256_max_epu8(level, channel);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(levels + x), level);
+    }
+    return x;
+}
+
 __attribute__((target("avx2"))) inline __m256i Load8(const std::int32_t* from) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(from));
 }
@@ -245,16 +276,17 @@ __attribute__((target("avx2"))) inline __m256i Load8(const std::int32_t* from) {
 // side (table[0, 512)) and on the back side (table[512, 1024)). The same
 // arithmetic as RowTable.
 __attribute__((target("avx2"))) void RowTableAvx2(const AxisShifts& rows, const ColumnPlan& plan, std::int32_t y,
-                                                  std::int32_t rowBytes, std::int32_t* rowOf, std::int32_t* table) {
+                                                  std::int32_t rowBytes, std::int32_t* rowOf, std::uint32_t* table) {
     const unsigned p = rows.Parity(y);
     const __m256i yv = _mm256_set1_epi32(y);
     const __m256i nv = _mm256_set1_epi32(rows.n);
     const __m256i lastRow = _mm256_set1_epi32(rows.n - 1);
     const __m256i stride = _mm256_set1_epi32(rowBytes);
     for (int level = 0; level < 256; level += 8) {
-        // y < split takes before, else after; then one subtraction of n. Every
-        // value here is below 2^30 (the frame's bytes fit 31 bits), so signed
-        // comparisons serve.
+        // y < split takes before, else after; then one subtraction of n. The
+        // source's bytes fit 32 bits, so it has fewer than 2^30 rows and every
+        // value here is below 2^31: signed comparisons serve. The product
+        // r * rowBytes is taken modulo 2^32, like every offset.
         const __m256i useBefore = _mm256_cmpgt_epi32(Load8(rows.split[p] + level), yv);
         const __m256i residue =
             _mm256_blendv_epi8(Load8(rows.after[p] + level), Load8(rows.before[p] + level), useBefore);
@@ -274,10 +306,15 @@ __attribute__((target("avx2"))) void RowTableAvx2(const AxisShifts& rows, const 
 #endif
 
 // The level of each of a row's count pixels.
-void RowLevels(const std::uint8_t* pixels, int count, std::uint8_t* levels) {
+// simd and avx2 say which vector paths to take.
+void RowLevels(const std::uint8_t* pixels, int count, std::uint8_t* levels, bool simd, bool avx2) {
     int x = 0;
 #ifdef ONDULIX_WATER_X86
-    if (fx::UseSimd()) x = LevelsSsse3(pixels, count, levels);
+    if (avx2) x = LevelsAvx2(pixels, count, levels);
+    if (simd) x += LevelsSsse3(pixels + 3 * x, count - x, levels + x);
+#else
+    (void)simd;
+    (void)avx2;
 #endif
     for (; x < count; ++x) levels[x] = Level(pixels + 3 * x);
 }
@@ -291,32 +328,47 @@ void RowLevels(const std::uint8_t* pixels, int count, std::uint8_t* levels) {
 enum class Wrap { kNone, kSome, kAll };
 
 template <Wrap kWrap>
-void MoveRun(std::uint8_t* out, const std::uint8_t* source, const std::uint8_t* levels, const std::int32_t* table,
+void MoveRun(std::uint8_t* out, const std::uint8_t* source, const std::uint8_t* levels, const std::uint32_t* table,
              const std::int32_t* lastBeforeWrap, unsigned leftRightParity, std::int32_t w, std::int32_t from,
              std::int32_t to) {
-    const std::int32_t* const entries[2] = {table + ((leftRightParity & 1u) << 8),
-                                            table + (((leftRightParity + 1) & 1u) << 8)};
-    const std::int32_t* const lasts[2] = {lastBeforeWrap + ((leftRightParity & 1u) << 8),
-                                          lastBeforeWrap + (((leftRightParity + 1) & 1u) << 8)};
-    const auto move = [&](std::int32_t x, const std::int32_t* entry, const std::int32_t* last) {
-        const std::uint8_t level = levels[x];
-        std::int32_t at = entry[level] + 3 * x;
-        if constexpr (kWrap == Wrap::kAll) at -= 3 * w;
-        if constexpr (kWrap == Wrap::kSome) at -= x > last[level] ? 3 * w : 0;
+    if (from >= to) return;
+    // Halves of the table for columns from, from + 2, ... and from + 1, from + 3, ...
+    const unsigned first = (static_cast<unsigned>(from) + leftRightParity) & 1u;
+    const std::uint32_t* const entries[2] = {table + (first << 8), table + ((first ^ 1u) << 8)};
+    const std::int32_t* const lasts[2] = {lastBeforeWrap + (first << 8), lastBeforeWrap + ((first ^ 1u) << 8)};
+    // Offsets are taken modulo 2^32, in which every one fits: 3x less 3W where
+    // all columns wrap is a sum like any other.
+    const std::uint32_t rowWidth = 3 * static_cast<std::uint32_t>(w);
+    std::uint32_t column = 3 * static_cast<std::uint32_t>(from) - (kWrap == Wrap::kAll ? rowWidth : 0);
+    std::uint8_t* to3 = out + 3 * static_cast<std::ptrdiff_t>(from);
+    const std::uint8_t* level = levels + from;
+    const auto move = [&](int k, std::int32_t x) {
+        std::uint32_t at = entries[k][*level] + column;
+        if constexpr (kWrap == Wrap::kSome) at -= x > lasts[k][*level] ? rowWidth : 0;
         std::uint32_t pixel;
         std::memcpy(&pixel, source + at, 4);
-        std::memcpy(out + 3 * static_cast<std::ptrdiff_t>(x), &pixel, 4);
+        std::memcpy(to3, &pixel, 4);
+        column += 3;
+        to3 += 3;
+        ++level;
     };
     std::int32_t x = from;
-    if (x < to && (x & 1) != 0) {
-        move(x, entries[1], lasts[1]);
-        ++x;
-    }
     for (; x + 2 <= to; x += 2) {
-        move(x, entries[0], lasts[0]);
-        move(x + 1, entries[1], lasts[1]);
+        move(0, x);
+        move(1, x + 1);
     }
-    if (x < to) move(x, entries[0], lasts[0]);
+    if (x < to) move(0, x);
+}
+
+// Asks for the cache lines of [from, from + bytes), to read or to write.
+void Prefetch(const std::uint8_t* from, std::size_t bytes, bool write) {
+    for (std::size_t at = 0; at < bytes; at += 64) {
+        if (write) {
+            __builtin_prefetch(from + at, 1);
+        } else {
+            __builtin_prefetch(from + at, 0);
+        }
+    }
 }
 
 // The fetched row of each level for output row y.
@@ -329,19 +381,19 @@ void RowsOfLevels(const AxisShifts& rows, std::int32_t y, std::int32_t* rowOf) {
 
 // The same tables one level at a time.
 void RowTable(const AxisShifts& rows, const ColumnPlan& plan, std::int32_t y, std::int32_t rowBytes,
-              std::int32_t* rowOf, std::int32_t* table) {
+              std::int32_t* rowOf, std::uint32_t* table) {
     RowsOfLevels(rows, y, rowOf);
     for (int at = 0; at < 512; ++at) {
-        const std::int32_t start = rowOf[at & 255] * rowBytes;
-        table[at] = start + plan.front.bytes[at];
-        table[512 + at] = start + plan.back.bytes[at];
+        const std::uint32_t start = static_cast<std::uint32_t>(rowOf[at & 255]) * static_cast<std::uint32_t>(rowBytes);
+        table[at] = start + static_cast<std::uint32_t>(plan.front.bytes[at]);
+        table[512 + at] = start + static_cast<std::uint32_t>(plan.back.bytes[at]);
     }
 }
 
 // Columns [from, to) of a row through one side's half of the row's tables:
 // those that wrap for no level, for some, then for all, each run without the
 // tests it does not need.
-void MoveSide(std::uint8_t* out, const std::uint8_t* source, const std::uint8_t* levels, const std::int32_t* table,
+void MoveSide(std::uint8_t* out, const std::uint8_t* source, const std::uint8_t* levels, const std::uint32_t* table,
               const ColumnSide& side, unsigned leftRightParity, std::int32_t w, std::int32_t from, std::int32_t to) {
     const std::int32_t some = std::clamp(side.noWrapBelow, from, to);
     const std::int32_t all = std::clamp(side.allWrapFrom, some, to);
@@ -376,10 +428,9 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
     const ColumnPlan plan(columnShift, W);
     std::uint8_t* const* src = original.Rows();
     const std::int32_t rowBytes = original.RowBytes();
-    // Byte offsets into the source as 32-bit numbers: every offset, with the
-    // row's width added before a wrap takes it off, stays below 2^31.
-    const bool offsets32 = static_cast<std::uint64_t>(original.Height() + 2) * static_cast<std::uint64_t>(rowBytes) <
-                           std::uint64_t{1} << 31;
+    // Byte offsets into the source as unsigned 32-bit numbers, which every
+    // offset fits.
+    const bool offsets32 = original.SizeBytes() <= std::uint64_t{1} << 32;
     // Columns [0, tableEnd) go through the row's tables, the last one apart,
     // which moves exactly: [0, frontEnd) on the front side, [backStart,
     // tableEnd) on the back side; the others take the general path.
@@ -387,26 +438,29 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
     const std::int32_t frontEnd = std::min(plan.frontEnd, tableEnd);
     const std::int32_t backStart = std::max(frontEnd, std::min(plan.backStart, tableEnd));
     const unsigned parity = columnShift.Parity(0);
-#ifdef ONDULIX_WATER_X86
+    const bool simd = fx::UseSimd();
     const bool avx2 = fx::UseAvx2();
-#else
-    const bool avx2 = false;
-#endif
 
     const auto displaceRows = [&](std::int32_t begin, std::int32_t end) {
         std::vector<std::uint8_t> rowLevels(resample ? 0 : static_cast<std::size_t>(W));
         alignas(32) std::int32_t rowOf[256];
-        alignas(32) std::int32_t table[1024];
+        alignas(32) std::uint32_t table[1024];
         const std::uint8_t* const base = original.Bits();
         for (std::int32_t y = begin; y < end; ++y) {
             const std::uint8_t* levels;
             if (resample) {
                 levels = resampledLevels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
             } else {
-                RowLevels(self ? frame.Row(y) : map.Row(y), W, rowLevels.data());
+                RowLevels(self ? frame.Row(y) : map.Row(y), W, rowLevels.data(), simd, avx2);
                 levels = rowLevels.data();
             }
             std::uint8_t* out = frame.Row(y);
+            // The next row's map and output lines start coming while this row's
+            // pixels move: the prefetchers alone stop at every page.
+            if (y + 1 < end) {
+                if (!self && !resample) Prefetch(map.Row(y + 1), 3 * static_cast<std::size_t>(W), false);
+                Prefetch(frame.Row(y + 1), 3 * static_cast<std::size_t>(W), true);
+            }
             // The general lines for the columns between the sides and for the last.
             const auto general = [&](std::int32_t from, std::int32_t to) {
                 fx::MovePixels(out, from, to, W, [&](std::int32_t c) {
