@@ -607,68 +607,65 @@ ONDULIX_AVX2 __m256i FixedIndex8(const FixedAxisAvx2& axis, __m256i q, __m256i& 
     }
 }
 
-// Eight pixels of a row, left to right, from the source at byte offsets off
-// (lane i holds pixel i). Each moves as one four-byte load and store whose spare
-// byte lands on the next pixel: within the eight, or on the pixel after them,
-// which the caller writes later.
-ONDULIX_AVX2 void MoveLeft8(std::uint8_t* out, const std::uint8_t* src, __m256i off) {
-    alignas(32) std::int32_t o[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), off);
-    for (int i = 0; i < 8; ++i) {
-        std::uint32_t p;
-        std::memcpy(&p, src + o[i], 4);
-        std::memcpy(out + 3 * i, &p, 4);
-    }
-}
-// The same for eight pixels in mirrored order (lane i holds pixel 7 - i); the
-// last moves exactly, so nothing after the eight is touched.
-ONDULIX_AVX2 void MoveRight8(std::uint8_t* out, const std::uint8_t* src, __m256i off) {
-    alignas(32) std::int32_t o[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), off);
-    for (int i = 0; i < 7; ++i) {
-        std::uint32_t p;
-        std::memcpy(&p, src + o[7 - i], 4);
-        std::memcpy(out + 3 * i, &p, 4);
-    }
-    std::memcpy(out + 21, src + o[0], 3);
-}
 
-// Row pair y, eight columns at a time from column 0 up to W/2 and from W-1
-// down (the last eight overlap the eight before them where W/2 is no multiple
-// of eight), the centre column of an odd width alone. W >= 16.
+// The fixed-point shifts of columns [0, W/2) of row pair y, four at a time (the
+// last four overlap the four before them where W/2 is no multiple of four):
+// plain, cvt(sigma * C) for the columns and the rows; reflective, cvt(sigma *
+// D) of the column and of row y. W >= 16. A loop of its own, so that the
+// long chains of consecutive columns overlap.
 template <bool kReflective>
-__attribute__((target("avx2"))) void FixedRowPairAvx2(const WavePlan& plan, const FixedPlan& fp,
-                                                      const std::uint8_t* src, std::int32_t rowBytes,
-                                                      std::uint8_t* topRow, std::uint8_t* bottomRow, std::int32_t W,
-                                                      std::int32_t H, std::int32_t y) {
-    const std::int32_t yMirror = H - 1 - y;
+__attribute__((target("avx2"))) void FixedShiftsAvx2(const WavePlan& plan, const FixedPlan& fp, std::int32_t W,
+                                                     std::int32_t y, std::int32_t* columnShift,
+                                                     std::int32_t* rowShift) {
     const __m256d vSq = Splat(plan.vSquared[y]);
     const __m256d K = Splat(plan.K);
     const __m256d phi = Splat(plan.phi);
+    const __m256d columnScale = Splat(fp.columns.shiftScale);
+    const __m256d rowScale = Splat(kReflective ? fp.rows.scale[y] : fp.rows.shiftScale);
+    const bool rowsApart = kReflective || fp.columns.shiftScale != fp.rows.shiftScale;
+    const std::int32_t half = W / 2;
+    for (std::int32_t x = 0;; x += 4) {
+        if (x + 4 > half) x = half - 4;
+        const __m256d angle = _mm256_add_pd(
+            _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_loadu_pd(&plan.uSquared[x]), vSq)), K), phi);
+        const __m256d sine = ShortSine4<kReflective>(angle);
+        const __m256d cs = kReflective ? _mm256_loadu_pd(&fp.columns.scale[x]) : columnScale;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columnShift + x), _mm256_cvtpd_epi32(_mm256_mul_pd(sine, cs)));
+        if (rowsApart) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rowShift + x),
+                             _mm256_cvtpd_epi32(_mm256_mul_pd(sine, rowScale)));
+        }
+        if (x + 4 >= half) break;
+    }
+}
+
+ONDULIX_AVX2 void Store8(std::int32_t* to, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); }
+ONDULIX_AVX2 __m256i Load8(const std::int32_t* from) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+// The byte offsets of row pair y from its shifts (FixedShiftsAvx2): top[x]
+// and bottom[x] name the source pixel of column x of rows y and H-1-y. Eight
+// columns at a time from column 0 up to W/2 and from W-1 down (the last eight
+// overlap the eight before them where W/2 is no multiple of eight); the centre
+// column of an odd width is left to the caller. W >= 16.
+template <bool kReflective>
+__attribute__((target("avx2"))) void FixedRowPairAvx2(const WavePlan& plan, const FixedPlan& fp,
+                                                      std::int32_t rowBytes, const std::int32_t* columnShift,
+                                                      const std::int32_t* rowShift, std::int32_t* topOffsets,
+                                                      std::int32_t* bottomOffsets, std::int32_t W, std::int32_t H,
+                                                      std::int32_t y) {
+    const std::int32_t yMirror = H - 1 - y;
     const FixedAxisAvx2 columns = MakeFixedAxisAvx2(fp.columns, fp.F);
     const FixedAxisAvx2 rows = MakeFixedAxisAvx2(fp.rows, fp.F);
     const __m256i rb = _mm256_set1_epi32(rowBytes);
-    const bool sameScale = fp.columns.shiftScale == fp.rows.shiftScale;
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     const std::int32_t half = W / 2;
 
     for (std::int32_t x = 0;; x += 8) {
         if (x + 8 > half) x = half - 8;
-        __m128i col[2], row[2];
-        for (int h = 0; h < 2; ++h) {
-            const std::int32_t at = x + 4 * h;
-            const __m256d angle = _mm256_add_pd(
-                _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_loadu_pd(&plan.uSquared[at]), vSq)), K), phi);
-            const __m256d sine = ShortSine4<kReflective>(angle);
-            if constexpr (kReflective) {
-                col[h] = _mm256_cvtpd_epi32(_mm256_mul_pd(sine, _mm256_loadu_pd(&fp.columns.scale[at])));
-                row[h] = _mm256_cvtpd_epi32(_mm256_mul_pd(sine, Splat(fp.rows.scale[y])));
-            } else {
-                col[h] = _mm256_cvtpd_epi32(_mm256_mul_pd(sine, Splat(fp.columns.shiftScale)));
-                row[h] = sameScale ? col[h] : _mm256_cvtpd_epi32(_mm256_mul_pd(sine, Splat(fp.rows.shiftScale)));
-            }
-        }
-        const __m256i c = _mm256_setr_m128i(col[0], col[1]);
-        const __m256i r = _mm256_setr_m128i(row[0], row[1]);
+        const __m256i c = Load8(columnShift + x);
+        const __m256i r = Load8(rowShift + x);
         __m256i qLeft, qRight, qTop, qBottom;
         if constexpr (kReflective) {
             const __m256i cc = _mm256_set1_epi32(fp.columns.centre);
@@ -678,8 +675,8 @@ __attribute__((target("avx2"))) void FixedRowPairAvx2(const WavePlan& plan, cons
             qTop = _mm256_add_epi32(rc, r);
             qBottom = _mm256_sub_epi32(rc, r);
         } else {
-            qLeft = _mm256_add_epi32(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&fp.columns.base[x])));
-            qRight = _mm256_add_epi32(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&fp.columns.mirror[x])));
+            qLeft = _mm256_add_epi32(c, Load8(&fp.columns.base[x]));
+            qRight = _mm256_add_epi32(c, Load8(&fp.columns.mirror[x]));
             qTop = _mm256_add_epi32(r, _mm256_set1_epi32(fp.rows.base[y]));
             qBottom = _mm256_add_epi32(r, _mm256_set1_epi32(fp.rows.base[yMirror]));
         }
@@ -690,40 +687,29 @@ __attribute__((target("avx2"))) void FixedRowPairAvx2(const WavePlan& plan, cons
         const __m256i bottom = _mm256_mullo_epi32(FixedIndex8<kReflective>(rows, qBottom, ok), rb);
         const __m256i left3 = _mm256_add_epi32(left, _mm256_add_epi32(left, left));
         const __m256i right3 = _mm256_add_epi32(right, _mm256_add_epi32(right, right));
-        alignas(32) std::int32_t off[4][8];
-        __m256i topLeft = _mm256_add_epi32(top, left3);
-        __m256i topRight = _mm256_add_epi32(top, right3);
-        __m256i bottomLeft = _mm256_add_epi32(bottom, left3);
-        __m256i bottomRight = _mm256_add_epi32(bottom, right3);
+        const std::size_t mirror = static_cast<std::size_t>(W - 8 - x);
+        Store8(topOffsets + x, _mm256_add_epi32(top, left3));
+        Store8(topOffsets + mirror, _mm256_permutevar8x32_epi32(_mm256_add_epi32(top, right3), reverse));
+        Store8(bottomOffsets + x, _mm256_add_epi32(bottom, left3));
+        Store8(bottomOffsets + mirror, _mm256_permutevar8x32_epi32(_mm256_add_epi32(bottom, right3), reverse));
         const int decided = _mm256_movemask_ps(_mm256_castsi256_ps(ok));
         if (decided != 0xFF) [[unlikely]] {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(off[0]), topLeft);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(off[1]), topRight);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(off[2]), bottomLeft);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(off[3]), bottomRight);
             for (int lane = 0; lane < 8; ++lane) {
                 if ((decided >> lane & 1) != 0) continue;
-                const double exact = Shift(Distance(plan.u[x + lane], plan.v[y]), plan.L, plan.phaseRad,
-                                           plan.amplitude, kReflective);
-                const std::int32_t cl = ExactIndex<kReflective>(plan.columns, exact, x + lane);
-                const std::int32_t cr = ExactIndex<kReflective>(plan.columns, exact, W - 1 - x - lane);
+                const std::int32_t xl = x + lane;
+                const std::int32_t xr = W - 1 - xl;
+                const double exact =
+                    Shift(Distance(plan.u[xl], plan.v[y]), plan.L, plan.phaseRad, plan.amplitude, kReflective);
+                const std::int32_t cl = 3 * ExactIndex<kReflective>(plan.columns, exact, xl);
+                const std::int32_t cr = 3 * ExactIndex<kReflective>(plan.columns, exact, xr);
                 const std::int32_t rt = ExactIndex<kReflective>(plan.rows, exact, y) * rowBytes;
                 const std::int32_t rbm = ExactIndex<kReflective>(plan.rows, exact, yMirror) * rowBytes;
-                off[0][lane] = rt + 3 * cl;
-                off[1][lane] = rt + 3 * cr;
-                off[2][lane] = rbm + 3 * cl;
-                off[3][lane] = rbm + 3 * cr;
+                topOffsets[xl] = rt + cl;
+                topOffsets[xr] = rt + cr;
+                bottomOffsets[xl] = rbm + cl;
+                bottomOffsets[xr] = rbm + cr;
             }
-            topLeft = _mm256_load_si256(reinterpret_cast<const __m256i*>(off[0]));
-            topRight = _mm256_load_si256(reinterpret_cast<const __m256i*>(off[1]));
-            bottomLeft = _mm256_load_si256(reinterpret_cast<const __m256i*>(off[2]));
-            bottomRight = _mm256_load_si256(reinterpret_cast<const __m256i*>(off[3]));
         }
-        const std::size_t mirror = 3 * static_cast<std::size_t>(W - 8 - x);
-        MoveLeft8(topRow + 3 * static_cast<std::size_t>(x), src, topLeft);
-        MoveRight8(topRow + mirror, src, topRight);
-        MoveLeft8(bottomRow + 3 * static_cast<std::size_t>(x), src, bottomLeft);
-        MoveRight8(bottomRow + mirror, src, bottomRight);
         if (x + 8 >= half) break;
     }
 }
@@ -774,18 +760,31 @@ void RenderFixed(const WavePlan& plan, const FixedPlan& fp, const FastDIB& sourc
     const std::uint8_t* src = source.Bits();
     const std::int32_t rowBytes = source.RowBytes();
     const std::int32_t from = W >= 16 ? W / 2 : 0;
+    std::vector<std::int32_t> top(static_cast<std::size_t>(W));
+    std::vector<std::int32_t> bottom(top.size());
+    std::vector<std::int32_t> columnShift(static_cast<std::size_t>(W / 2));
+    std::vector<std::int32_t> rowShift(columnShift.size());
+    const bool rowsApart = kReflective || fp.columns.shiftScale != fp.rows.shiftScale;
     for (std::int32_t y = begin; y < end; ++y) {
-        std::uint8_t* top = frame.Row(y);
-        std::uint8_t* bottom = frame.Row(H - 1 - y);
-        if (W >= 16) FixedRowPairAvx2<kReflective>(plan, fp, src, rowBytes, top, bottom, W, H, y);
+        if (W >= 16) {
+            FixedShiftsAvx2<kReflective>(plan, fp, W, y, columnShift.data(), rowShift.data());
+            FixedRowPairAvx2<kReflective>(plan, fp, rowBytes, columnShift.data(),
+                                          rowsApart ? rowShift.data() : columnShift.data(), top.data(),
+                                          bottom.data(), W, H, y);
+        }
         for (std::int32_t x = from; x < (W + 1) / 2; ++x) {
             const Quad q = QuadIndices<kReflective>(plan, W, H, y, x, EstimatedShift<kReflective>(plan, y, x));
             const std::size_t xMirror = static_cast<std::size_t>(W - 1 - x);
-            std::memcpy(top + 3 * static_cast<std::size_t>(x), source.Row(q.top) + 3 * q.left, 3);
-            std::memcpy(top + 3 * xMirror, source.Row(q.top) + 3 * q.right, 3);
-            std::memcpy(bottom + 3 * static_cast<std::size_t>(x), source.Row(q.bottom) + 3 * q.left, 3);
-            std::memcpy(bottom + 3 * xMirror, source.Row(q.bottom) + 3 * q.right, 3);
+            top[static_cast<std::size_t>(x)] = q.top * rowBytes + 3 * q.left;
+            top[xMirror] = q.top * rowBytes + 3 * q.right;
+            bottom[static_cast<std::size_t>(x)] = q.bottom * rowBytes + 3 * q.left;
+            bottom[xMirror] = q.bottom * rowBytes + 3 * q.right;
         }
+        const auto fill = [&](std::int32_t row, const std::vector<std::int32_t>& from) {
+            fx::MovePixels(frame.Row(row), 0, W, W, [&](int x) { return src + from[static_cast<std::size_t>(x)]; });
+        };
+        fill(y, top);
+        if (H - 1 - y != y) fill(H - 1 - y, bottom);
     }
 }
 #endif
