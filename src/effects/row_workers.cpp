@@ -4,12 +4,13 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace ondulix {
-RowWorkers::RowWorkers(int threads) {
+RowWorkers::RowWorkers(int threads) : slots_(std::make_unique<Slot[]>(static_cast<std::size_t>(std::max(threads, 1)))) {
     const int helpers = std::max(threads, 1) - 1;
     helpers_.reserve(static_cast<std::size_t>(helpers));
-    for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { Help(); });
+    for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this, i] { Help(i + 1); });
 }
 
 RowWorkers::~RowWorkers() {
@@ -31,17 +32,23 @@ void RowWorkers::ForRows(std::int32_t count, const std::function<void(std::int32
     {
         std::lock_guard<std::mutex> lock(m_);
         body_ = &body;
-        count_ = count;
-        // A few parts per thread, taken first come first served: a thread the
-        // machine holds up (another program on its core, a slow start) takes
-        // fewer parts, instead of the whole call waiting on its equal share.
-        chunk_ = std::max<std::int32_t>(1, (count + kPartsPerThread * threads - 1) / (kPartsPerThread * threads));
-        next_.store(0, std::memory_order_relaxed);
+        // Each thread has its own equal share and works through it in a few
+        // parts; one that is done takes the parts another has not begun. A
+        // thread therefore mostly meets the same rows from call to call, which
+        // its cache still holds from the routine before, and one the machine
+        // holds up (another program on its core, a slow wake) does not hold
+        // up the whole call.
+        for (int t = 0; t < threads; ++t) {
+            slots_[t].next.store(static_cast<std::int32_t>(std::int64_t{count} * t / threads),
+                                 std::memory_order_relaxed);
+            slots_[t].end = static_cast<std::int32_t>(std::int64_t{count} * (t + 1) / threads);
+        }
+        chunk_ = std::max<std::int32_t>(1, count / (kPartsPerThread * threads));
         open_ = true;
         ++round_;
     }
     wake_.notify_all();
-    RunParts();
+    RunParts(0);
     // No helper joins after this; wait for those that did.
     std::unique_lock<std::mutex> lock(m_);
     open_ = false;
@@ -49,15 +56,19 @@ void RowWorkers::ForRows(std::int32_t count, const std::function<void(std::int32
     body_ = nullptr;
 }
 
-void RowWorkers::RunParts() {
-    for (;;) {
-        const std::int32_t begin = next_.fetch_add(chunk_, std::memory_order_relaxed);
-        if (begin >= count_) return;
-        (*body_)(begin, std::min(count_, begin + chunk_));
+void RowWorkers::RunParts(int self) {
+    const int threads = Threads();
+    for (int k = 0; k < threads; ++k) {
+        Slot& slot = slots_[(self + k) % threads];
+        for (;;) {
+            const std::int32_t begin = slot.next.fetch_add(chunk_, std::memory_order_relaxed);
+            if (begin >= slot.end) break;
+            (*body_)(begin, std::min(slot.end, begin + chunk_));
+        }
     }
 }
 
-void RowWorkers::Help() {
+void RowWorkers::Help(int self) {
     std::uint64_t seen = 0;
     for (;;) {
         {
@@ -68,7 +79,7 @@ void RowWorkers::Help() {
             if (!open_) continue;  // woke after the caller had done every part
             ++active_;
         }
-        RunParts();
+        RunParts(self);
         bool last;
         {
             std::lock_guard<std::mutex> lock(m_);

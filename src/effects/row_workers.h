@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,8 +37,14 @@ public:
 private:
     static constexpr int kPartsPerThread = 4;
 
-    void Help();
-    void RunParts();
+    // A thread's share of the current call: rows [next, end) not yet taken.
+    struct Slot {
+        std::atomic<std::int32_t> next{0};
+        std::int32_t end = 0;
+    };
+
+    void Help(int self);
+    void RunParts(int self);
 
     std::vector<std::thread> helpers_;
     std::mutex busy_;  // held by the caller whose rows the helpers work on
@@ -45,9 +52,8 @@ private:
     std::condition_variable wake_, done_;
     // The current call, written under m_ before its round starts.
     const std::function<void(std::int32_t, std::int32_t)>* body_ = nullptr;
-    std::int32_t count_ = 0;
+    std::unique_ptr<Slot[]> slots_;  // one per thread, the caller's first
     std::int32_t chunk_ = 1;
-    std::atomic<std::int32_t> next_{0};  // first row of the next part to take
     std::uint64_t round_ = 0;
     bool open_ = false;  // helpers may still join the current call
     int active_ = 0;     // helpers working on it
