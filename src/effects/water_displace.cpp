@@ -135,7 +135,7 @@ struct AxisShifts {
 };
 
 // The columns of one side of the column lines' splits, which every row
-// shares when the source's byte offsets fit 31 bits. On the front side (x
+// shares when the source's byte offsets fit 32 bits. On the front side (x
 // below every line's split) the column of level L and parity p is x + R with
 // R = before[p][L], less W from x > W - 1 - R on; on the back side (x at or
 // past every split) the same with R = after[p][L], or before[p][L] for a line
@@ -165,10 +165,10 @@ struct ColumnSide {
 };
 
 // Both sides, and where they are: columns below frontEnd are on the front
-// side, those from backStart on on the back side, those between (where the
-// lines' splits lie) take the general path. A negative amount splits every line
-// where p + a crosses 0, a few columns into the row; only amounts near the
-// 32-bit limits put splits anywhere else.
+// side, those from backStart on on the back side; between them lie the lines'
+// splits, and each pixel there takes the side of its own line. A negative
+// amount splits every line where p + a crosses 0, |a| columns into the row;
+// only amounts near the 32-bit limits put splits anywhere else.
 struct ColumnPlan {
     ColumnPlan(const AxisShifts& columns, std::int32_t w) : front(columns, w, false), back(columns, w, true) {
         frontEnd = w;
@@ -371,6 +371,25 @@ void Prefetch(const std::uint8_t* from, std::size_t bytes, bool write) {
     }
 }
 
+// Columns [from, to) between the sides, to below the row's width: each pixel
+// takes the front or the back half of the row's tables by its own line's split
+// (splits by parity and level, as the tables are), then that side's wrap.
+void MoveAcrossSplits(std::uint8_t* out, const std::uint8_t* source, const std::uint8_t* levels,
+                      const std::uint32_t* table, const ColumnPlan& plan, const std::int32_t* splits,
+                      unsigned leftRightParity, std::int32_t w, std::int32_t from, std::int32_t to) {
+    const std::uint32_t rowWidth = 3 * static_cast<std::uint32_t>(w);
+    for (std::int32_t x = from; x < to; ++x) {
+        const unsigned e = (((static_cast<unsigned>(x) + leftRightParity) & 1u) << 8) | levels[x];
+        const bool front = x < splits[e];
+        const std::int32_t last = front ? plan.front.lastBeforeWrap[e] : plan.back.lastBeforeWrap[e];
+        const std::uint32_t at =
+            (front ? table[e] : table[512 + e]) + 3 * static_cast<std::uint32_t>(x) - (x > last ? rowWidth : 0);
+        std::uint32_t pixel;
+        std::memcpy(&pixel, source + at, 4);
+        std::memcpy(out + 3 * static_cast<std::ptrdiff_t>(x), &pixel, 4);
+    }
+}
+
 // The fetched row of each level for output row y.
 void RowsOfLevels(const AxisShifts& rows, std::int32_t y, std::int32_t* rowOf) {
     const unsigned p = rows.Parity(y);
@@ -433,7 +452,7 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
     const bool offsets32 = original.SizeBytes() <= std::uint64_t{1} << 32;
     // Columns [0, tableEnd) go through the row's tables, the last one apart,
     // which moves exactly: [0, frontEnd) on the front side, [backStart,
-    // tableEnd) on the back side; the others take the general path.
+    // tableEnd) on the back side, those between on either.
     const std::int32_t tableEnd = offsets32 ? W - 1 : 0;
     const std::int32_t frontEnd = std::min(plan.frontEnd, tableEnd);
     const std::int32_t backStart = std::max(frontEnd, std::min(plan.backStart, tableEnd));
@@ -461,7 +480,8 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
                 if (!self && !resample) Prefetch(map.Row(y + 1), 3 * static_cast<std::size_t>(W), false);
                 Prefetch(frame.Row(y + 1), 3 * static_cast<std::size_t>(W), true);
             }
-            // The general lines for the columns between the sides and for the last.
+            // The general lines for the last column, and for every column when
+            // the offsets do not fit 32 bits.
             const auto general = [&](std::int32_t from, std::int32_t to) {
                 fx::MovePixels(out, from, to, W, [&](std::int32_t c) {
                     const std::uint8_t level = levels[c];
@@ -479,7 +499,7 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
                 RowsOfLevels(rowShift, y, rowOf);
             }
             MoveSide(out, base, levels, table, plan.front, parity, W, 0, frontEnd);
-            general(frontEnd, backStart);
+            MoveAcrossSplits(out, base, levels, table, plan, &columnShift.split[0][0], parity, W, frontEnd, backStart);
             MoveSide(out, base, levels, table + 512, plan.back, parity, W, backStart, tableEnd);
             general(tableEnd, W);
         }
