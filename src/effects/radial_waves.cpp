@@ -17,7 +17,10 @@
 //    error bound; a position is taken from the estimate only when the estimate
 //    is farther than that bound from every rounding boundary (k + 1/2), and
 //    otherwise the exact extended computation decides. Every pixel is therefore
-//    the one the definition gives.
+//    the one the definition gives;
+//  - with AVX2 and moderate values, the positions are 32-bit fixed-point
+//    estimates (see "The fixed-point path"), and each row pair is three tight
+//    loops: shifts, byte offsets, pixel moves.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -258,9 +261,10 @@ Quad QuadIndices(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int3
     const std::int32_t xMirror = W - 1 - x;
     const std::int32_t yMirror = H - 1 - y;
     Quad q{};
-    const bool decided = EstimatedIndex<kReflective>(plan.columns, shift, x, q.left) &
-                         EstimatedIndex<kReflective>(plan.columns, shift, xMirror, q.right) &
-                         EstimatedIndex<kReflective>(plan.rows, shift, y, q.top) &
+    // Where one estimate does not decide, all four are taken exactly.
+    const bool decided = EstimatedIndex<kReflective>(plan.columns, shift, x, q.left) &&
+                         EstimatedIndex<kReflective>(plan.columns, shift, xMirror, q.right) &&
+                         EstimatedIndex<kReflective>(plan.rows, shift, y, q.top) &&
                          EstimatedIndex<kReflective>(plan.rows, shift, yMirror, q.bottom);
     if (!decided) [[unlikely]] {
         const double exact = Shift(Distance(plan.u[x], plan.v[y]), plan.L, plan.phaseRad, plan.amplitude, kReflective);
