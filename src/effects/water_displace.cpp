@@ -243,8 +243,8 @@ __attribute__((target("avx2"))) int LevelsAvx2(const std::uint8_t* pixels, int c
     __m256i mask[3][3];
     for (int c = 0; c < 3; ++c) {
         for (int block = 0; block < 3; ++block) {
-            mask[c][block] =
-                _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kChannelMasks.m[c][block])));
+            mask[c][block] = _mm256_broadcastsi128_si256(
+                _mm_load_si128(reinterpret_cast<const __m128i*>(kChannelMasks.m[c][block])));
         }
     }
     int x = 0;
@@ -296,7 +296,8 @@ __attribute__((target("avx2"))) void RowTableAvx2(const AxisShifts& rows, const 
         const __m256i start = _mm256_mullo_epi32(r, stride);
         for (int half = 0; half < 2; ++half) {
             const int at = 256 * half + level;
-            _mm256_store_si256(reinterpret_cast<__m256i*>(table + at), _mm256_add_epi32(start, Load8(plan.front.bytes + at)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(table + at),
+                               _mm256_add_epi32(start, Load8(plan.front.bytes + at)));
             _mm256_store_si256(reinterpret_cast<__m256i*>(table + 512 + at),
                                _mm256_add_epi32(start, Load8(plan.back.bytes + at)));
         }
@@ -461,7 +462,11 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
     const bool avx2 = fx::UseAvx2();
 
     const auto displaceRows = [&](std::int32_t begin, std::int32_t end) {
-        std::vector<std::uint8_t> rowLevels(resample ? 0 : static_cast<std::size_t>(W));
+        // A row's levels: on the stack for rows up to 4K wide, so that the parts
+        // of a call's rows allocate nothing.
+        std::uint8_t nearLevels[4096];
+        std::vector<std::uint8_t> farLevels(resample || W <= 4096 ? 0 : static_cast<std::size_t>(W));
+        std::uint8_t* const rowLevels = W <= 4096 ? nearLevels : farLevels.data();
         alignas(32) std::int32_t rowOf[256];
         alignas(32) std::uint32_t table[1024];
         const std::uint8_t* const base = original.Bits();
@@ -470,8 +475,8 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
             if (resample) {
                 levels = resampledLevels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
             } else {
-                RowLevels(self ? frame.Row(y) : map.Row(y), W, rowLevels.data(), simd, avx2);
-                levels = rowLevels.data();
+                RowLevels(self ? frame.Row(y) : map.Row(y), W, rowLevels, simd, avx2);
+                levels = rowLevels;
             }
             std::uint8_t* out = frame.Row(y);
             // The next row's map and output lines start coming while this row's

@@ -187,11 +187,13 @@ TEST(WaterDisplace, MatchesTheDefinitionOnRandomValues) {
 // position and shift crossing a multiple of 2^31 inside the frame (for the
 // darkest levels or for the brightest), negative amounts (whose fetches cross 0
 // a few pixels in), amounts past the frame's size, odd widths and rows too
-// short for the tables, widths that leave the vector loops a tail; Self and
-// Buffer maps, on one thread and on three.
+// short for the tables, widths that leave the vector loops a tail, rows wider
+// than the levels buffer on the stack; Self and Buffer maps, on one thread and
+// on three.
 TEST(WaterDisplace, MatchesTheDefinitionWhereTheWayToAPixelChanges) {
     RowWorkers pool(3);
-    for (const Size& size : {Size{301, 9}, Size{64, 37}, Size{50, 4}, Size{17, 3}, Size{9, 2}, Size{2, 1}}) {
+    for (const Size& size :
+         {Size{301, 9}, Size{64, 37}, Size{50, 4}, Size{17, 3}, Size{9, 2}, Size{2, 1}, Size{4099, 2}}) {
         const std::int32_t w = size.width;
         const std::int32_t h = size.height;
         const FastDIB picture = NoisePicture(w, h, 41);
