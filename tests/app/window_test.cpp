@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <cstring>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -320,6 +323,38 @@ TEST_F(WindowTest, TilesTakeTheFramesUntilClosed) {
     window->bResetClick();
     EXPECT_FALSE(window->showTiles);
     EXPECT_FALSE(window->fTiles()->isVisible());
+}
+
+// The Viewer converts its 24-bit picture to the screen's format itself, several
+// pixels at a time: every width around those blocks, and pixels changed
+// straight in the picture's memory (as the preview does), must show exactly.
+TEST(ViewerPaint, ShowsExactlyThePicturesPixels) {
+    for (int w = 1; w <= 13; ++w) {
+        SCOPED_TRACE(::testing::Message() << "width " << w);
+        QImage picture(w, 3, QImage::Format_BGR888);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < w; ++x) picture.setPixel(x, y, qRgb(17 * x + y, 255 - 9 * x, 40 * y + x));
+        }
+        QImage screen;
+        ToScreenFormat(picture, screen);
+        ASSERT_EQ(screen.format(), QImage::Format_RGB32);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < w; ++x) ASSERT_EQ(screen.pixel(x, y), picture.pixel(x, y)) << x << "," << y;
+        }
+
+        ImageControl view(ImageControl::Mode::AutoSize);
+        view.SetPicture(picture);
+        const std::uint8_t changed[3] = {1, 2, 3};  // B, G, R
+        std::memcpy(view.Picture().scanLine(1) + 3 * (w - 1), changed, 3);
+        const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), picture.size());
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const QRgb expected = x == w - 1 && y == 1 ? qRgb(3, 2, 1) : picture.pixel(x, y);
+                ASSERT_EQ(shown.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(ErrorBox, PeriodRule) {

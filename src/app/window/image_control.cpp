@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/window/qt_pictures.h"
+
 namespace ondulix {
 
 ImageControl::ImageControl(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode) {
@@ -25,13 +27,22 @@ void ImageControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (picture_.isNull()) {
         painter.fillRect(rect(), palette().window());
-    } else if (mode_ == Mode::Stretch) {
-        painter.drawImage(rect(), picture_);
-    } else if (fitted_ && size() != picture_.size()) {
+        return;
+    }
+    // The pixels may have changed since the last paint without the control
+    // being told (the preview draws straight into them), so convert afresh.
+    const QImage* shown = &picture_;
+    if (picture_.format() == QImage::Format_BGR888) {
+        ToScreenFormat(picture_, screen_);
+        shown = &screen_;
+    }
+    if (mode_ == Mode::Stretch) {
+        painter.drawImage(rect(), *shown);
+    } else if (fitted_ && size() != shown->size()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), picture_);
+        painter.drawImage(rect(), *shown);
     } else {
-        painter.drawImage(0, 0, picture_);
+        painter.drawImage(0, 0, *shown);
     }
 }
 

@@ -33,6 +33,7 @@ private:
     Mode mode_;
     bool fitted_ = false;
     QImage picture_;
+    QImage screen_;  // picture_ as last painted, in the screen's format
     bool pressed_ = false;
 };
 
