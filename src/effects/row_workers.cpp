@@ -5,13 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <system_error>
 
 namespace ondulix {
-RowWorkers::RowWorkers(int threads) : slots_(std::make_unique<Slot[]>(static_cast<std::size_t>(std::max(threads, 1)))) {
-    const int helpers = std::max(threads, 1) - 1;
-    helpers_.reserve(static_cast<std::size_t>(helpers));
-    for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this, i] { Help(i + 1); });
-}
+RowWorkers::RowWorkers(int threads)
+    : threads_(std::max(threads, 1)), slots_(std::make_unique<Slot[]>(static_cast<std::size_t>(threads_))) {}
 
 RowWorkers::~RowWorkers() {
     {
@@ -28,6 +26,15 @@ void RowWorkers::ForRows(std::int32_t count, const std::function<void(std::int32
     if (!busy.owns_lock() || count < threads) {
         body(0, count);
         return;
+    }
+    if (helpers_.empty()) {
+        helpers_.reserve(static_cast<std::size_t>(threads - 1));
+        try {
+            for (int i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { Help(i); });
+        } catch (const std::system_error&) {
+            // The system would not start another thread: the shares of the
+            // missing ones are taken by the threads there are.
+        }
     }
     {
         std::lock_guard<std::mutex> lock(m_);

@@ -18,7 +18,9 @@
 namespace ondulix {
 
 // A few threads that take parts of a routine's rows. The calling thread works
-// too, so a pool of n threads starts n - 1. One caller at a time gets the
+// too, so a pool of n threads starts n - 1, on its first call that can use
+// them: a pool that never works (an engine that only reads settings, say)
+// costs no threads. One caller at a time gets the
 // threads; a second caller that meets them busy (another engine on another
 // thread, say) does all its rows itself, so sharing a pool is safe, only slower.
 class RowWorkers {
@@ -28,7 +30,7 @@ public:
     RowWorkers(const RowWorkers&) = delete;
     RowWorkers& operator=(const RowWorkers&) = delete;
 
-    int Threads() const { return static_cast<int>(helpers_.size()) + 1; }
+    int Threads() const { return threads_; }
 
     // Runs body(begin, end) over disjoint ranges that together cover [0, count)
     // and returns when every range is done. The body must not throw.
@@ -46,8 +48,9 @@ private:
     void Help(int self);
     void RunParts(int self);
 
-    std::vector<std::thread> helpers_;
-    std::mutex busy_;  // held by the caller whose rows the helpers work on
+    int threads_;
+    std::vector<std::thread> helpers_;  // started by the first call that needs them
+    std::mutex busy_;                   // held by the caller whose rows the helpers work on
     std::mutex m_;
     std::condition_variable wake_, done_;
     // The current call, written under m_ before its round starts.
