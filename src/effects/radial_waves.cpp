@@ -472,7 +472,9 @@ __attribute__((target("avx2"))) std::int32_t FetchRowPairAvx2(const WavePlan& pl
 // Otherwise, or when a plain index needs more than one wrap, the exact
 // computation decides. F is the largest with 2^F (M + 1) <= 2^29, so that no
 // 32-bit sum or difference overflows, and the path is taken only where F >= 8
-// and B <= 2^(F-4).
+// and B <= 2^(F-4) (B <= 2^(F-13) with the float polynomial below). Undecided
+// lanes take the scalar double-precision estimate first, then the exact
+// computation.
 
 // sin a for |a| < 2^19, within 2^-29.9 (hence Ep = 2^-29):
 //  - n = nearest integer to a / pi, |n| < 2^18; r = a - n pi with pi in two
@@ -488,18 +490,38 @@ constexpr double kPiLo = 1.2154201013012384e-10;
 constexpr double kInversePi = 0.3183098861837907;
 constexpr double kShortSineError = 0x1p-29;
 
+// Where the bound allows it, the polynomial runs in single precision, eight
+// lanes at a time, on r rounded to float (with the sign (-1)^n folded into r,
+// or |r| for |sin a|; sine is odd):
+//  - rounding r: 1.58 * 2^-24 (|r| <= pi/2 + 2^-40, sine is 1-Lipschitz);
+//  - Taylor to r^11: (pi/2)^13 / 13! < 0.96 * 2^-24;
+//  - coefficients rounded to float: (sinh(pi/2) - pi/2) 2^-24 < 0.73 * 2^-24;
+//  - Horner's rule: r z p (|r z p| <= pi/2 - 1 < 0.58) within 7 roundings, and
+//    the last sum within one: 5 * 2^-24;
+// in all below 9 * 2^-24. The product with the float scale C (or D) adds two
+// float roundings relative to |A| 2^F / a (times Omax when reflective): 4 *
+// 2^-24 more. Both go into the bound B in place of Ep + 2^-48.
+constexpr double kFloatSineError = 13 * 0x1p-24;
+// A path is taken when its B stays below 2^(F - this); the float path's
+// undecided lanes (about 8 B / 2^F of the quads) then stay rare.
+constexpr int kFloatBoundShift = 13;
+constexpr int kDoubleBoundShift = 4;
+
 struct FixedAxis {
     std::int32_t size = 0;
     std::int32_t limit = 0;            // 2^(F-1) - B
     double shiftScale = 0;             // plain: fl(A 2^F / a)
+    float shiftScaleF = 0;             // the same in float
     std::int32_t centre = 0;           // reflective: 2^F (c + 1/2)
     std::vector<std::int32_t> base;    // plain: Q of every column (row), in order
     std::vector<std::int32_t> mirror;  // plain, columns: Q of column W-1-x at x
     std::vector<double> scale;         // reflective: D of every column (row)
+    std::vector<float> scaleF;         // the same in float
 };
 
 struct FixedPlan {
     bool usable = false;
+    bool single = false;  // the float polynomial
     int F = 0;
     FixedAxis columns, rows;
 };
@@ -514,15 +536,15 @@ double AxisMagnitude(const AxisPlan& axis, double offsetMax, double amplitude, b
 
 FixedAxis MakeFixedAxis(const AxisPlan& axis, const std::vector<double>& offsets, double offsetMax,
                         std::int32_t amplitude, double angleError, double magnitude, int F, bool reflective,
-                        bool mirrorTable) {
+                        bool mirrorTable, double sineError, int boundShift) {
     FixedAxis f;
     f.size = axis.size;
     const double a = std::fabs(static_cast<double>(amplitude));
     const double scale = std::ldexp(1.0, F);
     const double reach = reflective ? a * offsetMax / axis.aspect : a / axis.aspect;
-    const double bound = 1 + scale * (reach * (angleError + kShortSineError + 0x1p-48) + magnitude * 0x1p-48);
+    const double bound = 1 + scale * (reach * (angleError + sineError) + magnitude * 0x1p-48);
     const double B = std::floor(bound * (1 + 0x1p-20)) + 1;
-    if (!(B <= std::ldexp(1.0, F - 4))) return f;  // limit stays 0: not usable
+    if (!(B <= std::ldexp(1.0, F - boundShift))) return f;  // limit stays 0: not usable
     f.limit = (std::int32_t{1} << (F - 1)) - static_cast<std::int32_t>(B);
     const long double ascale = std::ldexp(1.0L, F);
     if (reflective) {
@@ -532,8 +554,10 @@ FixedAxis MakeFixedAxis(const AxisPlan& axis, const std::vector<double>& offsets
             f.scale[i] =
                 static_cast<double>(static_cast<long double>(amplitude) * ascale * offsets[i] / axis.aspect);
         }
+        f.scaleF.assign(f.scale.begin(), f.scale.end());
     } else {
         f.shiftScale = static_cast<double>(static_cast<long double>(amplitude) * ascale / axis.aspect);
+        f.shiftScaleF = static_cast<float>(f.shiftScale);
         f.base.resize(offsets.size());
         for (std::size_t i = 0; i < offsets.size(); ++i) {
             f.base[i] = static_cast<std::int32_t>(std::llrintl(
@@ -555,9 +579,18 @@ FixedPlan MakeFixedPlan(const WavePlan& plan, double uMax, double vMax, double a
     while (F >= 8 && std::ldexp(std::max(mx, my) + 1, F) > 0x1p29) --F;
     if (F < 8) return fp;
     fp.F = F;
-    fp.columns = MakeFixedAxis(plan.columns, plan.u, uMax, plan.amplitude, angleError, mx, F, reflective, true);
-    fp.rows = MakeFixedAxis(plan.rows, plan.v, vMax, plan.amplitude, angleError, my, F, reflective, false);
-    fp.usable = fp.columns.limit > 0 && fp.rows.limit > 0;
+    // The float polynomial where its bound is small enough, else the double one.
+    for (const bool single : {true, false}) {
+        const double sineError = single ? kFloatSineError : kShortSineError + 0x1p-48;
+        const int boundShift = single ? kFloatBoundShift : kDoubleBoundShift;
+        fp.single = single;
+        fp.columns = MakeFixedAxis(plan.columns, plan.u, uMax, plan.amplitude, angleError, mx, F, reflective, true,
+                                   sineError, boundShift);
+        fp.rows = MakeFixedAxis(plan.rows, plan.v, vMax, plan.amplitude, angleError, my, F, reflective, false,
+                                sineError, boundShift);
+        fp.usable = fp.columns.limit > 0 && fp.rows.limit > 0;
+        if (fp.usable) break;
+    }
     return fp;
 }
 
@@ -643,6 +676,63 @@ __attribute__((target("avx2"))) void FixedShiftsAvx2(const WavePlan& plan, const
     }
 }
 
+// r of four angles (see EstimatedSineShort) in float, with (-1)^n folded in
+// (plain) or as |r| (reflective).
+template <bool kReflective>
+ONDULIX_AVX2 __m128 ReducedAngle4(__m256d a) {
+    const __m256d shifter = Splat(0x1.8p52);
+    const __m256d t = _mm256_add_pd(_mm256_mul_pd(a, Splat(kInversePi)), shifter);
+    const __m256d n = _mm256_sub_pd(t, shifter);
+    __m256d r = _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(n, Splat(kPiHi))), _mm256_mul_pd(n, Splat(kPiLo)));
+    if constexpr (kReflective) {
+        r = _mm256_andnot_pd(Splat(-0.0), r);
+    } else {
+        r = _mm256_xor_pd(r, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(t), 63)));
+    }
+    return _mm256_cvtpd_ps(r);
+}
+
+// k + z * inner in float.
+ONDULIX_AVX2 __m256 HornerF(float k, __m256 z, __m256 inner) {
+    return _mm256_add_ps(_mm256_set1_ps(k), _mm256_mul_ps(z, inner));
+}
+
+// FixedShiftsAvx2 with the float polynomial, eight columns at a time (the last
+// eight overlap the eight before them). W >= 16.
+template <bool kReflective>
+__attribute__((target("avx2"))) void FixedShiftsFloatAvx2(const WavePlan& plan, const FixedPlan& fp, std::int32_t W,
+                                                          std::int32_t y, std::int32_t* columnShift,
+                                                          std::int32_t* rowShift) {
+    const __m256d vSq = Splat(plan.vSquared[y]);
+    const __m256d K = Splat(plan.K);
+    const __m256d phi = Splat(plan.phi);
+    const __m256 columnScale = _mm256_set1_ps(fp.columns.shiftScaleF);
+    const __m256 rowScale = _mm256_set1_ps(kReflective ? fp.rows.scaleF[y] : fp.rows.shiftScaleF);
+    const bool rowsApart = kReflective || fp.columns.shiftScale != fp.rows.shiftScale;
+    const std::int32_t half = W / 2;
+    const auto angle = [&](std::int32_t at) __attribute__((target("avx2"))) {
+        return _mm256_add_pd(
+            _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_loadu_pd(&plan.uSquared[at]), vSq)), K), phi);
+    };
+    for (std::int32_t x = 0;; x += 8) {
+        if (x + 8 > half) x = half - 8;
+        const __m256 r = _mm256_set_m128(ReducedAngle4<kReflective>(angle(x + 4)), ReducedAngle4<kReflective>(angle(x)));
+        const __m256 z = _mm256_mul_ps(r, r);
+        const __m256 poly = HornerF(
+            -1.0f / 6, z,
+            HornerF(1.0f / 120, z,
+                    HornerF(-1.0f / 5040, z, HornerF(1.0f / 362880, z, _mm256_set1_ps(-1.0f / 39916800)))));
+        const __m256 sine = _mm256_add_ps(r, _mm256_mul_ps(_mm256_mul_ps(r, z), poly));
+        const __m256 cs = kReflective ? _mm256_loadu_ps(&fp.columns.scaleF[x]) : columnScale;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(columnShift + x), _mm256_cvtps_epi32(_mm256_mul_ps(sine, cs)));
+        if (rowsApart) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rowShift + x),
+                                _mm256_cvtps_epi32(_mm256_mul_ps(sine, rowScale)));
+        }
+        if (x + 8 >= half) break;
+    }
+}
+
 ONDULIX_AVX2 void Store8(std::int32_t* to, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); }
 ONDULIX_AVX2 __m256i Load8(const std::int32_t* from) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
@@ -702,16 +792,13 @@ __attribute__((target("avx2"))) void FixedRowPairAvx2(const WavePlan& plan, cons
                 if ((decided >> lane & 1) != 0) continue;
                 const std::int32_t xl = x + lane;
                 const std::int32_t xr = W - 1 - xl;
-                const double exact =
-                    Shift(Distance(plan.u[xl], plan.v[y]), plan.L, plan.phaseRad, plan.amplitude, kReflective);
-                const std::int32_t cl = 3 * ExactIndex<kReflective>(plan.columns, exact, xl);
-                const std::int32_t cr = 3 * ExactIndex<kReflective>(plan.columns, exact, xr);
-                const std::int32_t rt = ExactIndex<kReflective>(plan.rows, exact, y) * rowBytes;
-                const std::int32_t rbm = ExactIndex<kReflective>(plan.rows, exact, yMirror) * rowBytes;
-                topOffsets[xl] = rt + cl;
-                topOffsets[xr] = rt + cr;
-                bottomOffsets[xl] = rbm + cl;
-                bottomOffsets[xr] = rbm + cr;
+                // The double-precision estimate, and the exact computation
+                // where that does not decide either.
+                const Quad q = QuadIndices<kReflective>(plan, W, H, y, xl, EstimatedShift<kReflective>(plan, y, xl));
+                topOffsets[xl] = q.top * rowBytes + 3 * q.left;
+                topOffsets[xr] = q.top * rowBytes + 3 * q.right;
+                bottomOffsets[xl] = q.bottom * rowBytes + 3 * q.left;
+                bottomOffsets[xr] = q.bottom * rowBytes + 3 * q.right;
             }
         }
         if (x + 8 >= half) break;
@@ -771,7 +858,11 @@ void RenderFixed(const WavePlan& plan, const FixedPlan& fp, const FastDIB& sourc
     const bool rowsApart = kReflective || fp.columns.shiftScale != fp.rows.shiftScale;
     for (std::int32_t y = begin; y < end; ++y) {
         if (W >= 16) {
-            FixedShiftsAvx2<kReflective>(plan, fp, W, y, columnShift.data(), rowShift.data());
+            if (fp.single) {
+                FixedShiftsFloatAvx2<kReflective>(plan, fp, W, y, columnShift.data(), rowShift.data());
+            } else {
+                FixedShiftsAvx2<kReflective>(plan, fp, W, y, columnShift.data(), rowShift.data());
+            }
             FixedRowPairAvx2<kReflective>(plan, fp, rowBytes, columnShift.data(),
                                           rowsApart ? rowShift.data() : columnShift.data(), top.data(),
                                           bottom.data(), W, H, y);
