@@ -21,6 +21,68 @@ long double CheckedDivisor(int extent, float peaks) {
     return fx::SineDivisor(extent, peaks);
 }
 
+constexpr std::int32_t kBandBytes = 256;
+constexpr int kTileRows = 64;
+
+// Spans [first, last) covering about kBandBytes of a row, and the row shifts
+// they hold.
+struct Band {
+    std::size_t first, last;
+    std::int32_t minShift, maxShift;
+};
+
+std::vector<Band> Bands(const std::vector<fx::Span>& spans) {
+    std::vector<Band> bands;
+    for (std::size_t i = 0; i < spans.size();) {
+        Band band{i, i, spans[i].shift, spans[i].shift};
+        const std::int32_t start = spans[i].dst;
+        for (; i < spans.size() && spans[i].dst - start < kBandBytes; ++i) {
+            band.minShift = std::min(band.minShift, spans[i].shift);
+            band.maxShift = std::max(band.maxShift, spans[i].shift);
+        }
+        band.last = i;
+        bands.push_back(band);
+    }
+    return bands;
+}
+
+// A row's column turn: bytes before splitByte read `before` further on, the
+// rest `after` (negative: back across the row).
+struct Turn {
+    std::int64_t splitByte;
+    std::ptrdiff_t before, after;
+};
+
+// One row of a band: each span from at(span), the source of its first pixel
+// before the turn, moved by the turn. A span that the split cuts moves pixel
+// by pixel, each on its own side.
+template <typename At>
+void MoveBandRow(std::uint8_t* out, const fx::Span* first, const fx::Span* last, const fx::Span* wide, int w,
+                 const Turn& turn, const At& at) {
+    const std::int64_t bandEnd = std::int64_t{last[-1].dst} + last[-1].len;
+    if (turn.splitByte >= bandEnd) {
+        fx::MoveSpans(out, first, last, wide, [&](const fx::Span& sp) { return at(sp) + turn.before; });
+        return;
+    }
+    if (turn.splitByte <= first->dst) {
+        fx::MoveSpans(out, first, last, wide, [&](const fx::Span& sp) { return at(sp) + turn.after; });
+        return;
+    }
+    for (const fx::Span* sp = first; sp < last; ++sp) {
+        if (std::int64_t{sp->dst} + sp->len <= turn.splitByte) {
+            fx::MoveSpans(out, sp, sp + 1, wide, [&](const fx::Span& s) { return at(s) + turn.before; });
+        } else if (sp->dst >= turn.splitByte) {
+            fx::MoveSpans(out, sp, sp + 1, wide, [&](const fx::Span& s) { return at(s) + turn.after; });
+        } else {
+            const std::uint8_t* from = at(*sp) - sp->dst;  // column 0 of the span's source row
+            const std::int64_t split = turn.splitByte / 3;
+            fx::MovePixels(out, sp->dst / 3, (sp->dst + sp->len) / 3, w, [&](int x) {
+                return from + 3 * std::ptrdiff_t{x} + (x < split ? turn.before : turn.after);
+            });
+        }
+    }
+}
+
 }  // namespace
 
 // out(y, x) = in((y + dy(x)) mod H, (x + dx(y)) mod W), where
@@ -56,50 +118,38 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
     // Output pixel x of row y is pixel x + dx(y) of source row y + dy(x); the
     // spans hold the row part, each output row adds its own column turn.
     const std::vector<fx::Span> spans = fx::SpansOfEqualShift(dy, source.RowBytes());
-    const fx::Span* first = spans.data();
-    const fx::Span* last = first + spans.size();
-    const fx::Span* wide = first + fx::WideSpans(spans, w);
+    const fx::Span* wide = spans.data() + fx::WideSpans(spans, w);
+    const std::vector<Band> bands = Bands(spans);
 
+    // Each row's column turn: columns x < split read x + s, the others x + s - W.
+    std::vector<Turn> turns(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const std::int64_t s = fx::WrapOnce(dx[static_cast<std::size_t>(y)], w);
+        turns[static_cast<std::size_t>(y)] = {3 * (w - s), 3 * s, 3 * (s - w)};
+    }
+
+    // Tiles of rows, a band of columns at a time down each tile, as
+    // ColumnShifts does and for the same reason: every span then reads with
+    // one stride from row to row.
     fx::ForRows(workers, h, [&](std::int32_t begin, std::int32_t end) {
-        for (int y = begin; y < end; ++y) {
-            // Columns x < split read x + s, the others x + s - W.
-            const std::int64_t s = fx::WrapOnce(dx[static_cast<std::size_t>(y)], w);
-            const std::int64_t split = w - s;
-            const std::ptrdiff_t before = 3 * s;
-            const std::ptrdiff_t after = 3 * (s - w);
-            // The span that holds column split, if the split falls inside one, is
-            // moved pixel by pixel; those left of it read with before, right with after.
-            const auto startsAfter = [](std::int64_t byte, const fx::Span& sp) { return byte < sp.dst; };
-            const fx::Span* cut = std::upper_bound(first, last, 3 * split, startsAfter) - 1;
-            const fx::Span* right = cut + 1;
-            if (split == w)
-                cut = right = last;
-            else if (cut->dst == 3 * split)
-                right = cut;
-
-            std::uint8_t* out = frame.Row(y);
-            const auto rowOf = [&](std::int32_t shift) {
-                return source.Row(static_cast<int>(fx::WrapOnce(std::int64_t{y} + shift, h)));
-            };
-            if (std::int64_t{y} + minDy >= 0 && std::int64_t{y} + maxDy <= h - 1) {
-                const std::uint8_t* base = source.Row(y);
-                fx::MoveSpans(out, first, cut, wide, [&](const fx::Span& sp) { return base + sp.src + before; });
-                if (cut != right) {
-                    fx::MovePixels(out, cut->dst / 3, (cut->dst + cut->len) / 3, w, [&](int x) {
-                        return base + (cut->src - cut->dst) + 3 * std::ptrdiff_t{x} + (x < split ? before : after);
-                    });
+        for (int tile = begin; tile < end; tile += kTileRows) {
+            const int tileEnd = std::min(end, tile + kTileRows);
+            for (const Band& band : bands) {
+                const fx::Span* first = spans.data() + band.first;
+                const fx::Span* last = spans.data() + band.last;
+                for (int y = tile; y < tileEnd; ++y) {
+                    const Turn& turn = turns[static_cast<std::size_t>(y)];
+                    std::uint8_t* out = frame.Row(y);
+                    if (std::int64_t{y} + band.minShift >= 0 && std::int64_t{y} + band.maxShift <= h - 1) {
+                        const std::uint8_t* base = source.Row(y);
+                        MoveBandRow(out, first, last, wide, w, turn,
+                                    [base](const fx::Span& sp) { return base + sp.src; });
+                    } else {
+                        MoveBandRow(out, first, last, wide, w, turn, [&](const fx::Span& sp) {
+                            return source.Row(static_cast<int>(fx::WrapOnce(std::int64_t{y} + sp.shift, h))) + sp.dst;
+                        });
+                    }
                 }
-                fx::MoveSpans(out, right, last, wide, [&](const fx::Span& sp) { return base + sp.src + after; });
-            } else {
-                fx::MoveSpans(out, first, cut, wide,
-                              [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + before; });
-                if (cut != right) {
-                    const std::uint8_t* from = rowOf(cut->shift);
-                    fx::MovePixels(out, cut->dst / 3, (cut->dst + cut->len) / 3, w,
-                                   [&](int x) { return from + 3 * std::ptrdiff_t{x} + (x < split ? before : after); });
-                }
-                fx::MoveSpans(out, right, last, wide,
-                              [&](const fx::Span& sp) { return rowOf(sp.shift) + sp.dst + after; });
             }
         }
     });
