@@ -49,12 +49,22 @@ public:
         after_ = Residue(a, j + 1, n);
     }
 
-    // p in [0, n). Unsigned, because p + R reaches 2n - 2, which need not fit an
-    // int32 for n above 2^30.
-    std::int32_t operator()(std::int32_t p) const {
-        const std::uint32_t i =
-            static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(p < split_ ? before_ : after_);
-        return static_cast<std::int32_t>(i >= static_cast<std::uint32_t>(n_) ? i - static_cast<std::uint32_t>(n_) : i);
+    // p in [0, n).
+    std::int32_t operator()(std::int32_t p) const { return Index(split_, before_, after_, n_, p); }
+
+    // The line's numbers, for routines that keep many lines side by side:
+    // positions p < Split() take R = Before(), the others R = After().
+    std::int32_t Split() const { return split_; }
+    std::int32_t Before() const { return before_; }
+    std::int32_t After() const { return after_; }
+
+    // The index of position p in [0, n) on the line with those numbers.
+    // Unsigned, because p + R reaches 2n - 2, which need not fit an int32 for n
+    // above 2^30.
+    static std::int32_t Index(std::int32_t split, std::int32_t before, std::int32_t after, std::int32_t n,
+                              std::int32_t p) {
+        const std::uint32_t i = static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(p < split ? before : after);
+        return static_cast<std::int32_t>(i >= static_cast<std::uint32_t>(n) ? i - static_cast<std::uint32_t>(n) : i);
     }
 
 private:

@@ -92,33 +92,55 @@ inline void MoveSpans(std::uint8_t* out, const Span* first, const Span* last, co
     }
 }
 
+// Moving a picture a few rows at a time and, within those rows, a band of
+// columns at a time down every row before the next band: within a band every
+// span reads its source with one stride from row to row, which the hardware
+// prefetchers follow, where a whole row at a time reads from up to
+// 2 * amount + 1 scattered source rows and waits on memory. A span's spare
+// bytes land on the next band's pixels of the same row, which are written
+// later.
+//
+// Rows per tile: enough for the prefetchers to lock on, few enough that the
+// lines a band shares with the next are still in the cache when it comes.
+inline constexpr int kTileRows = 64;
+// Output bytes per band, about four cache lines: few enough spans that their
+// source streams all stay in flight.
+inline constexpr std::int32_t kBandBytes = 256;
+
+// Spans [first, last) covering about kBandBytes of a row, and the row shifts
+// they hold.
+struct Band {
+    std::size_t first, last;
+    std::int32_t minShift, maxShift;
+};
+
+inline std::vector<Band> BandsOf(const std::vector<Span>& spans) {
+    std::vector<Band> bands;
+    for (std::size_t i = 0; i < spans.size();) {
+        Band band{i, i, spans[i].shift, spans[i].shift};
+        const std::int32_t start = spans[i].dst;
+        for (; i < spans.size() && spans[i].dst - start < kBandBytes; ++i) {
+            band.minShift = std::min(band.minShift, spans[i].shift);
+            band.maxShift = std::max(band.maxShift, spans[i].shift);
+        }
+        band.last = i;
+        bands.push_back(band);
+    }
+    return bands;
+}
+
 // Columns turned by their own vertical shift: pixel x of output row y is
 // pixel x of source row `rowOf(y) - shift(x)`, brought back into the picture
 // by one wrap. Made once per call; used for every row. The shifts lie within
 // the picture's height.
 //
-// Rows are moved in tiles of a few dozen rows, and each tile a band of columns
-// at a time, down the tile's rows before the next band: within a band every
-// span reads its source with one fixed stride from row to row, which the
-// hardware prefetchers follow, where a whole row at a time reads from up to
-// 2 * amount + 1 scattered source rows and waits on memory. A span's spare
-// bytes land on the next band's pixels of the same row, which are written
-// later.
+// Rows are moved in tiles, a band of columns at a time (see kTileRows).
 class ColumnShifts {
 public:
     ColumnShifts(const std::vector<std::int32_t>& shifts, const FastDIB& source)
         : source_(source), spans_(SpansOfEqualShift(shifts, -std::ptrdiff_t{source.RowBytes()})) {
         wide_ = WideSpans(spans_, static_cast<int>(shifts.size()));
-        for (std::size_t i = 0; i < spans_.size();) {
-            Band band{i, i, spans_[i].shift, spans_[i].shift};
-            const std::int32_t start = spans_[i].dst;
-            for (; i < spans_.size() && spans_[i].dst - start < kBandBytes; ++i) {
-                band.minShift = std::min(band.minShift, spans_[i].shift);
-                band.maxShift = std::max(band.maxShift, spans_[i].shift);
-            }
-            band.last = i;
-            bands_.push_back(band);
-        }
+        bands_ = BandsOf(spans_);
     }
 
     // Fills rows [begin, end) of out (rows of w pixels) from source rows near
@@ -133,19 +155,6 @@ public:
     }
 
 private:
-    // About four cache lines of output: few enough spans that their source
-    // streams all stay in flight.
-    static constexpr std::int32_t kBandBytes = 256;
-    // Rows taken down one band before the next: enough for the prefetchers to
-    // lock on, few enough that the lines a band shares with the next are still
-    // in the cache when the next one comes.
-    static constexpr int kTileRows = 64;
-
-    struct Band {
-        std::size_t first, last;  // spans [first, last)
-        std::int32_t minShift, maxShift;
-    };
-
     template <typename RowOf>
     void MoveBand(FastDIB& out, const Band& band, int begin, int end, int h, const RowOf& rowOf) const {
         const Span* wide = spans_.data() + wide_;

@@ -21,31 +21,6 @@ long double CheckedDivisor(int extent, float peaks) {
     return fx::SineDivisor(extent, peaks);
 }
 
-constexpr std::int32_t kBandBytes = 256;
-constexpr int kTileRows = 64;
-
-// Spans [first, last) covering about kBandBytes of a row, and the row shifts
-// they hold.
-struct Band {
-    std::size_t first, last;
-    std::int32_t minShift, maxShift;
-};
-
-std::vector<Band> Bands(const std::vector<fx::Span>& spans) {
-    std::vector<Band> bands;
-    for (std::size_t i = 0; i < spans.size();) {
-        Band band{i, i, spans[i].shift, spans[i].shift};
-        const std::int32_t start = spans[i].dst;
-        for (; i < spans.size() && spans[i].dst - start < kBandBytes; ++i) {
-            band.minShift = std::min(band.minShift, spans[i].shift);
-            band.maxShift = std::max(band.maxShift, spans[i].shift);
-        }
-        band.last = i;
-        bands.push_back(band);
-    }
-    return bands;
-}
-
 // A row's column turn: bytes before splitByte read `before` further on, the
 // rest `after` (negative: back across the row).
 struct Turn {
@@ -107,19 +82,17 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
     // The displacements depend on the column or the row alone: W + H sines, not W x H.
     const std::vector<std::int32_t> dy = fx::SineShiftTable(w, d1, upDown);
     const std::vector<std::int32_t> dx = fx::SineShiftTable(h, d2, leftRight);
-    // Plain values rather than a structured binding: the row loop's lambda
-    // captures them, which clang 14 does not allow for bindings.
-    const auto [lowest, highest] = std::minmax_element(dy.begin(), dy.end());
-    const std::int32_t minDy = *lowest, maxDy = *highest;
-    const bool rowsStill = std::all_of(dx.begin(), dx.end(), [](std::int32_t s) { return s == 0; });
-    if (minDy == 0 && maxDy == 0 && rowsStill) return;
+    const auto still = [](const std::vector<std::int32_t>& shifts) {
+        return std::all_of(shifts.begin(), shifts.end(), [](std::int32_t s) { return s == 0; });
+    };
+    if (still(dy) && still(dx)) return;
 
     const FastDIB source = fx::GatherCopy(frame, workers);
     // Output pixel x of row y is pixel x + dx(y) of source row y + dy(x); the
     // spans hold the row part, each output row adds its own column turn.
     const std::vector<fx::Span> spans = fx::SpansOfEqualShift(dy, source.RowBytes());
     const fx::Span* wide = spans.data() + fx::WideSpans(spans, w);
-    const std::vector<Band> bands = Bands(spans);
+    const std::vector<fx::Band> bands = fx::BandsOf(spans);
 
     // Each row's column turn: columns x < split read x + s, the others x + s - W.
     std::vector<Turn> turns(static_cast<std::size_t>(h));
@@ -132,9 +105,9 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
     // ColumnShifts does and for the same reason: every span then reads with
     // one stride from row to row.
     fx::ForRows(workers, h, [&](std::int32_t begin, std::int32_t end) {
-        for (int tile = begin; tile < end; tile += kTileRows) {
-            const int tileEnd = std::min(end, tile + kTileRows);
-            for (const Band& band : bands) {
+        for (int tile = begin; tile < end; tile += fx::kTileRows) {
+            const int tileEnd = std::min(end, tile + fx::kTileRows);
+            for (const fx::Band& band : bands) {
                 const fx::Span* first = spans.data() + band.first;
                 const fx::Span* last = spans.data() + band.last;
                 for (int y = tile; y < tileEnd; ++y) {

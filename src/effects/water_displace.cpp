@@ -26,6 +26,7 @@
 
 #include "effects/effect_math.h"
 #include "effects/effects.h"
+#include "effects/fetch_wrap.h"
 #include "effects/pixel_gather.h"
 #include "effects/resampled_copy.h"
 #include "effects/row_workers.h"
@@ -53,45 +54,6 @@ std::int64_t RoundedShift(std::int32_t amount, float b, std::int32_t k) {
 
 // ---- The schedule -------------------------------------------------------------
 
-// The wrapped index of Wrap32(p + a) for every p in [0, n), without a
-// division: the arithmetic of fx::WrapLine, with its three numbers in the open
-// so that a vector of levels can read them side by side. p + a meets at most
-// one multiple of 2^31; before it (p < split) the index is (p + before) mod n,
-// from there on (p + after) mod n, with before and after in [0, n), so one
-// subtraction of n at most. split is n when there is no such multiple.
-struct LineOfShifts {
-    std::int32_t split;
-    std::int32_t before;
-    std::int32_t after;
-};
-
-// The residue for the stretch [j * 2^31, (j + 1) * 2^31): Wrap32 subtracts
-// k * 2^32 there, and the values are negative exactly when j is odd (a
-// negative c lands on the floor modulo of c - 1).
-std::int32_t StretchResidue(std::int64_t a, std::int64_t j, std::int32_t n) {
-    const bool negative = (j & 1) != 0;
-    const std::int64_t k = negative ? (j + 1) / 2 : j / 2;
-    const std::int64_t shifted = a - k * (std::int64_t{1} << 32) - (negative ? 1 : 0);
-    const std::int64_t r = shifted % n;
-    return static_cast<std::int32_t>(r < 0 ? r + n : r);
-}
-
-// a is any shift with |a| < 2^62, n > 0.
-LineOfShifts MakeLine(std::int64_t a, std::int32_t n) {
-    constexpr std::int64_t kHalf = std::int64_t{1} << 31;
-    const std::int64_t j = a >= 0 ? a / kHalf : -((-a + kHalf - 1) / kHalf);  // floor(a / 2^31)
-    const std::int64_t toNext = (j + 1) * kHalf - a;                          // in (0, 2^31]
-    return {toNext < n ? static_cast<std::int32_t>(toNext) : n, StretchResidue(a, j, n), StretchResidue(a, j + 1, n)};
-}
-
-// p in [0, n). Unsigned, because p + residue reaches 2n - 2, which need not fit
-// an int32 for n above 2^30.
-inline std::int32_t OnLine(std::int32_t split, std::int32_t before, std::int32_t after, std::int32_t n,
-                           std::int32_t p) {
-    const std::uint32_t i = static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(p < split ? before : after);
-    return static_cast<std::int32_t>(i >= static_cast<std::uint32_t>(n) ? i - static_cast<std::uint32_t>(n) : i);
-}
-
 // The fetched index along one axis, for every level and position.
 //
 // Round(amount * b + k) depends on k only through k itself and its parity.
@@ -102,18 +64,19 @@ inline std::int32_t OnLine(std::int32_t split, std::int32_t before, std::int32_t
 // mantissa. Rounding half to even commutes with adding an even integer, so for
 // k = 2q + parity, Round(P + k) = k + (Round(P + parity) - parity): a fixed
 // offset per level and parity. The 32-bit store and the wrap then depend on
-// position + amount + offset alone: a LineOfShifts per level and parity.
-// The numbers are kept by parity, then level.
+// position + amount + offset alone: an fx::WrapLine per level and parity,
+// whose numbers are kept side by side, by parity, then level, so that a
+// vector of levels can read them.
 struct AxisShifts {
     AxisShifts(std::int32_t amount, std::int32_t n) : amount(amount), n(n) {
         for (int level = 0; level < 256; ++level) {
             const float b = Brightness(static_cast<std::uint8_t>(level));
             for (int parity = 0; parity < 2; ++parity) {
                 const std::int64_t offset = RoundedShift(amount, b, parity) - parity;
-                const LineOfShifts line = MakeLine(std::int64_t{amount} + offset, n);  // |a| < 2^33
-                split[parity][level] = line.split;
-                before[parity][level] = line.before;
-                after[parity][level] = line.after;
+                const fx::WrapLine line(std::int64_t{amount} + offset, n);  // |a| < 2^33
+                split[parity][level] = line.Split();
+                before[parity][level] = line.Before();
+                after[parity][level] = line.After();
             }
         }
     }
@@ -124,7 +87,7 @@ struct AxisShifts {
 
     std::int32_t operator()(std::int32_t position, std::uint8_t level) const {
         const unsigned p = Parity(position);
-        return OnLine(split[p][level], before[p][level], after[p][level], n, position);
+        return fx::WrapLine::Index(split[p][level], before[p][level], after[p][level], n, position);
     }
 
     std::int32_t amount;
@@ -395,7 +358,8 @@ void MoveAcrossSplits(std::uint8_t* out, const std::uint8_t* source, const std::
 void RowsOfLevels(const AxisShifts& rows, std::int32_t y, std::int32_t* rowOf) {
     const unsigned p = rows.Parity(y);
     for (int level = 0; level < 256; ++level) {
-        rowOf[level] = OnLine(rows.split[p][level], rows.before[p][level], rows.after[p][level], rows.n, y);
+        rowOf[level] =
+            fx::WrapLine::Index(rows.split[p][level], rows.before[p][level], rows.after[p][level], rows.n, y);
     }
 }
 
