@@ -294,6 +294,14 @@ void FetchQuad(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int32_
 
 ONDULIX_AVX2 __m256d Splat(double v) { return _mm256_set1_pd(v); }
 
+// The estimated angles sqrt(u^2 + v^2) * K + phi of columns x .. x + 3 of a
+// row pair whose v^2 is vSq: the operations of EstimatedShifts, in its order.
+ONDULIX_AVX2 __m256d Angles4(const WavePlan& plan, __m256d vSq, std::int32_t x) {
+    return _mm256_add_pd(
+        _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_loadu_pd(&plan.uSquared[x]), vSq)), Splat(plan.K)),
+        Splat(plan.phi));
+}
+
 // k + z * inner: one step of Horner's rule as EstimatedSine takes it.
 ONDULIX_AVX2 __m256d Horner(double k, __m256d z, __m256d inner) {
     return _mm256_add_pd(Splat(k), _mm256_mul_pd(z, inner));
@@ -385,8 +393,6 @@ __attribute__((target("avx2"))) std::int32_t FetchRowPairAvx2(const WavePlan& pl
                                                               std::int32_t y, std::int32_t halfW, Fetches& f) {
     const __m256d signMask = Splat(-0.0);
     const __m256d vSq = Splat(plan.vSquared[y]);
-    const __m256d K = Splat(plan.K);
-    const __m256d phi = Splat(plan.phi);
     const __m256d amp = Splat(static_cast<double>(plan.amplitude));
     const __m256d oTop = Splat(plan.rows.offsets[y]);
     const __m256d oBottom = Splat(plan.rows.offsets[H - 1 - y]);
@@ -396,8 +402,7 @@ __attribute__((target("avx2"))) std::int32_t FetchRowPairAvx2(const WavePlan& pl
     std::int32_t x = 0;
     for (; x + 4 <= halfW; x += 4) {
         // The shift: EstimatedShifts.
-        const __m256d angle = _mm256_add_pd(
-            _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_loadu_pd(&plan.uSquared[x]), vSq)), K), phi);
+        const __m256d angle = Angles4(plan, vSq, x);
         __m256d sine;
         if (plan.ownSine) {
             sine = EstimatedSine4(angle);
@@ -529,8 +534,8 @@ struct FixedPlan {
 // M for one axis: the largest magnitude of a position (or of a part of one),
 // with room for the estimate's errors.
 double AxisMagnitude(const AxisPlan& axis, double offsetMax, double amplitude, bool reflective) {
-    const double m =
-        reflective ? amplitude * offsetMax / axis.aspect + axis.centre : (amplitude + offsetMax) / axis.aspect + axis.centre;
+    const double m = reflective ? amplitude * offsetMax / axis.aspect + axis.centre
+                                : (amplitude + offsetMax) / axis.aspect + axis.centre;
     return m * (1 + 0x1p-40) + 2;
 }
 
@@ -551,8 +556,7 @@ FixedAxis MakeFixedAxis(const AxisPlan& axis, const std::vector<double>& offsets
         f.centre = static_cast<std::int32_t>(std::llrintl((static_cast<long double>(axis.centre) + 0.5L) * ascale));
         f.scale.resize(offsets.size());
         for (std::size_t i = 0; i < offsets.size(); ++i) {
-            f.scale[i] =
-                static_cast<double>(static_cast<long double>(amplitude) * ascale * offsets[i] / axis.aspect);
+            f.scale[i] = static_cast<double>(static_cast<long double>(amplitude) * ascale * offsets[i] / axis.aspect);
         }
         f.scaleF.assign(f.scale.begin(), f.scale.end());
     } else {
@@ -560,8 +564,8 @@ FixedAxis MakeFixedAxis(const AxisPlan& axis, const std::vector<double>& offsets
         f.shiftScaleF = static_cast<float>(f.shiftScale);
         f.base.resize(offsets.size());
         for (std::size_t i = 0; i < offsets.size(); ++i) {
-            f.base[i] = static_cast<std::int32_t>(std::llrintl(
-                (static_cast<long double>(offsets[i]) / axis.aspect + axis.centre + 0.5L) * ascale));
+            f.base[i] = static_cast<std::int32_t>(
+                std::llrintl((static_cast<long double>(offsets[i]) / axis.aspect + axis.centre + 0.5L) * ascale));
         }
         if (mirrorTable) f.mirror.assign(f.base.rbegin(), f.base.rend());
     }
@@ -602,8 +606,7 @@ ONDULIX_AVX2 __m256d ShortSine4(__m256d a) {
     const __m256d shifter = Splat(0x1.8p52);
     const __m256d t = _mm256_add_pd(_mm256_mul_pd(a, Splat(kInversePi)), shifter);
     const __m256d n = _mm256_sub_pd(t, shifter);
-    const __m256d r =
-        _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(n, Splat(kPiHi))), _mm256_mul_pd(n, Splat(kPiLo)));
+    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(n, Splat(kPiHi))), _mm256_mul_pd(n, Splat(kPiLo)));
     const __m256d z = _mm256_mul_pd(r, r);
     const __m256d poly = Horner(
         -1.0 / 6, z,
@@ -620,8 +623,8 @@ struct FixedAxisAvx2 {
 };
 
 ONDULIX_AVX2 FixedAxisAvx2 MakeFixedAxisAvx2(const FixedAxis& axis, int F) {
-    return {_mm256_set1_epi32((1 << F) - 1), _mm256_set1_epi32(1 << (F - 1)), _mm256_set1_epi32(axis.limit),
-            _mm256_set1_epi32(axis.size - 1), _mm256_set1_epi32(axis.size), _mm_cvtsi32_si128(F)};
+    return {_mm256_set1_epi32((1 << F) - 1),  _mm256_set1_epi32(1 << (F - 1)), _mm256_set1_epi32(axis.limit),
+            _mm256_set1_epi32(axis.size - 1), _mm256_set1_epi32(axis.size),    _mm_cvtsi32_si128(F)};
 }
 
 // The index of eight positions q ~ 2^F (X + 1/2); ok keeps the lanes whose
@@ -644,7 +647,6 @@ ONDULIX_AVX2 __m256i FixedIndex8(const FixedAxisAvx2& axis, __m256i q, __m256i& 
     }
 }
 
-
 // The fixed-point shifts of columns [0, W/2) of row pair y, four at a time (the
 // last four overlap the four before them where W/2 is no multiple of four):
 // plain, cvt(sigma * C) for the columns and the rows; reflective, cvt(sigma *
@@ -655,16 +657,13 @@ __attribute__((target("avx2"))) void FixedShiftsAvx2(const WavePlan& plan, const
                                                      std::int32_t y, std::int32_t* columnShift,
                                                      std::int32_t* rowShift) {
     const __m256d vSq = Splat(plan.vSquared[y]);
-    const __m256d K = Splat(plan.K);
-    const __m256d phi = Splat(plan.phi);
     const __m256d columnScale = Splat(fp.columns.shiftScale);
     const __m256d rowScale = Splat(kReflective ? fp.rows.scale[y] : fp.rows.shiftScale);
     const bool rowsApart = kReflective || fp.columns.shiftScale != fp.rows.shiftScale;
     const std::int32_t half = W / 2;
     for (std::int32_t x = 0;; x += 4) {
         if (x + 4 > half) x = half - 4;
-        const __m256d angle = _mm256_add_pd(
-            _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_loadu_pd(&plan.uSquared[x]), vSq)), K), phi);
+        const __m256d angle = Angles4(plan, vSq, x);
         const __m256d sine = ShortSine4<kReflective>(angle);
         const __m256d cs = kReflective ? _mm256_loadu_pd(&fp.columns.scale[x]) : columnScale;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(columnShift + x), _mm256_cvtpd_epi32(_mm256_mul_pd(sine, cs)));
@@ -704,24 +703,19 @@ __attribute__((target("avx2"))) void FixedShiftsFloatAvx2(const WavePlan& plan, 
                                                           std::int32_t y, std::int32_t* columnShift,
                                                           std::int32_t* rowShift) {
     const __m256d vSq = Splat(plan.vSquared[y]);
-    const __m256d K = Splat(plan.K);
-    const __m256d phi = Splat(plan.phi);
     const __m256 columnScale = _mm256_set1_ps(fp.columns.shiftScaleF);
     const __m256 rowScale = _mm256_set1_ps(kReflective ? fp.rows.scaleF[y] : fp.rows.shiftScaleF);
     const bool rowsApart = kReflective || fp.columns.shiftScale != fp.rows.shiftScale;
     const std::int32_t half = W / 2;
-    const auto angle = [&](std::int32_t at) __attribute__((target("avx2"))) {
-        return _mm256_add_pd(
-            _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_loadu_pd(&plan.uSquared[at]), vSq)), K), phi);
-    };
     for (std::int32_t x = 0;; x += 8) {
         if (x + 8 > half) x = half - 8;
-        const __m256 r = _mm256_set_m128(ReducedAngle4<kReflective>(angle(x + 4)), ReducedAngle4<kReflective>(angle(x)));
+        const __m256 r = _mm256_set_m128(ReducedAngle4<kReflective>(Angles4(plan, vSq, x + 4)),
+                                         ReducedAngle4<kReflective>(Angles4(plan, vSq, x)));
         const __m256 z = _mm256_mul_ps(r, r);
-        const __m256 poly = HornerF(
-            -1.0f / 6, z,
-            HornerF(1.0f / 120, z,
-                    HornerF(-1.0f / 5040, z, HornerF(1.0f / 362880, z, _mm256_set1_ps(-1.0f / 39916800)))));
+        const __m256 poly =
+            HornerF(-1.0f / 6, z,
+                    HornerF(1.0f / 120, z,
+                            HornerF(-1.0f / 5040, z, HornerF(1.0f / 362880, z, _mm256_set1_ps(-1.0f / 39916800)))));
         const __m256 sine = _mm256_add_ps(r, _mm256_mul_ps(_mm256_mul_ps(r, z), poly));
         const __m256 cs = kReflective ? _mm256_loadu_ps(&fp.columns.scaleF[x]) : columnScale;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(columnShift + x), _mm256_cvtps_epi32(_mm256_mul_ps(sine, cs)));
@@ -744,11 +738,10 @@ ONDULIX_AVX2 __m256i Load8(const std::int32_t* from) {
 // overlap the eight before them where W/2 is no multiple of eight); the centre
 // column of an odd width is left to the caller. W >= 16.
 template <bool kReflective>
-__attribute__((target("avx2"))) void FixedRowPairAvx2(const WavePlan& plan, const FixedPlan& fp,
-                                                      std::int32_t rowBytes, const std::int32_t* columnShift,
-                                                      const std::int32_t* rowShift, std::int32_t* topOffsets,
-                                                      std::int32_t* bottomOffsets, std::int32_t W, std::int32_t H,
-                                                      std::int32_t y) {
+__attribute__((target("avx2"))) void FixedRowPairAvx2(const WavePlan& plan, const FixedPlan& fp, std::int32_t rowBytes,
+                                                      const std::int32_t* columnShift, const std::int32_t* rowShift,
+                                                      std::int32_t* topOffsets, std::int32_t* bottomOffsets,
+                                                      std::int32_t W, std::int32_t H, std::int32_t y) {
     const std::int32_t yMirror = H - 1 - y;
     const FixedAxisAvx2 columns = MakeFixedAxisAvx2(fp.columns, fp.F);
     const FixedAxisAvx2 rows = MakeFixedAxisAvx2(fp.rows, fp.F);
@@ -844,8 +837,8 @@ void Render(const WavePlan& plan, const FastDIB& source, FastDIB& frame, std::in
 // Fills frame from source (a GatherBuffer copy of it), row pairs [begin, end),
 // by the fixed-point path; columns the vector loop leaves are taken one at a time.
 template <bool kReflective>
-void RenderFixed(const WavePlan& plan, const FixedPlan& fp, const FastDIB& source, FastDIB& frame,
-                 std::int32_t begin, std::int32_t end) {
+void RenderFixed(const WavePlan& plan, const FixedPlan& fp, const FastDIB& source, FastDIB& frame, std::int32_t begin,
+                 std::int32_t end) {
     const std::int32_t W = frame.Width();
     const std::int32_t H = frame.Height();
     const std::uint8_t* src = source.Bits();
@@ -864,8 +857,8 @@ void RenderFixed(const WavePlan& plan, const FixedPlan& fp, const FastDIB& sourc
                 FixedShiftsAvx2<kReflective>(plan, fp, W, y, columnShift.data(), rowShift.data());
             }
             FixedRowPairAvx2<kReflective>(plan, fp, rowBytes, columnShift.data(),
-                                          rowsApart ? rowShift.data() : columnShift.data(), top.data(),
-                                          bottom.data(), W, H, y);
+                                          rowsApart ? rowShift.data() : columnShift.data(), top.data(), bottom.data(),
+                                          W, H, y);
         }
         for (std::int32_t x = from; x < (W + 1) / 2; ++x) {
             const Quad q = QuadIndices<kReflective>(plan, W, H, y, x, EstimatedShift<kReflective>(plan, y, x));
