@@ -16,7 +16,7 @@ protected:
     FastDIB ExpectedFrame() {
         FastDIB frame;
         frame.CopyFrom(engine.dibSource);
-        WaterDisplace(engine.sweep.bfrUDCur, engine.sweep.bfrLRCur, engine.dibBuffer, frame);
+        WaterDisplace(engine.sweep.Cur(ParamId::BfrUD), engine.sweep.Cur(ParamId::BfrLR), engine.dibBuffer, frame);
         return frame;
     }
 
@@ -90,8 +90,8 @@ TEST_F(BufferMapTest, AnUnsampleableBufferFailsEveryFrameAtWaterBuffer) {
             EXPECT_STREQ(e.what(), "Floating point division by zero");
         }
         EXPECT_EQ(engine.failedEffect, Effect::WaterBuffer);
-        EXPECT_NE(engine.sweep.selfUDCur, before.selfUDCur);  // Water/Self ran first
-        EXPECT_EQ(engine.sweep.bfrUDCur, before.bfrUDCur);
+        EXPECT_NE(engine.sweep.Cur(ParamId::SelfUD), before.Cur(ParamId::SelfUD));  // Water/Self ran first
+        EXPECT_EQ(engine.sweep.Cur(ParamId::BfrUD), before.Cur(ParamId::BfrUD));
     }
 }
 

@@ -22,9 +22,9 @@ TEST_F(EngineTest, StartsWithPicturesOrderAndZeroSweeps) {
 TEST_F(EngineTest, SineBothWorkedSequence) {
     TickOnly({BoxId::cbBoth});
     EXPECT_EQ(Preview(), 50);
-    EXPECT_EQ(engine.sweep.bothUDStep, 2);
-    EXPECT_TRUE(engine.sweep.bothUDAsc);
-    EXPECT_EQ(engine.sweep.bothUDCur, -128);
+    EXPECT_EQ(engine.sweep.Step(ParamId::BothUD), 2);
+    EXPECT_TRUE(engine.sweep.Asc(ParamId::BothUD));
+    EXPECT_EQ(engine.sweep.Cur(ParamId::BothUD), -128);
     EXPECT_EQ(Text(FieldId::fxBothUDF), "-128");
 
     struct Row {
@@ -34,12 +34,12 @@ TEST_F(EngineTest, SineBothWorkedSequence) {
                         {131, 128, -2, 126}, {259, -128, -2, -130}, {260, -130, 2, -128}, {261, -128, 2, -126}};
     std::size_t next = 0;
     for (int frame = 1; frame <= 261; ++frame) {
-        const std::int32_t used = engine.sweep.bothUDCur;
+        const std::int32_t used = engine.sweep.Cur(ParamId::BothUD);
         engine.Frame();
         if (next < std::size(rows) && rows[next].frame == frame) {
             SCOPED_TRACE(frame);
             EXPECT_EQ(used, rows[next].used);
-            EXPECT_EQ(engine.sweep.bothUDStep, rows[next].stepAfter);
+            EXPECT_EQ(engine.sweep.Step(ParamId::BothUD), rows[next].stepAfter);
             EXPECT_EQ(panel.ValueLabel(LabelId::lBothUD), "Up Down: " + std::to_string(rows[next].shown));
             ++next;
         }
@@ -62,10 +62,10 @@ TEST_F(EngineTest, SweepPeriodLeavesTheSweepsAlone) {
 TEST_F(EngineTest, SineLeftRightStartsDescending) {
     TickOnly({BoxId::cbLeftRight});
     Preview();
-    EXPECT_FALSE(engine.sweep.lrAsc);
+    EXPECT_FALSE(engine.sweep.Asc(ParamId::LR));
     std::vector<int> used;
     for (int i = 0; i < 64; ++i) {
-        used.push_back(engine.sweep.lrCur);
+        used.push_back(engine.sweep.Cur(ParamId::LR));
         engine.Frame();
     }
     EXPECT_EQ(used[0], 0);
@@ -97,7 +97,7 @@ TEST_P(BounceTest, ValuesUsed) {
     Preview();
     std::vector<int> used;
     for (std::size_t i = 0; i < c.used.size(); ++i) {
-        used.push_back(engine.sweep.selfUDCur);
+        used.push_back(engine.sweep.Cur(ParamId::SelfUD));
         engine.Frame();
     }
     EXPECT_EQ(used, c.used);
@@ -121,7 +121,7 @@ TEST_F(EngineTest, WavelengthSkipsZeroBothWays) {
     Preview();
     std::vector<int> used, shown;
     for (int i = 0; i < 15; ++i) {
-        used.push_back(engine.sweep.wvlCur);
+        used.push_back(engine.sweep.Cur(ParamId::Wvl));
         engine.Frame();
         shown.push_back(std::stoi(panel.ValueLabel(LabelId::lLen).substr(std::string("Wavelength: ").size())));
     }
@@ -135,8 +135,8 @@ TEST_F(EngineTest, FromAndToClampToThePictureAtPreview) {
     Set(FieldId::fxUDF, "-300");
     Preview();
     EXPECT_EQ(Text(FieldId::fxUDF), "-256");
-    EXPECT_EQ(engine.sweep.udCur, -256);
-    EXPECT_TRUE(engine.sweep.udAsc);
+    EXPECT_EQ(engine.sweep.Cur(ParamId::UD), -256);
+    EXPECT_TRUE(engine.sweep.Asc(ParamId::UD));
 
     Set(FieldId::fxUDF, "256");
     Set(FieldId::fxUDT, "-256");
@@ -153,7 +153,7 @@ TEST_F(EngineTest, FromAndToClampToThePictureAtPreview) {
     EXPECT_EQ(Text(FieldId::fxUDT), "256");
     std::vector<int> used;
     for (int i = 0; i < 6; ++i) {
-        used.push_back(engine.sweep.udCur);
+        used.push_back(engine.sweep.Cur(ParamId::UD));
         engine.Frame();
     }
     EXPECT_EQ(used, (std::vector<int>{256, 261, 256, 251, 256, 261}));
@@ -192,11 +192,11 @@ TEST_F(EngineTest, BadFieldStopsPreviewAtThatField) {
     EXPECT_EQ(interval, 50);                                   // read before the set-up
     EXPECT_TRUE(SameFrame(engine.dibSource, engine.dibView));  // base frame already replaced
     EXPECT_FALSE(SameFrame(engine.dibSource, before));
-    EXPECT_EQ(engine.sweep.bothUDCur, -128);  // earlier effect set up
-    EXPECT_EQ(engine.sweep.udStep, 3);        // part-way: increment read
-    EXPECT_TRUE(engine.sweep.udAsc);
-    EXPECT_EQ(engine.sweep.udCur, 0);    // From never reached
-    EXPECT_EQ(engine.sweep.ampStep, 0);  // later effect untouched
+    EXPECT_EQ(engine.sweep.Cur(ParamId::BothUD), -128);  // earlier effect set up
+    EXPECT_EQ(engine.sweep.Step(ParamId::UD), 3);        // part-way: increment read
+    EXPECT_TRUE(engine.sweep.Asc(ParamId::UD));
+    EXPECT_EQ(engine.sweep.Cur(ParamId::UD), 0);    // From never reached
+    EXPECT_EQ(engine.sweep.Step(ParamId::Amp), 0);  // later effect untouched
 }
 
 struct ReadOrderCase {
@@ -271,8 +271,8 @@ TEST_F(EngineTest, SweepsWrapAtTheIntegerLimits) {
     Set(FieldId::fxSelfLRT, "-2147483648");
     Set(FieldId::fxSelfLRInc, "-2147483648");
     Preview();
-    EXPECT_EQ(engine.sweep.selfUDStep, 0);
-    EXPECT_EQ(engine.sweep.selfLRStep, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(engine.sweep.Step(ParamId::SelfUD), 0);
+    EXPECT_EQ(engine.sweep.Step(ParamId::SelfLR), std::numeric_limits<std::int32_t>::min());
     for (int i = 0; i < 5; ++i) EXPECT_NO_THROW(engine.Frame());
 }
 
@@ -281,7 +281,7 @@ TEST_F(EngineTest, UntickedEffectsKeepLabelsAndSweeps) {
     Preview();
     engine.Frame();
     EXPECT_EQ(panel.ValueLabel(LabelId::lBothUD), "Up Down:");
-    EXPECT_EQ(engine.sweep.bothUDCur, 0);
+    EXPECT_EQ(engine.sweep.Cur(ParamId::BothUD), 0);
     EXPECT_EQ(panel.ValueLabel(LabelId::lSwz), "Amount: -62");
 }
 
@@ -309,9 +309,57 @@ TEST_F(EngineTest, FailingEffectEndsTheFrame) {
     } catch (const EffectError& e) {
         EXPECT_STREQ(e.what(), "Floating point division by zero");
     }
-    EXPECT_NE(engine.sweep.swzCur, before.swzCur);        // ran before the failure
-    EXPECT_EQ(engine.sweep.bothUDCur, before.bothUDCur);  // failed: no advance
-    EXPECT_EQ(engine.sweep.selfUDCur, before.selfUDCur);  // after the failure: never ran
+    EXPECT_NE(engine.sweep.Cur(ParamId::Swz), before.Cur(ParamId::Swz));        // ran before the failure
+    EXPECT_EQ(engine.sweep.Cur(ParamId::BothUD), before.Cur(ParamId::BothUD));  // failed: no advance
+    EXPECT_EQ(engine.sweep.Cur(ParamId::SelfUD), before.Cur(ParamId::SelfUD));  // after the failure: never ran
+}
+
+// A failing effect names the field to correct: a peaks count of 0, the From
+// or To field that holds a wavelength of 0, else the effect's own field.
+TEST_F(EngineTest, FailingEffectPointsAtItsField) {
+    struct Case {
+        BoxId box;
+        std::vector<std::pair<FieldId, std::string>> before, after;  // after: edits once the preview runs
+        FieldId expected;
+    };
+    const std::vector<Case> cases = {
+        {BoxId::cbBoth, {{FieldId::fxBothUpDown, "0"}}, {}, FieldId::fxBothUpDown},
+        {BoxId::cbBoth, {{FieldId::fxBothLeftRight, "0"}}, {}, FieldId::fxBothLeftRight},
+        {BoxId::cbWaves, {{FieldId::fxWvlF, "0"}, {FieldId::fxWvlT, "0"}}, {}, FieldId::fxWvlF},
+        {BoxId::cbWaves, {{FieldId::fxWvlF, "0"}, {FieldId::fxWvlT, "0"}}, {{FieldId::fxWvlF, "5"}}, FieldId::fxWvlT},
+        {BoxId::cbWaves, {{FieldId::fxWvlF, "0"}, {FieldId::fxWvlT, "0"}}, {{FieldId::fxWvlT, "5"}}, FieldId::fxWvlF},
+    };
+    for (const Case& c : cases) {
+        MemoryPanel controls;
+        Engine fresh(controls);
+        fresh.Start(Picture(64, 48, 1), Picture(64, 48, 2));
+        for (int e = 1; e <= kEffectCount; ++e) controls.SetBoxChecked(Info(static_cast<Effect>(e)).box, false);
+        controls.SetBoxChecked(c.box, true);
+        for (const auto& [field, text] : c.before) controls.SetFieldText(field, text);
+        fresh.Preview([](std::int32_t) {});
+        for (const auto& [field, text] : c.after) controls.SetFieldText(field, text);
+        try {
+            fresh.Frame();
+            ADD_FAILURE() << Info(c.expected).name << ": no error";
+        } catch (const FieldEffectError& e) {
+            EXPECT_STREQ(e.what(), "Floating point division by zero");
+            EXPECT_EQ(e.field, c.expected) << Info(c.expected).name;
+        }
+    }
+}
+
+// A Water/Buffer map one pixel wide cannot be resampled: the error points at
+// the effect's own field.
+TEST_F(EngineTest, FailingWaterBufferPointsAtItsFirstField) {
+    engine.Start(Picture(64, 48, 1), Picture(1, 48, 2));
+    TickOnly({BoxId::cbWaterBuffer});
+    Preview();
+    try {
+        engine.Frame();
+        FAIL() << "no error";
+    } catch (const FieldEffectError& e) {
+        EXPECT_EQ(e.field, FieldId::fxBfrUDF);
+    }
 }
 
 TEST_F(EngineTest, ResetReturnsToTheBaseOfTheLastPreview) {

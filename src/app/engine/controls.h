@@ -130,42 +130,59 @@ enum class BoxId : int {
 };
 inline constexpr int kBoxCount = static_cast<int>(BoxId::cbBfrShow) + 1;
 
+// Where a check box lies: in the "Effects" group, on a parameter page, or on
+// the window itself.
+enum class BoxHome { EffectsGroup, Page, Window };
+
 struct BoxSpec {
     BoxId id;
     const char* name;
     const char* caption;
     bool checkedAtStart;
+    BoxHome home;
+    Page page;  // for BoxHome::Page
+    int x, y, width, height;
+    // While any box with this mark is ticked, the Buffer picture shows.
+    bool showsBuffer;
 };
+// clang-format off
 inline constexpr std::array<BoxSpec, kBoxCount> kBoxes{{
-    {BoxId::cbReflect, "cbReflect", "Reflective", false},
-    {BoxId::cbBoth, "cbBoth", "SineWave Both", true},
-    {BoxId::cbUpDown, "cbUpDown", "SineWave U/D", false},
-    {BoxId::cbLeftRight, "cbLeftRight", "SineWave L/R", false},
-    {BoxId::cbWaves, "cbWaves", "Waves", false},
-    {BoxId::cbWaterSelf, "cbWaterSelf", "Water/Self", true},
-    {BoxId::cbWaterBuffer, "cbWaterBuffer", "Water/Buffer", true},
-    {BoxId::cbSwizzle, "cbSwizzle", "QuibSwizzle", false},
-    {BoxId::cbBfrShow, "cbBfrShow", "Always Show Buffer", false},
+    {BoxId::cbReflect, "cbReflect", "Reflective", false, BoxHome::Page, Page::Waves, 176, 144, 73, 17, false},
+    {BoxId::cbBoth, "cbBoth", "SineWave Both", true, BoxHome::EffectsGroup, Page::MainWindow, 64, 37, 97, 19, false},
+    {BoxId::cbUpDown, "cbUpDown", "SineWave U/D", false, BoxHome::EffectsGroup, Page::MainWindow, 64, 61, 97, 19,
+     false},
+    {BoxId::cbLeftRight, "cbLeftRight", "SineWave L/R", false, BoxHome::EffectsGroup, Page::MainWindow, 64, 86, 97, 19,
+     false},
+    {BoxId::cbWaves, "cbWaves", "Waves", false, BoxHome::EffectsGroup, Page::MainWindow, 64, 110, 97, 19, false},
+    {BoxId::cbWaterSelf, "cbWaterSelf", "Water/Self", true, BoxHome::EffectsGroup, Page::MainWindow, 64, 135, 97, 19,
+     false},
+    {BoxId::cbWaterBuffer, "cbWaterBuffer", "Water/Buffer", true, BoxHome::EffectsGroup, Page::MainWindow, 64, 160, 97,
+     19, true},
+    {BoxId::cbSwizzle, "cbSwizzle", "QuibSwizzle", false, BoxHome::EffectsGroup, Page::MainWindow, 64, 182, 97, 19,
+     false},
+    {BoxId::cbBfrShow, "cbBfrShow", "Always Show Buffer", false, BoxHome::Window, Page::MainWindow, 16, 535, 137, 17,
+     true},
 }};
+// clang-format on
 
 inline constexpr const BoxSpec& Info(BoxId id) { return kBoxes[static_cast<std::size_t>(id)]; }
 
-// The rows of the "Effects" group: effect k's check box, page and row top.
+// The rows of the "Effects" group: effect k's check box (its row in kBoxes
+// places it), page and order spin edit.
 struct EffectSpec {
     Effect id;
     BoxId box;
     Page page;
-    int rowTop;   // check box top
     int spinTop;  // spin edit top
 };
 inline constexpr std::array<EffectSpec, kEffectCount> kEffects{{
-    {Effect::Both, BoxId::cbBoth, Page::SineBoth, 37, 37},
-    {Effect::UpDown, BoxId::cbUpDown, Page::SineUD, 61, 61},
-    {Effect::LeftRight, BoxId::cbLeftRight, Page::SineLR, 86, 86},
-    {Effect::Waves, BoxId::cbWaves, Page::Waves, 110, 110},
-    {Effect::WaterSelf, BoxId::cbWaterSelf, Page::WaterSelf, 135, 135},
-    {Effect::WaterBuffer, BoxId::cbWaterBuffer, Page::WaterBuffer, 160, 160},
-    {Effect::Swizzle, BoxId::cbSwizzle, Page::Swizzle, 182, 184},
+    {Effect::Both, BoxId::cbBoth, Page::SineBoth, 37},
+    {Effect::UpDown, BoxId::cbUpDown, Page::SineUD, 61},
+    {Effect::LeftRight, BoxId::cbLeftRight, Page::SineLR, 86},
+    {Effect::Waves, BoxId::cbWaves, Page::Waves, 110},
+    {Effect::WaterSelf, BoxId::cbWaterSelf, Page::WaterSelf, 135},
+    {Effect::WaterBuffer, BoxId::cbWaterBuffer, Page::WaterBuffer, 160},
+    {Effect::Swizzle, BoxId::cbSwizzle, Page::Swizzle, 184},
 }};
 
 inline constexpr const EffectSpec& Info(Effect e) { return kEffects[static_cast<std::size_t>(e) - 1]; }
@@ -234,5 +251,18 @@ constexpr bool EffectsOwnTheirPages() {
     return true;
 }
 static_assert(EffectsOwnTheirPages(), "a row names the wrong page");
+
+// Exactly the effects' boxes lie in the "Effects" group, and a box on a page
+// names one.
+constexpr bool BoxesInTheirHomes() {
+    for (const BoxSpec& b : kBoxes) {
+        bool effectBox = false;
+        for (const EffectSpec& e : kEffects) effectBox = effectBox || e.box == b.id;
+        if (effectBox != (b.home == BoxHome::EffectsGroup)) return false;
+        if ((b.home == BoxHome::Page) == (b.page == Page::MainWindow)) return false;
+    }
+    return true;
+}
+static_assert(BoxesInTheirHomes(), "kBoxes: an effect's box lies outside the Effects group, or a box outside it in it");
 
 }  // namespace ondulix

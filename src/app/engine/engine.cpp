@@ -73,12 +73,12 @@ void Engine::SetUpSweep(Effect effect) {
     for (int place = 0; place < kParamCount; ++place) {
         for (const ParamSpec& p : kSweeps) {
             if (!mine(p) || p.incrementRead != place) continue;
-            sweep.*p.step = Abs(ReadField(p.increment));
-            sweep.*p.asc = true;
+            sweep.Step(p.id) = Abs(ReadField(p.increment));
+            sweep.Asc(p.id) = true;
         }
     }
     for (const PeaksSpec& k : kPeaks) {
-        if (k.effect == effect) sweep.*k.value = ReadField(k.field);
+        if (k.effect == effect) sweep.Peaks(k.id) = ReadField(k.field);
     }
     std::array<std::pair<std::int32_t, std::int32_t>, kParamCount> fromTo{};
     for (std::size_t i = 0; i < kSweeps.size(); ++i) {
@@ -87,12 +87,12 @@ void Engine::SetUpSweep(Effect effect) {
         fromTo[i].second = ReadField(kSweeps[i].to);
     }
     for (std::size_t i = 0; i < kSweeps.size(); ++i) {
-        if (mine(kSweeps[i]) && fromTo[i].first == fromTo[i].second) sweep.*kSweeps[i].step = 0;
+        if (mine(kSweeps[i]) && fromTo[i].first == fromTo[i].second) sweep.step[i] = 0;
     }
     for (std::size_t i = 0; i < kSweeps.size(); ++i) {
         if (mine(kSweeps[i]) && fromTo[i].first > fromTo[i].second) {
-            sweep.*kSweeps[i].step = Negate(sweep.*kSweeps[i].step);
-            sweep.*kSweeps[i].asc = false;
+            sweep.step[i] = Negate(sweep.step[i]);
+            sweep.asc[i] = false;
         }
     }
     for (const ParamSpec& p : kSweeps) {
@@ -101,7 +101,7 @@ void Engine::SetUpSweep(Effect effect) {
         ClampToPicture(p.to);
     }
     for (const ParamSpec& p : kSweeps) {
-        if (mine(p)) sweep.*p.cur = ReadField(p.from);
+        if (mine(p)) sweep.Cur(p.id) = ReadField(p.from);
     }
 }
 
@@ -130,30 +130,40 @@ void Engine::Frame() {
 }
 
 void Engine::RunEffects() {
-    using Driver = void (Engine::*)();
-    // Sized by its initialisers, so a missing driver fails the count below
-    // (comparing member pointers is not a constant expression under UBSan).
-    static constexpr auto kDrivers = std::to_array<Driver>({
-        &Engine::DoSineBoth,
-        &Engine::DoSineUpDown,
-        &Engine::DoSineLeftRight,
-        &Engine::DoWaves,
-        &Engine::DoWaterSelf,
-        &Engine::DoWaterBuffer,
-        &Engine::DoSwizzle,
-    });
-    static_assert(kDrivers.size() == kEffectCount, "kDrivers: one driver per effect");
+    const std::function<const FastDIB&()> bufferMap = [this]() -> const FastDIB& { return BufferMap(); };
+    const EffectCall call{dibView, sweep, panel_, workers_.get(), bufferMap};
     for (int position = 1; position <= kEffectCount; ++position) {
         for (int e = 1; e <= kEffectCount; ++e) {
             if (order[static_cast<std::size_t>(e)] != position) continue;
+            const auto effect = static_cast<Effect>(e);
             try {
-                (this->*kDrivers[static_cast<std::size_t>(e - 1)])();
-            } catch (const EffectError&) {
-                failedEffect = static_cast<Effect>(e);
-                throw;
+                Drive(effect, call);
+            } catch (const EffectError& error) {
+                failedEffect = effect;
+                throw FieldEffectError(error, FieldBehindError(effect));
             }
         }
     }
+}
+
+// A peaks count of 0 is the field to correct; so is the From or To field that
+// holds the current value of a parameter that cannot be drawn at 0 (From
+// when To does not hold it alone). Other failures point at the effect's own
+// field.
+FieldId Engine::FieldBehindError(Effect effect) const {
+    for (const PeaksSpec& k : kPeaks) {
+        if (k.effect == effect && sweep.Peaks(k.id) == 0) return k.field;
+    }
+    const auto holds = [this](FieldId field, std::int32_t value) {
+        const std::optional<std::int32_t> read = ParseInteger(panel_.FieldText(field));
+        return read && *read == value;
+    };
+    for (const ParamSpec& p : kSweeps) {
+        if (p.effect != effect || !p.skipsZero) continue;
+        const std::int32_t cur = sweep.Cur(p.id);
+        return !holds(p.from, cur) && holds(p.to, cur) ? p.to : p.from;
+    }
+    return Routine(effect).pointsAt;
 }
 
 // The bounce rule, with To and From read afresh on every frame. Both
@@ -162,9 +172,9 @@ void Engine::RunEffects() {
 void Engine::Bounce(const ParamSpec& p) {
     const std::int32_t to = ReadField(p.to);
     const std::int32_t from = ReadField(p.from);
-    const std::int32_t cur = sweep.*p.cur;
-    std::int32_t& step = sweep.*p.step;
-    if (sweep.*p.asc) {
+    const std::int32_t cur = sweep.Cur(p.id);
+    std::int32_t& step = sweep.Step(p.id);
+    if (sweep.Asc(p.id)) {
         if (to < cur) step = Negate(step);
         if (from > cur) step = Negate(step);
     } else {
@@ -176,7 +186,7 @@ void Engine::Bounce(const ParamSpec& p) {
 void Engine::ShowValues(Effect effect, Shown when) {
     for (const ParamSpec& p : kSweeps) {
         if (p.effect != effect || p.shown != when) continue;
-        panel_.SetValueLabel(p.label, std::string(Info(p.label).prefix) + IntegerText(sweep.*p.cur));
+        panel_.SetValueLabel(p.label, std::string(Info(p.label).prefix) + IntegerText(sweep.Cur(p.id)));
     }
 }
 
@@ -187,54 +197,19 @@ void Engine::Advance(Effect effect) {
         if (p.effect == effect) Bounce(p);
     }
     for (const ParamSpec& p : kSweeps) {
-        if (p.effect == effect) sweep.*p.cur = Plus(sweep.*p.cur, sweep.*p.step);
+        if (p.effect == effect) sweep.Cur(p.id) = Plus(sweep.Cur(p.id), sweep.Step(p.id));
     }
     for (const ParamSpec& p : kSweeps) {
-        if (p.effect == effect && p.skipsZero && sweep.*p.cur == 0) sweep.*p.cur = Plus(sweep.*p.cur, sweep.*p.step);
+        if (p.effect == effect && p.skipsZero && sweep.Cur(p.id) == 0) sweep.Cur(p.id) = Plus(sweep.Cur(p.id), sweep.Step(p.id));
     }
     ShowValues(effect, Shown::AfterAdvance);
 }
 
-template <typename Routine>
-void Engine::Drive(Effect effect, const Routine& routine) {
+void Engine::Drive(Effect effect, const EffectCall& call) {
     if (!Ticked(effect)) return;
     ShowValues(effect, Shown::BeforeDraw);
-    routine();
+    Routine(effect).draw(call);
     Advance(effect);
-}
-
-void Engine::DoSineBoth() {
-    Drive(Effect::Both, [this] {
-        SineWaveBoth(dibView, sweep.bothUDCur, sweep.bothLRCur, static_cast<float>(sweep.bothUDPks),
-                     static_cast<float>(sweep.bothLRPks), workers_.get());
-    });
-}
-
-void Engine::DoSineUpDown() {
-    Drive(Effect::UpDown,
-          [this] { SineWaveUpDown(dibView, sweep.udCur, static_cast<float>(sweep.udPks), workers_.get()); });
-}
-
-void Engine::DoSineLeftRight() {
-    Drive(Effect::LeftRight,
-          [this] { SineWaveLeftRight(dibView, sweep.lrCur, static_cast<float>(sweep.lrPks), workers_.get()); });
-}
-
-void Engine::DoWaves() {
-    Drive(Effect::Waves, [this] {
-        RadialWaves(dibView, sweep.ampCur, sweep.wvlCur, static_cast<float>(sweep.phsCur), Ticked(BoxId::cbReflect),
-                    workers_.get());
-    });
-}
-
-void Engine::DoWaterSelf() {
-    Drive(Effect::WaterSelf,
-          [this] { WaterDisplace(sweep.selfUDCur, sweep.selfLRCur, dibView, dibView, workers_.get()); });
-}
-
-void Engine::DoWaterBuffer() {
-    Drive(Effect::WaterBuffer,
-          [this] { WaterDisplace(sweep.bfrUDCur, sweep.bfrLRCur, BufferMap(), dibView, workers_.get()); });
 }
 
 // WaterDisplace would resample a map of another size on every call; the
@@ -256,10 +231,6 @@ const FastDIB& Engine::BufferMap() {
         bufferMapValid_ = true;
     }
     return bufferMap_;
-}
-
-void Engine::DoSwizzle() {
-    Drive(Effect::Swizzle, [this] { QuibSwizzle(dibView, sweep.swzCur, workers_.get()); });
 }
 
 void Engine::AdvanceSweeps() {

@@ -11,19 +11,35 @@
 
 #include "app/engine/control_panel.h"
 #include "app/engine/controls.h"
+#include "app/engine/effect_routines.h"
 #include "app/engine/int_text.h"
 #include "app/engine/sweeps.h"
+#include "effects/effects.h"
 #include "effects/row_workers.h"
 #include "image/fast_dib.h"
 
 namespace ondulix {
 
-// A field whose text is not a whole number, with the field it came from, so
-// that the window can point at it. The message is ConversionError's.
-class FieldConversionError : public ConversionError {
-public:
-    FieldConversionError(FieldId field, const std::string& text) : ConversionError(text), field(field) {}
+// An error that names the field to correct, so that the window can point at it.
+struct PointsAtField {
+    explicit PointsAtField(FieldId field) : field(field) {}
+    virtual ~PointsAtField() = default;
     FieldId field;
+};
+
+// A field whose text is not a whole number, with the field it came from. The
+// message is ConversionError's.
+class FieldConversionError : public ConversionError, public PointsAtField {
+public:
+    FieldConversionError(FieldId field, const std::string& text) : ConversionError(text), PointsAtField(field) {}
+};
+
+// An effect routine's EffectError, with the field whose value made it fail
+// where the tables tell (a peaks count or a zero-skipping value), else the
+// effect's own field of kRoutines. The message is the routine's.
+class FieldEffectError : public EffectError, public PointsAtField {
+public:
+    FieldEffectError(const EffectError& error, FieldId field) : EffectError(error), PointsAtField(field) {}
 };
 
 class Engine {
@@ -62,7 +78,8 @@ public:
 
     // One frame: the base frame is copied over the working frame and every
     // ticked effect runs on it in the chosen order. An effect's EffectError
-    // ends the frame there, and failedEffect names the effect.
+    // ends the frame there as a FieldEffectError, and failedEffect names the
+    // effect.
     void Frame();
     std::optional<Effect> failedEffect;
 
@@ -97,19 +114,11 @@ private:
     void RunEffects();
     void SwapOrder(int k, int oldPosition, int newPosition);
 
-    // The drivers, called by RunEffects in order. Each runs its effect's
-    // routine through Drive.
-    void DoSineBoth();
-    void DoSineUpDown();
-    void DoSineLeftRight();
-    void DoWaves();
-    void DoWaterSelf();
-    void DoWaterBuffer();
-    void DoSwizzle();
-    // One frame of a driver: nothing when the effect is not ticked; else the
-    // labels shown before drawing, the routine, and the advance.
-    template <typename Routine>
-    void Drive(Effect effect, const Routine& routine);
+    // One effect's part of a frame: nothing when it is not ticked; else the
+    // labels shown before drawing, its routine (kRoutines), and the advance.
+    void Drive(Effect effect, const EffectCall& call);
+    // The field an error of the effect's routine points at.
+    FieldId FieldBehindError(Effect effect) const;
     // Bounces and steps the effect's parameters and shows the labels that
     // follow the advance.
     void Advance(Effect effect);

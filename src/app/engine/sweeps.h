@@ -12,38 +12,36 @@
 
 namespace ondulix {
 
-// The sweep state of the seven effects. Each swept parameter has a current
-// value (Cur), a signed step (Step) and a flag that is true when its From is
-// not above its To (Asc); the sine effects add their peaks (Pks). All zero or
-// false until a preview sets them up.
-struct SweepState {
-    std::int32_t bothUDPks = 0, bothLRPks = 0;
-    std::int32_t bothUDCur = 0, bothLRCur = 0;
-    std::int32_t bothUDStep = 0, bothLRStep = 0;
-    bool bothUDAsc = false, bothLRAsc = false;
-    std::int32_t udPks = 0, udCur = 0, udStep = 0;
-    bool udAsc = false;
-    std::int32_t lrPks = 0, lrCur = 0, lrStep = 0;
-    bool lrAsc = false;
-    std::int32_t ampCur = 0, wvlCur = 0, phsCur = 0;
-    std::int32_t ampStep = 0, wvlStep = 0, phsStep = 0;
-    bool ampAsc = false, wvlAsc = false, phsAsc = false;
-    std::int32_t selfUDCur = 0, selfLRCur = 0;
-    std::int32_t selfUDStep = 0, selfLRStep = 0;
-    bool selfUDAsc = false, selfLRAsc = false;
-    std::int32_t bfrUDCur = 0, bfrLRCur = 0;
-    std::int32_t bfrUDStep = 0, bfrLRStep = 0;
-    bool bfrUDAsc = false, bfrLRAsc = false;
-    std::int32_t swzCur = 0, swzStep = 0;
-    bool swzAsc = false;
-
-    friend bool operator==(const SweepState&, const SweepState&) = default;
-};
-
 // The swept parameters in effect order, an effect's own in the order they
 // bounce; that is also the order of their value labels (LabelId).
 enum class ParamId : int { BothUD, BothLR, UD, LR, Amp, Wvl, Phs, SelfUD, SelfLR, BfrUD, BfrLR, Swz };
 inline constexpr int kParamCount = static_cast<int>(ParamId::Swz) + 1;
+
+// The peaks counts of the sine effects, fixed for a whole preview.
+enum class PeaksId : int { BothUD, BothLR, UD, LR };
+inline constexpr int kPeaksCount = static_cast<int>(PeaksId::LR) + 1;
+
+// The sweep state of the effects, indexed by the tables' ids. Each swept
+// parameter has a current value, a signed step and a flag that is true when
+// its From is not above its To; the sine effects add their peaks. All zero or
+// false until a preview sets them up.
+struct SweepState {
+    std::array<std::int32_t, kParamCount> cur{};
+    std::array<std::int32_t, kParamCount> step{};
+    std::array<bool, kParamCount> asc{};
+    std::array<std::int32_t, kPeaksCount> peaks{};
+
+    std::int32_t& Cur(ParamId id) { return cur[static_cast<std::size_t>(id)]; }
+    std::int32_t Cur(ParamId id) const { return cur[static_cast<std::size_t>(id)]; }
+    std::int32_t& Step(ParamId id) { return step[static_cast<std::size_t>(id)]; }
+    std::int32_t Step(ParamId id) const { return step[static_cast<std::size_t>(id)]; }
+    bool& Asc(ParamId id) { return asc[static_cast<std::size_t>(id)]; }
+    bool Asc(ParamId id) const { return asc[static_cast<std::size_t>(id)]; }
+    std::int32_t& Peaks(PeaksId id) { return peaks[static_cast<std::size_t>(id)]; }
+    std::int32_t Peaks(PeaksId id) const { return peaks[static_cast<std::size_t>(id)]; }
+
+    friend bool operator==(const SweepState&, const SweepState&) = default;
+};
 
 // When a driver writes a parameter's value label: Waves shows the values the
 // frame is drawn with, before it draws; the others show the next frame's.
@@ -58,51 +56,37 @@ struct ParamSpec {
     int incrementRead;
     LabelId label;
     Shown shown;
-    // A value of 0 cannot be drawn: an advance that lands on it steps once more.
+    // A value of 0 cannot be drawn: an advance that lands on it steps once more,
+    // and an effect that fails on it points at its From or To field.
     bool skipsZero;
-    std::int32_t SweepState::*cur;
-    std::int32_t SweepState::*step;
-    bool SweepState::*asc;
 };
 
 // clang-format off
 inline constexpr std::array<ParamSpec, kParamCount> kSweeps{{
     {ParamId::BothUD, Effect::Both, FieldId::fxBothUDF, FieldId::fxBothUDT, FieldId::fxBothUDInc, 0,
-     LabelId::lBothUD, Shown::AfterAdvance, false,
-     &SweepState::bothUDCur, &SweepState::bothUDStep, &SweepState::bothUDAsc},
+     LabelId::lBothUD, Shown::AfterAdvance, false},
     {ParamId::BothLR, Effect::Both, FieldId::fxBothLRF, FieldId::fxBothLRT, FieldId::fxBothLRInc, 1,
-     LabelId::lBothLR, Shown::AfterAdvance, false,
-     &SweepState::bothLRCur, &SweepState::bothLRStep, &SweepState::bothLRAsc},
+     LabelId::lBothLR, Shown::AfterAdvance, false},
     {ParamId::UD, Effect::UpDown, FieldId::fxUDF, FieldId::fxUDT, FieldId::fxUDInc, 0,
-     LabelId::lUD, Shown::AfterAdvance, false,
-     &SweepState::udCur, &SweepState::udStep, &SweepState::udAsc},
+     LabelId::lUD, Shown::AfterAdvance, false},
     {ParamId::LR, Effect::LeftRight, FieldId::fxLRF, FieldId::fxLRT, FieldId::fxLRInc, 0,
-     LabelId::lLR, Shown::AfterAdvance, false,
-     &SweepState::lrCur, &SweepState::lrStep, &SweepState::lrAsc},
+     LabelId::lLR, Shown::AfterAdvance, false},
     {ParamId::Amp, Effect::Waves, FieldId::fxAmpF, FieldId::fxAmpT, FieldId::fxAInc, 0,
-     LabelId::lAmp, Shown::BeforeDraw, false,
-     &SweepState::ampCur, &SweepState::ampStep, &SweepState::ampAsc},
+     LabelId::lAmp, Shown::BeforeDraw, false},
     {ParamId::Wvl, Effect::Waves, FieldId::fxWvlF, FieldId::fxWvlT, FieldId::fxWInc, 1,
-     LabelId::lLen, Shown::BeforeDraw, true,
-     &SweepState::wvlCur, &SweepState::wvlStep, &SweepState::wvlAsc},
+     LabelId::lLen, Shown::BeforeDraw, true},
     {ParamId::Phs, Effect::Waves, FieldId::fxPhsF, FieldId::fxPhsT, FieldId::fxPInc, 2,
-     LabelId::lPhs, Shown::BeforeDraw, false,
-     &SweepState::phsCur, &SweepState::phsStep, &SweepState::phsAsc},
+     LabelId::lPhs, Shown::BeforeDraw, false},
     {ParamId::SelfUD, Effect::WaterSelf, FieldId::fxSelfUDF, FieldId::fxSelfUDT, FieldId::fxSelfUDInc, 1,
-     LabelId::lSelfUD, Shown::AfterAdvance, false,
-     &SweepState::selfUDCur, &SweepState::selfUDStep, &SweepState::selfUDAsc},
+     LabelId::lSelfUD, Shown::AfterAdvance, false},
     {ParamId::SelfLR, Effect::WaterSelf, FieldId::fxSelfLRF, FieldId::fxSelfLRT, FieldId::fxSelfLRInc, 0,
-     LabelId::lSelfLR, Shown::AfterAdvance, false,
-     &SweepState::selfLRCur, &SweepState::selfLRStep, &SweepState::selfLRAsc},
+     LabelId::lSelfLR, Shown::AfterAdvance, false},
     {ParamId::BfrUD, Effect::WaterBuffer, FieldId::fxBfrUDF, FieldId::fxBfrUDT, FieldId::fxBfrUDInc, 1,
-     LabelId::lBfrUD, Shown::AfterAdvance, false,
-     &SweepState::bfrUDCur, &SweepState::bfrUDStep, &SweepState::bfrUDAsc},
+     LabelId::lBfrUD, Shown::AfterAdvance, false},
     {ParamId::BfrLR, Effect::WaterBuffer, FieldId::fxBfrLRF, FieldId::fxBfrLRT, FieldId::fxBfrLRinc, 0,
-     LabelId::lBfrLR, Shown::AfterAdvance, false,
-     &SweepState::bfrLRCur, &SweepState::bfrLRStep, &SweepState::bfrLRAsc},
+     LabelId::lBfrLR, Shown::AfterAdvance, false},
     {ParamId::Swz, Effect::Swizzle, FieldId::fxSwzF, FieldId::fxSwzT, FieldId::fxSwzInc, 0,
-     LabelId::lSwz, Shown::AfterAdvance, false,
-     &SweepState::swzCur, &SweepState::swzStep, &SweepState::swzAsc},
+     LabelId::lSwz, Shown::AfterAdvance, false},
 }};
 // clang-format on
 
@@ -111,16 +95,18 @@ inline constexpr const ParamSpec& Info(ParamId id) { return kSweeps[static_cast<
 // The peaks of the sine effects: read at set-up, after the effect's
 // increments and before its From and To fields, in the order of this table;
 // fixed for the whole preview.
+// A peaks count of 0 cannot be drawn: an effect that fails on it points at
+// its field.
 struct PeaksSpec {
+    PeaksId id;
     Effect effect;
     FieldId field;
-    std::int32_t SweepState::*value;
 };
-inline constexpr std::array<PeaksSpec, 4> kPeaks{{
-    {Effect::Both, FieldId::fxBothUpDown, &SweepState::bothUDPks},
-    {Effect::Both, FieldId::fxBothLeftRight, &SweepState::bothLRPks},
-    {Effect::UpDown, FieldId::fxUDPks, &SweepState::udPks},
-    {Effect::LeftRight, FieldId::fxLRPks, &SweepState::lrPks},
+inline constexpr std::array<PeaksSpec, kPeaksCount> kPeaks{{
+    {PeaksId::BothUD, Effect::Both, FieldId::fxBothUpDown},
+    {PeaksId::BothLR, Effect::Both, FieldId::fxBothLeftRight},
+    {PeaksId::UD, Effect::UpDown, FieldId::fxUDPks},
+    {PeaksId::LR, Effect::LeftRight, FieldId::fxLRPks},
 }};
 
 // The checks that tie the sweep table to the control tables: a parameter row
@@ -188,6 +174,7 @@ constexpr bool LabelsInOrder() {
 }  // namespace sweep_checks
 
 static_assert(RowsInIdOrder<ParamSpec>(kSweeps), "kSweeps: one row per ParamId, in enum order");
+static_assert(RowsInIdOrder<PeaksSpec>(kPeaks), "kPeaks: one row per PeaksId, in enum order");
 static_assert(kParamCount == kLabelCount, "every swept parameter has its own value label");
 static_assert(sweep_checks::LabelsInOrder(), "kSweeps: a row's label is not its own");
 static_assert(sweep_checks::EffectsInOrder(),

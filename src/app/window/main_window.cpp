@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/engine/error_field.h"
 #include "app/engine/settings.h"
 #include "app/files/picture_files.h"
 #include "app/files/settings_file.h"
@@ -265,30 +264,19 @@ void TfMain::BuildControls(QWidget* client) {
         Caption(parent, QLatin1String(info.label), info.labelX, info.y + (info.page == Page::MainWindow ? 5 : 4));
     }
 
-    // The check boxes, in component order.
+    // The check boxes, in component order, each where its row places it.
     for (std::size_t i = 0; i < kBoxes.size(); ++i) {
-        const auto id = static_cast<BoxId>(i);
-        QWidget* parent = GroupBox1;
-        if (id == BoxId::cbReflect) parent = pages[static_cast<std::size_t>(Page::Waves)];
-        if (id == BoxId::cbBfrShow) parent = client;
-        auto* box = new QCheckBox(QLatin1String(kBoxes[i].caption), parent);
-        box->setObjectName(QLatin1String(kBoxes[i].name));
-        box->setChecked(kBoxes[i].checkedAtStart);
+        const BoxSpec& info = kBoxes[i];
+        QWidget* parent = info.home == BoxHome::EffectsGroup ? GroupBox1
+                          : info.home == BoxHome::Page       ? pages[static_cast<std::size_t>(info.page)]
+                                                             : client;
+        auto* box = new QCheckBox(QLatin1String(info.caption), parent);
+        box->setObjectName(QLatin1String(info.name));
+        box->setChecked(info.checkedAtStart);
+        box->setGeometry(info.x, info.y, info.width, info.height);
         cb[i] = box;
+        connect(box, &QCheckBox::toggled, this, [this, id = info.id] { Guard([this, id] { BoxClick(id); }); });
     }
-    Box(BoxId::cbReflect)->setGeometry(176, 144, 73, 17);
-    Box(BoxId::cbBfrShow)->setGeometry(16, 535, 137, 17);
-    for (int e = 1; e <= kEffectCount; ++e) {
-        const EffectSpec& info = Info(static_cast<Effect>(e));
-        QCheckBox* box = Box(info.box);
-        box->setGeometry(64, info.rowTop, 97, 19);
-        if (info.box == BoxId::cbWaterBuffer) {
-            connect(box, &QCheckBox::toggled, this, [this] { Guard([this] { cbWaterBufferClick(); }); });
-        } else {
-            connect(box, &QCheckBox::toggled, this, [this, e] { Guard([this, e] { cbEffectClick(e); }); });
-        }
-    }
-    connect(Box(BoxId::cbBfrShow), &QCheckBox::toggled, this, [this] { Guard([this] { cbBfrShowClick(); }); });
 
     for (std::size_t i = 0; i < kLabels.size(); ++i) {
         const LabelSpec& info = kLabels[i];
@@ -423,7 +411,7 @@ void TfMain::SetTabOrders() {
     for (FlatSpinEdit* spin : se) chain(spin);
 
     // On the pages: column by column, top to bottom ("Water Buffer" row by row),
-    // "Reflective" after the Waves fields.
+    // a page's check boxes ("Reflective") after its fields.
     for (std::size_t p = 0; p < pages.size(); ++p) {
         std::vector<QWidget*> order;
         for (std::size_t i = 0; i < kFields.size(); ++i)
@@ -434,7 +422,8 @@ void TfMain::SetTabOrders() {
             return rowByRow ? std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x())
                             : std::pair(pa.x(), pa.y()) < std::pair(pb.x(), pb.y());
         });
-        if (static_cast<Page>(p) == Page::Waves) order.push_back(Box(BoxId::cbReflect));
+        for (const BoxSpec& b : kBoxes)
+            if (b.home == BoxHome::Page && b.page == static_cast<Page>(p)) order.push_back(Box(b.id));
         previous = nullptr;
         for (QWidget* w : order) chain(w);
     }
@@ -491,11 +480,7 @@ void TfMain::Timer1Timer() {
     } catch (const std::exception& e) {
         bStopAnimateClick();
         ShowErrorBox(this, QString::fromUtf8(e.what()));
-        if (const auto* conversion = dynamic_cast<const FieldConversionError*>(&e)) {
-            FocusField(conversion->field);
-        } else if (engine_.failedEffect) {
-            FocusField(FieldBehindEffectError(engine_, *this, *engine_.failedEffect));
-        }
+        if (const auto* pointing = dynamic_cast<const PointsAtField*>(&e)) FocusField(pointing->field);
     }
 }
 
@@ -768,22 +753,16 @@ void TfMain::closeEvent(QCloseEvent* event) {
 
 // --- Window behaviour ------------------------------------------------------------
 
-void TfMain::cbEffectClick(int effect) {
-    const EffectSpec& info = Info(static_cast<Effect>(effect));
-    if (Box(info.box)->isChecked()) PageControl1->setCurrentIndex(static_cast<int>(info.page));
-}
-
-void TfMain::cbWaterBufferClick() {
-    if (Box(BoxId::cbWaterBuffer)->isChecked()) {
-        PageControl1->setCurrentIndex(static_cast<int>(Page::WaterBuffer));
-        ApplyBufferVisibility(true);
-    } else {
-        ApplyBufferVisibility(Box(BoxId::cbBfrShow)->isChecked());
+// Ticking an effect brings its page forward; the Buffer shows while any box
+// that shows it is ticked.
+void TfMain::BoxClick(BoxId id) {
+    for (const EffectSpec& e : kEffects) {
+        if (e.box == id && Box(id)->isChecked()) PageControl1->setCurrentIndex(static_cast<int>(e.page));
     }
-}
-
-void TfMain::cbBfrShowClick() {
-    ApplyBufferVisibility(Box(BoxId::cbBfrShow)->isChecked() || Box(BoxId::cbWaterBuffer)->isChecked());
+    if (!Info(id).showsBuffer) return;
+    bool show = false;
+    for (const BoxSpec& b : kBoxes) show = show || (b.showsBuffer && Box(b.id)->isChecked());
+    ApplyBufferVisibility(show);
 }
 
 // The Buffer frame sizes itself to its visible content: nothing when the

@@ -124,9 +124,8 @@ public:
     void Contents1Click();
     void About1Click();
     void Exit1Click();
-    void cbEffectClick(int effect);
-    void cbWaterBufferClick();
-    void cbBfrShowClick();
+    // A check box's click handler, whichever box.
+    void BoxClick(BoxId id);
     void FitViewertoWindow1Click();
 
     // A file dropped at a point of the screen: an .onx file anywhere loads

@@ -1,0 +1,84 @@
+// Which routine draws each effect and what it is given: the one place where an
+// effect's swept values meet its routine's arguments. The engine calls the rows
+// in the user's order; everything else about an effect (its fields, box, page,
+// labels, sweeps and peaks) is rows of controls.h and sweeps.h.
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include "app/engine/control_panel.h"
+#include "app/engine/controls.h"
+#include "app/engine/sweeps.h"
+#include "effects/effects.h"
+#include "effects/row_workers.h"
+#include "image/fast_dib.h"
+
+namespace ondulix {
+
+// What a routine gets for one frame: the working frame, the sweeps as they
+// stand (the values this frame is drawn with), the controls, the worker pool,
+// and the Water/Buffer map at the frame's size (made on first use).
+struct EffectCall {
+    FastDIB& frame;
+    const SweepState& sweep;
+    const ControlPanel& controls;
+    RowWorkers* workers;
+    const std::function<const FastDIB&()>& bufferMap;
+
+    std::int32_t Cur(ParamId id) const { return sweep.Cur(id); }
+    // The routines take peaks as floats.
+    float Peaks(PeaksId id) const { return static_cast<float>(sweep.Peaks(id)); }
+};
+
+struct EffectRoutine {
+    Effect id;
+    void (*draw)(const EffectCall& call);
+    // The field an error of the routine points at when no peaks count of 0 or
+    // zero-skipping parameter of the effect explains it (sweeps.h): the top
+    // left field of the effect's page.
+    FieldId pointsAt;
+};
+
+// clang-format off
+inline constexpr std::array<EffectRoutine, kEffectCount> kRoutines{{
+    {Effect::Both, [](const EffectCall& c) {
+         SineWaveBoth(c.frame, c.Cur(ParamId::BothUD), c.Cur(ParamId::BothLR), c.Peaks(PeaksId::BothUD),
+                      c.Peaks(PeaksId::BothLR), c.workers);
+     }, FieldId::fxBothUDF},
+    {Effect::UpDown, [](const EffectCall& c) {
+         SineWaveUpDown(c.frame, c.Cur(ParamId::UD), c.Peaks(PeaksId::UD), c.workers);
+     }, FieldId::fxUDPks},
+    {Effect::LeftRight, [](const EffectCall& c) {
+         SineWaveLeftRight(c.frame, c.Cur(ParamId::LR), c.Peaks(PeaksId::LR), c.workers);
+     }, FieldId::fxLRPks},
+    {Effect::Waves, [](const EffectCall& c) {
+         RadialWaves(c.frame, c.Cur(ParamId::Amp), c.Cur(ParamId::Wvl), static_cast<float>(c.Cur(ParamId::Phs)),
+                     c.controls.BoxChecked(BoxId::cbReflect), c.workers);
+     }, FieldId::fxWvlF},
+    {Effect::WaterSelf, [](const EffectCall& c) {
+         WaterDisplace(c.Cur(ParamId::SelfUD), c.Cur(ParamId::SelfLR), c.frame, c.frame, c.workers);
+     }, FieldId::fxSelfUDF},
+    {Effect::WaterBuffer, [](const EffectCall& c) {
+         WaterDisplace(c.Cur(ParamId::BfrUD), c.Cur(ParamId::BfrLR), c.bufferMap(), c.frame, c.workers);
+     }, FieldId::fxBfrUDF},
+    {Effect::Swizzle, [](const EffectCall& c) {
+         QuibSwizzle(c.frame, c.Cur(ParamId::Swz), c.workers);
+     }, FieldId::fxSwzF},
+}};
+// clang-format on
+
+inline constexpr const EffectRoutine& Routine(Effect e) { return kRoutines[static_cast<std::size_t>(e) - 1]; }
+
+static_assert(RowsInIdOrder<EffectRoutine>(kRoutines, 1), "kRoutines: one routine per Effect, in enum order");
+
+// An effect's error points at a field on its own page.
+constexpr bool RoutinesPointAtTheirPages() {
+    for (const EffectRoutine& r : kRoutines) {
+        if (Info(r.pointsAt).page != Info(r.id).page) return false;
+    }
+    return true;
+}
+static_assert(RoutinesPointAtTheirPages(), "kRoutines: a routine's error points at a field of another page");
+
+}  // namespace ondulix
