@@ -52,9 +52,9 @@ void BM_Preview(benchmark::State& state) {
     window.show();
     window.ViewerPictureArrived(ToImage(BenchPicture(Width(state), Height(state))));
     window.BufferPictureArrived(ToImage(BenchPicture(640, 480)));
-    for (const EffectSpec& e : kEffects) window.SetBoxChecked(e.box, true);
-    window.SetBoxChecked(BoxId::cbReflect, false);
-    window.SetFieldText(FieldId::fxInterval, "1");
+    for (const EffectSpec& e : kEffects) window.session().Controls().SetBoxChecked(e.box, true);
+    window.session().Controls().SetBoxChecked(BoxId::cbReflect, false);
+    window.session().Controls().SetFieldText(FieldId::fxInterval, "1");
     std::int64_t frames = 0;
     QObject::connect(window.Timer1, &WindowTimer::timeout, [&frames] { ++frames; });
     for (auto _ : state) {

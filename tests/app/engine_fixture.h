@@ -1,4 +1,5 @@
-// An engine driven by controls in memory, on a small deterministic picture.
+// An engine driven by controls in memory, on a small deterministic picture:
+// a preview session's, so that what exports copy is the same.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,13 +9,14 @@
 
 #include "app/engine/engine.h"
 #include "app/engine/memory_panel.h"
+#include "app/engine/preview_session.h"
 #include "frames.h"
 
 namespace ondulix::testing {
 
 class EngineTest : public ::testing::Test {
 protected:
-    EngineTest() : engine(panel) {
+    EngineTest() {
         panel.onSpinChanged = [this](int k) {
             spinChanges.push_back(k);
             engine.SpinChanged(k);
@@ -41,8 +43,9 @@ protected:
         return interval;
     }
 
-    MemoryPanel panel;
-    Engine engine;
+    PreviewSession session;
+    MemoryPanel& panel = session.Controls();
+    Engine& engine = session.engine();
     std::vector<int> spinChanges;
     std::vector<BoxId> boxChanges;
 };

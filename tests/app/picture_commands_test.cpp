@@ -167,7 +167,7 @@ TEST_F(PictureCommandsTest, FilesThatAreNotTextLeaveEveryControlAsItWas) {
     window->Box(BoxId::cbWaterBuffer)->setChecked(false);
     window->Box(BoxId::cbReflect)->setChecked(true);
     window->PageControl1->setCurrentIndex(static_cast<int>(Page::SineLR));
-    const std::vector<std::string> before = CollectSettings(*window);
+    const std::vector<std::string> before = CollectSettings(window->session().Controls());
     const auto order = window->engine().order;
 
     const std::vector<std::uint8_t> png = EncodePng(Picture(8, 8, 1));
@@ -182,7 +182,7 @@ TEST_F(PictureCommandsTest, FilesThatAreNotTextLeaveEveryControlAsItWas) {
         window->LoadSettings1->trigger();
         EXPECT_EQ(errors, QStringList{"The file \"" + Path(name) +
                                       "\" is not a settings file: it holds bytes that are not text."});
-        EXPECT_EQ(CollectSettings(*window), before);
+        EXPECT_EQ(CollectSettings(window->session().Controls()), before);
         EXPECT_EQ(window->engine().order, order);
         EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::SineLR));
         EXPECT_TRUE(window->iBfr->isHidden());

@@ -79,7 +79,7 @@ protected:
         Set(FieldId::fxSelfLRF, "2");
         Set(FieldId::fxSelfLRT, "-2");
         Set(FieldId::fxInterval, "33");
-        frames = AnimationFrames::PreviewAsPressedNow(panel, engine);
+        frames = AnimationFrames::PreviewAsPressedNow(session);
     }
     void TearDown() override { SetWriteFaultForTesting(std::nullopt); }
 

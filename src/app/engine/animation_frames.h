@@ -1,6 +1,6 @@
-// The frames of a preview, made again by an engine of their own: a copy of
-// the controls, the pictures and the effect order, so that exporting an
-// animation never touches the engine and controls it was copied from.
+// The frames of a preview, made again by a preview session of their own: a
+// copy of the controls, the pictures and the effect order, so that exporting
+// an animation never touches the session it was copied from.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "app/engine/engine.h"
 #include "app/engine/memory_panel.h"
+#include "app/engine/preview_session.h"
 #include "app/files/animation_writer.h"
 
 namespace ondulix {
@@ -19,16 +20,19 @@ public:
     // frame becomes its base frame, its interval is read and its sweeps are set
     // up, with the clamping and the errors of "Preview" (ConversionError at
     // the first bad field). The original is not changed.
-    static std::unique_ptr<AnimationFrames> PreviewAsPressedNow(const ControlPanel& controls, const Engine& engine);
-    // The preview that runs in engine, from its first frame: its base frame,
-    // and its sweeps as they were set up when it started (setUp).
-    static std::unique_ptr<AnimationFrames> RunningPreview(const ControlPanel& controls, const Engine& engine,
-                                                           const SweepState& setUp, std::int32_t interval);
+    static std::unique_ptr<AnimationFrames> PreviewAsPressedNow(const PreviewSession& session);
+    // The preview that runs in session, from its first frame: its base frame,
+    // its sweeps as they were set up when it started, and its interval.
+    static std::unique_ptr<AnimationFrames> RunningPreview(const PreviewSession& session);
+    // The one of the two the session stands for now.
+    static std::unique_ptr<AnimationFrames> Of(const PreviewSession& session) {
+        return session.Running() ? RunningPreview(session) : PreviewAsPressedNow(session);
+    }
 
     // The step interval of the preview, in milliseconds.
     std::int32_t Interval() const { return interval_; }
-    int Width() const { return engine_.dibSource.Width(); }
-    int Height() const { return engine_.dibSource.Height(); }
+    int Width() const { return session_.engine().dibSource.Width(); }
+    int Height() const { return session_.engine().dibSource.Height(); }
     // Frames after which the animation repeats; nothing beyond limit.
     std::optional<std::int64_t> Period(std::int64_t limit);
 
@@ -39,13 +43,12 @@ public:
     void SkipFrames(std::int64_t count);
 
     // The copy's controls, for their value labels.
-    const MemoryPanel& Controls() const { return panel_; }
+    const MemoryPanel& Controls() const { return session_.Controls(); }
 
 private:
-    AnimationFrames(const ControlPanel& controls, const Engine& engine);
+    explicit AnimationFrames(const PreviewSession& session);
 
-    MemoryPanel panel_;
-    Engine engine_;
+    PreviewSession session_;
     SweepState start_;
     std::int32_t interval_ = 0;
 };

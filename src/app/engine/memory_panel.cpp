@@ -19,8 +19,18 @@ MemoryPanel::MemoryPanel() : spins_(StartSpins(std::make_index_sequence<kEffectC
 
 std::string MemoryPanel::FieldText(FieldId field) const { return fields_[static_cast<std::size_t>(field)]; }
 
+void MemoryPanel::CopyValuesFrom(const MemoryPanel& other) {
+    fields_ = other.fields_;
+    boxes_ = other.boxes_;
+    labels_ = other.labels_;
+    spins_ = other.spins_;
+}
+
 void MemoryPanel::SetFieldText(FieldId field, const std::string& text) {
-    fields_[static_cast<std::size_t>(field)] = text;
+    std::string& held = fields_[static_cast<std::size_t>(field)];
+    if (held == text) return;
+    held = text;
+    if (onFieldChanged) onFieldChanged(field);
 }
 
 bool MemoryPanel::BoxChecked(BoxId box) const { return boxes_[static_cast<std::size_t>(box)]; }
@@ -34,6 +44,7 @@ void MemoryPanel::SetBoxChecked(BoxId box, bool checked) {
 
 void MemoryPanel::SetValueLabel(LabelId label, const std::string& caption) {
     labels_[static_cast<std::size_t>(label)] = caption;
+    if (onLabelChanged) onLabelChanged(label);
 }
 
 int MemoryPanel::SpinValue(int effect) const { return spins_[static_cast<std::size_t>(effect - 1)].Value(); }
@@ -41,11 +52,25 @@ int MemoryPanel::SpinValue(int effect) const { return spins_[static_cast<std::si
 std::string MemoryPanel::SpinText(int effect) const { return spins_[static_cast<std::size_t>(effect - 1)].Text(); }
 
 void MemoryPanel::SetSpinValue(int effect, int value) {
-    if (spins_[static_cast<std::size_t>(effect - 1)].SetValue(value) && onSpinChanged) onSpinChanged(effect);
+    SpinEditModel& spin = spins_[static_cast<std::size_t>(effect - 1)];
+    const std::string before = spin.Text();
+    const bool valueChanged = spin.SetValue(value);
+    Report(effect, valueChanged, before != spin.Text());
 }
 
 void MemoryPanel::SetSpinText(int effect, const std::string& text) {
-    if (spins_[static_cast<std::size_t>(effect - 1)].SetText(text) && onSpinChanged) onSpinChanged(effect);
+    SpinEditModel& spin = spins_[static_cast<std::size_t>(effect - 1)];
+    const std::string before = spin.Text();
+    const bool valueChanged = spin.SetText(text);
+    Report(effect, valueChanged, before != spin.Text());
+}
+
+void MemoryPanel::Report(int effect, bool valueChanged, bool textChanged) const {
+    if (valueChanged) {
+        if (onSpinChanged) onSpinChanged(effect);
+    } else if (textChanged && onSpinTextChanged) {
+        onSpinTextChanged(effect);
+    }
 }
 
 }  // namespace ondulix

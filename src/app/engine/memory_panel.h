@@ -18,8 +18,17 @@ public:
 
     // Runs on every change of a spin edit's value (the engine's SpinChanged).
     std::function<void(int effect)> onSpinChanged;
+    // Runs when a spin edit's text changes and its value does not (an emptied text).
+    std::function<void(int effect)> onSpinTextChanged;
     // Runs on every change of a check box's state.
     std::function<void(BoxId box)> onBoxChanged;
+    // Run on every change of a field's text, and on every new value label caption.
+    std::function<void(FieldId field)> onFieldChanged;
+    std::function<void(LabelId label)> onLabelChanged;
+
+    // Takes every control's text, state and caption from other, telling no one;
+    // the callbacks stay this panel's own.
+    void CopyValuesFrom(const MemoryPanel& other);
 
     std::string FieldText(FieldId field) const override;
     void SetFieldText(FieldId field, const std::string& text) override;
@@ -34,6 +43,8 @@ public:
     const std::string& ValueLabel(LabelId label) const { return labels_[static_cast<std::size_t>(label)]; }
 
 private:
+    void Report(int effect, bool valueChanged, bool textChanged) const;
+
     std::array<std::string, kFieldCount> fields_;
     std::array<bool, kBoxCount> boxes_{};
     std::array<std::string, kLabelCount> labels_;

@@ -16,6 +16,7 @@
 #include "app/engine/animation_frames.h"
 #include "app/engine/engine.h"
 #include "app/engine/memory_panel.h"
+#include "app/engine/preview_session.h"
 #include "app/engine/settings.h"
 #include "app/files/atomic_file.h"
 #include "app/files/picture_files.h"
@@ -123,8 +124,8 @@ std::int64_t LoopFrames(const std::optional<std::int64_t>& period) {
 }
 
 // One animation file. Ctrl+C stops it and leaves no file behind.
-int RenderAnimation(const RenderOptions& options, const ControlPanel& panel, const Engine& engine) {
-    const std::unique_ptr<AnimationFrames> frames = AnimationFrames::PreviewAsPressedNow(panel, engine);
+int RenderAnimation(const RenderOptions& options, const PreviewSession& session) {
+    const std::unique_ptr<AnimationFrames> frames = AnimationFrames::PreviewAsPressedNow(session);
     const std::int64_t count = options.loop ? LoopFrames(frames->Period(kMaxLoopFrames)) : *options.frames;
     AnimationOptions animation;
     animation.format = *options.animation;
@@ -158,18 +159,18 @@ int RenderAnimation(const RenderOptions& options, const ControlPanel& panel, con
 }
 
 int Render(const RenderOptions& options) {
-    MemoryPanel panel;
-    Engine engine(panel, options.threads.value_or(DefaultThreadCount()));
-    panel.onSpinChanged = [&engine](int k) { engine.SpinChanged(k); };
+    PreviewSession session(options.threads.value_or(DefaultThreadCount()));
+    Engine& engine = session.engine();
+    const MemoryPanel& panel = session.Controls();
 
     FastDIB view = options.view.empty() ? BuiltinViewPicture() : LoadPictureFile(options.view);
     FastDIB buffer = options.buffer.empty() ? BuiltinBufferPicture() : LoadPictureFile(options.buffer);
     engine.Start(std::move(view), std::move(buffer));
-    if (!options.settings.empty()) ApplySettings(panel, ReadSettingsLines(options.settings));
+    if (!options.settings.empty()) ApplySettings(session.Controls(), ReadSettingsLines(options.settings));
 
-    if (options.animation) return RenderAnimation(options, panel, engine);
+    if (options.animation) return RenderAnimation(options, session);
 
-    engine.Preview([](std::int32_t) {});
+    session.Start();
     const std::int64_t frames = options.loop ? LoopFrames(engine.SweepPeriod(kMaxLoopFrames)) : *options.frames;
     // Frames before the first are not drawn; the sweeps move on as they would.
     for (std::int64_t skipped = 1; skipped < options.first; ++skipped) engine.AdvanceSweeps();
@@ -178,7 +179,7 @@ int Render(const RenderOptions& options) {
     Progress progress;
     for (std::int64_t i = 1; i <= frames; ++i) {
         const std::int64_t frame = options.first + i - 1;
-        engine.Frame();
+        session.Tick();
         if (options.raw) {
             WriteRaw(engine.dibView);
         } else {

@@ -276,11 +276,7 @@ bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& cho
 void ExportAnimation(TfMain& window) {
     // A copy of the engine and controls, set up as Preview would set it up:
     // the window's own fields, labels and sweeps stay as they are.
-    const bool running = window.Timer1->Enabled();
-    std::unique_ptr<AnimationFrames> frames =
-        running ? AnimationFrames::RunningPreview(window, window.engine(), window.previewSetUp,
-                                                  static_cast<std::int32_t>(window.Timer1->Interval()))
-                : AnimationFrames::PreviewAsPressedNow(window, window.engine());
+    std::unique_ptr<AnimationFrames> frames = AnimationFrames::Of(window.session());
     ExportDefaults defaults;
     defaults.periodLimit = kMaxLoopFrames;
     defaults.period = frames->Period(kMaxLoopFrames);

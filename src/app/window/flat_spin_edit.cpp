@@ -25,15 +25,21 @@ void FlatSpinEdit::Show() {
 }
 
 void FlatSpinEdit::setValue(int value) {
+    const std::string before = model_.Text();
     const bool changed = model_.SetValue(value);
-    Show();
-    if (changed) emit valueChanged(model_.Value());
+    Report(changed, before);
 }
 
 void FlatSpinEdit::setText(const QString& text) {
+    const std::string before = model_.Text();
     const bool changed = model_.SetText(text.toStdString());
+    Report(changed, before);
+}
+
+void FlatSpinEdit::Report(bool valueChanged, const std::string& textBefore) {
     Show();
-    if (changed) emit valueChanged(model_.Value());
+    if (model_.Text() != textBefore) emit textChanged(text());
+    if (valueChanged) emit this->valueChanged(model_.Value());
 }
 
 void FlatSpinEdit::stepBy(int steps) { setValue(model_.Value() + steps); }

@@ -26,12 +26,15 @@ public:
 
 signals:
     void valueChanged(int value);
+    // The text the spin edit holds changed (with its value or alone).
+    void textChanged(const QString& text);
 
 protected:
     StepEnabled stepEnabled() const override;
 
 private:
     void Show();
+    void Report(bool valueChanged, const std::string& textBefore);
     SpinEditModel model_;
     int minimum_, maximum_;
     bool showing_ = false;

@@ -155,7 +155,7 @@ QString TfMain::ExecFileDialog(QFileDialog& dialog) {
                                                                                    : QString();
 }
 
-TfMain::TfMain(QWidget* parent) : QMainWindow(parent), engine_(*this) {
+TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("fMain"));
     setWindowTitle(QStringLiteral("Ondulix"));
     setFont(ClassicFont());
@@ -178,6 +178,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), engine_(*this) {
     BuildMenus();
     BuildDialogs();
     SetTabOrders();
+    ConnectSession();
 
     Timer1 = new WindowTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -209,9 +210,9 @@ TfMain::~TfMain() {
 }
 
 void TfMain::FormCreate() {
-    engine_.Start(BuiltinViewPicture(), BuiltinBufferPicture());
-    iView->SetPicture(ToImage(engine_.bmpView));
-    iBfr->SetPicture(ToImage(engine_.bmpBuffer));
+    engine().Start(BuiltinViewPicture(), BuiltinBufferPicture());
+    iView->SetPicture(ToImage(engine().bmpView));
+    iBfr->SetPicture(ToImage(engine().bmpBuffer));
     // The program's icon, drawn at each size the desktop asks for.
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
@@ -236,7 +237,6 @@ void TfMain::BuildControls(QWidget* client) {
         auto* spin = new FlatSpinEdit(1, kEffectCount, e, GroupBox1);
         spin->setObjectName(QStringLiteral("se%1").arg(e));
         spin->setGeometry(8, info.spinTop, 41, 19);
-        connect(spin, &FlatSpinEdit::valueChanged, this, [this, e] { Guard([this, e] { engine_.SpinChanged(e); }); });
         se[static_cast<std::size_t>(e - 1)] = spin;
     }
 
@@ -275,7 +275,6 @@ void TfMain::BuildControls(QWidget* client) {
         box->setChecked(info.checkedAtStart);
         box->setGeometry(info.x, info.y, info.width, info.height);
         cb[i] = box;
-        connect(box, &QCheckBox::toggled, this, [this, id = info.id] { Guard([this, id] { BoxClick(id); }); });
     }
 
     for (std::size_t i = 0; i < kLabels.size(); ++i) {
@@ -447,11 +446,9 @@ void TfMain::FitClientArea() {
 void TfMain::Guard(const std::function<void()>& command) {
     try {
         command();
-    } catch (const FieldConversionError& e) {
-        ShowErrorBox(this, QString::fromUtf8(e.what()));
-        FocusField(e.field);
     } catch (const std::exception& e) {
         ShowErrorBox(this, QString::fromUtf8(e.what()));
+        if (const auto* pointing = dynamic_cast<const PointsAtField*>(&e)) FocusField(pointing->field);
     } catch (...) {
         ShowErrorBox(this, QStringLiteral("Unexpected error"));
     }
@@ -460,9 +457,8 @@ void TfMain::Guard(const std::function<void()>& command) {
 // --- Preview loop --------------------------------------------------------------
 
 void TfMain::bAnimateClick() {
-    engine_.Preview([this](std::int32_t interval) { Timer1->SetInterval(static_cast<std::uint32_t>(interval)); });
-    previewSetUp = engine_.sweep;
-    const bool wasRunning = Timer1->Enabled();
+    const bool wasRunning = session_.Running();
+    session_.Start([this](std::int32_t interval) { Timer1->SetInterval(static_cast<std::uint32_t>(interval)); });
     Timer1->SetEnabled(true);
     if (!wasRunning) ToggleControls();
 }
@@ -471,9 +467,9 @@ void TfMain::bAnimateClick() {
 // failure is reported once, not on every following tick.
 void TfMain::Timer1Timer() {
     try {
-        engine_.Frame();
+        session_.Tick();
         if (showTiles) {
-            tiles_->DrawTiles(engine_.dibView);
+            tiles_->DrawTiles(engine().dibView);
         } else {
             ShowFrame();
         }
@@ -493,7 +489,8 @@ void TfMain::FocusField(FieldId field) {
 }
 
 void TfMain::bStopAnimateClick() {
-    if (!Timer1->Enabled()) return;
+    if (!session_.Running()) return;
+    session_.Stop();
     Timer1->SetEnabled(false);
     ToggleControls();
 }
@@ -504,12 +501,12 @@ void TfMain::bTileDrawClick() {
     tiles_->show();
     tiles_->raise();
     showTiles = true;
-    if (!Timer1->Enabled()) bAnimateClick();
+    if (!session_.Running()) bAnimateClick();
 }
 
 void TfMain::bResetClick() {
     bStopAnimateClick();
-    engine_.ResetImage();
+    engine().ResetImage();
     ShowViewerPicture();
     if (showTiles) {
         tiles_->close();
@@ -529,13 +526,13 @@ void TfMain::ToggleControls() {
 
 void TfMain::ShowFrame() {
     QImage& shown = iView->Picture();
-    engine_.dibView.DrawTo(SurfaceOf(shown), 0, 0);
+    engine().dibView.DrawTo(SurfaceOf(shown), 0, 0);
     iView->repaint();
 }
 
 // The Viewer takes its own copy of bmpView and sizes itself, and its frame, to it.
 void TfMain::ShowViewerPicture() {
-    iView->SetPicture(ToImage(engine_.bmpView));
+    iView->SetPicture(ToImage(engine().bmpView));
     LayoutViewer();
 }
 
@@ -560,25 +557,25 @@ void TfMain::FitViewertoWindow1Click() { LayoutViewer(); }
 // --- Pictures ------------------------------------------------------------------
 
 void TfMain::ViewerPictureArrived(const QImage& graphic) {
-    engine_.ViewerPictureArrived(ToPixels24(graphic));
+    engine().ViewerPictureArrived(ToPixels24(graphic));
     ShowViewerPicture();
     ShowFrame();
 }
 
 void TfMain::BufferPictureArrived(const QImage& graphic) {
-    engine_.BufferPictureArrived(ToPixels24(graphic));
-    iBfr->SetPicture(ToImage(engine_.bmpBuffer));
+    engine().BufferPictureArrived(ToPixels24(graphic));
+    iBfr->SetPicture(ToImage(engine().bmpBuffer));
 }
 
 void TfMain::LoadViewerPicture(const QString& fileName) {
-    engine_.ViewerPictureArrived(LoadPictureFile(fileName.toStdString()));
+    engine().ViewerPictureArrived(LoadPictureFile(fileName.toStdString()));
     ShowViewerPicture();
     ShowFrame();
 }
 
 void TfMain::LoadBufferPicture(const QString& fileName) {
-    engine_.BufferPictureArrived(LoadPictureFile(fileName.toStdString()));
-    iBfr->SetPicture(ToImage(engine_.bmpBuffer));
+    engine().BufferPictureArrived(LoadPictureFile(fileName.toStdString()));
+    iBfr->SetPicture(ToImage(engine().bmpBuffer));
 }
 
 void TfMain::SaveViewerPicture(const QString& fileName) {
@@ -630,24 +627,26 @@ void TfMain::PastetoBuffer1Click() {
 }
 
 void TfMain::bSwapClick() {
-    if (Timer1->Enabled()) {
+    if (session_.Running()) {
         ShowNoticeBox(this, QStringLiteral("First stop the animation"));
         return;
     }
     if (showTiles) tiles_->close();
     showTiles = false;
-    engine_.SwapPictures();
+    engine().SwapPictures();
     ShowViewerPicture();
-    iBfr->SetPicture(ToImage(engine_.bmpBuffer));
+    iBfr->SetPicture(ToImage(engine().bmpBuffer));
 }
 
 // --- Settings ------------------------------------------------------------------
 
 void TfMain::WriteSettings(const QString& fileName) {
-    WriteSettingsFile(fileName.toStdString(), CollectSettings(*this));
+    WriteSettingsFile(fileName.toStdString(), CollectSettings(session_.Controls()));
 }
 
-void TfMain::ReadSettings(const QString& fileName) { ApplySettings(*this, ReadSettingsLines(fileName.toStdString())); }
+void TfMain::ReadSettings(const QString& fileName) {
+    ApplySettings(session_.Controls(), ReadSettingsLines(fileName.toStdString()));
+}
 
 void TfMain::OpenFile(const QString& fileName) {
     Guard([&] {
@@ -685,7 +684,7 @@ void TfMain::DropFile(const QString& fileName, const QPoint& globalPos) {
     switch (DropTargetFor(fileName, globalPos)) {
         case DropTarget::Settings:
             // Load Settings cannot be chosen while a preview runs.
-            if (Timer1->Enabled()) {
+            if (session_.Running()) {
                 ShowNoticeBox(this, QStringLiteral("First stop the animation"));
             } else {
                 Guard([&] { ReadSettings(fileName); });
@@ -778,33 +777,79 @@ void TfMain::About1Click() { showAbout(); }
 
 void TfMain::Exit1Click() { QCoreApplication::quit(); }
 
-// --- ControlPanel ----------------------------------------------------------------
+// --- The session's controls -------------------------------------------------------
 
-std::string TfMain::FieldText(FieldId field) const { return Field(field)->text().toStdString(); }
-
-void TfMain::SetFieldText(FieldId field, const std::string& text) {
-    Field(field)->setText(QString::fromStdString(text));
+void TfMain::ConnectSession() {
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        const auto id = static_cast<FieldId>(i);
+        connect(fx[i], &QLineEdit::textChanged, this, [this, id](const QString& text) {
+            if (!syncing_) session_.Controls().SetFieldText(id, text.toStdString());
+        });
+    }
+    for (std::size_t i = 0; i < kBoxes.size(); ++i) {
+        const auto id = static_cast<BoxId>(i);
+        connect(cb[i], &QCheckBox::toggled, this, [this, id](bool checked) {
+            if (!syncing_) session_.Controls().SetBoxChecked(id, checked);
+        });
+    }
+    for (int e = 1; e <= kEffectCount; ++e) {
+        connect(se[static_cast<std::size_t>(e - 1)], &FlatSpinEdit::textChanged, this, [this, e](const QString& text) {
+            if (!syncing_) session_.Controls().SetSpinText(e, text.toStdString());
+        });
+    }
+    PreviewSession::Observer observer;
+    observer.fieldChanged = [this](FieldId field) { ShowField(field); };
+    // A box's click handler runs once for every change, whoever made it.
+    observer.boxChanged = [this](BoxId box) {
+        ShowBox(box);
+        Guard([this, box] { BoxClick(box); });
+    };
+    observer.spinChanged = [this](int effect) { ShowSpin(effect); };
+    observer.labelChanged = [this](LabelId label) { ShowLabel(label); };
+    session_.SetObserver(std::move(observer));
 }
 
-bool TfMain::BoxChecked(BoxId box) const { return Box(box)->isChecked(); }
+namespace {
+// Sets a flag for the lifetime of the guard, and back to what it was.
+class Syncing {
+public:
+    explicit Syncing(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~Syncing() { flag_ = was_; }
+    Syncing(const Syncing&) = delete;
+    Syncing& operator=(const Syncing&) = delete;
 
-void TfMain::SetBoxChecked(BoxId box, bool checked) { Box(box)->setChecked(checked); }
+private:
+    bool& flag_;
+    bool was_;
+};
+}  // namespace
 
-void TfMain::SetValueLabel(LabelId label, const std::string& caption) {
-    ValueLabel(label)->setText(QString::fromStdString(caption));
+void TfMain::ShowField(FieldId field) {
+    const QString text = QString::fromStdString(session_.Controls().FieldText(field));
+    if (Field(field)->text() == text) return;
+    Syncing syncing(syncing_);
+    Field(field)->setText(text);
+}
+
+void TfMain::ShowBox(BoxId box) {
+    const bool checked = session_.Controls().BoxChecked(box);
+    if (Box(box)->isChecked() == checked) return;
+    Syncing syncing(syncing_);
+    Box(box)->setChecked(checked);
+}
+
+void TfMain::ShowSpin(int effect) {
+    FlatSpinEdit* spin = se[static_cast<std::size_t>(effect - 1)];
+    const QString text = QString::fromStdString(session_.Controls().SpinText(effect));
+    if (spin->text() == text && spin->value() == session_.Controls().SpinValue(effect)) return;
+    Syncing syncing(syncing_);
+    spin->setText(text);
+    if (spin->value() != session_.Controls().SpinValue(effect)) spin->setValue(session_.Controls().SpinValue(effect));
+}
+
+void TfMain::ShowLabel(LabelId label) {
+    ValueLabel(label)->setText(QString::fromStdString(session_.Controls().ValueLabel(label)));
     ValueLabel(label)->adjustSize();
-}
-
-int TfMain::SpinValue(int effect) const { return se[static_cast<std::size_t>(effect - 1)]->value(); }
-
-std::string TfMain::SpinText(int effect) const {
-    return se[static_cast<std::size_t>(effect - 1)]->text().toStdString();
-}
-
-void TfMain::SetSpinValue(int effect, int value) { se[static_cast<std::size_t>(effect - 1)]->setValue(value); }
-
-void TfMain::SetSpinText(int effect, const std::string& text) {
-    se[static_cast<std::size_t>(effect - 1)]->setText(QString::fromStdString(text));
 }
 
 }  // namespace ondulix

@@ -1,7 +1,7 @@
 // The main window: effect choice and order, the parameter pages, the playback
 // buttons, the Buffer and Viewer frames and the menus. It forwards clicks and
-// ticks to the engine and shows its frames; it implements the engine's
-// ControlPanel over its own controls.
+// ticks to its preview session and shows what the session reports back: the
+// controls' values live in the session, the widgets show them.
 #pragma once
 
 #include <QMainWindow>
@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/engine/control_panel.h"
 #include "app/engine/engine.h"
+#include "app/engine/preview_session.h"
 
 class QAction;
 class QCheckBox;
@@ -39,7 +39,7 @@ namespace ui {
 class TfAbout;
 }
 
-class TfMain : public QMainWindow, public ControlPanel {
+class TfMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfMain(QWidget* parent = nullptr);
@@ -88,12 +88,11 @@ public:
     NumberEdit* Field(FieldId id) const { return fx[static_cast<std::size_t>(id)]; }
     QLabel* ValueLabel(LabelId id) const { return valueLabels[static_cast<std::size_t>(id)]; }
 
-    Engine& engine() { return engine_; }
+    PreviewSession& session() { return session_; }
+    Engine& engine() { return session_.engine(); }
     TfTiles* fTiles() const { return tiles_.get(); }
     ui::TfAbout* fAbout() const { return fAbout_; }
     bool showTiles = false;
-    // The sweeps as the running (or last) preview set them up: its frame 1.
-    SweepState previewSetUp;
 
     // Runs a file dialog and gives the chosen file name, or an empty string
     // when it was cancelled. Tests replace it; ExecFileDialog is the default.
@@ -151,17 +150,6 @@ public:
     void ViewerPictureArrived(const QImage& graphic);
     void BufferPictureArrived(const QImage& graphic);
 
-    // --- ControlPanel.
-    std::string FieldText(FieldId field) const override;
-    void SetFieldText(FieldId field, const std::string& text) override;
-    bool BoxChecked(BoxId box) const override;
-    void SetBoxChecked(BoxId box, bool checked) override;
-    void SetValueLabel(LabelId label, const std::string& caption) override;
-    int SpinValue(int effect) const override;
-    std::string SpinText(int effect) const override;
-    void SetSpinValue(int effect, int value) override;
-    void SetSpinText(int effect, const std::string& text) override;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -186,8 +174,17 @@ private:
     bool HandleDrag(QEvent* event, const QPoint& globalPos);
     // Runs a command; any error it raises ends it and is shown in the error box.
     void Guard(const std::function<void()>& command);
+    // The widgets' edits go to the session, and the session's changes to the
+    // widgets; syncing_ is set while a widget is being shown a session value,
+    // so that the change is not sent back.
+    void ConnectSession();
+    void ShowField(FieldId field);
+    void ShowBox(BoxId box);
+    void ShowSpin(int effect);
+    void ShowLabel(LabelId label);
 
-    Engine engine_;
+    PreviewSession session_;
+    bool syncing_ = false;
     QScrollArea* scroll_ = nullptr;
     QWidget* client_ = nullptr;
     std::unique_ptr<TfTiles> tiles_;
