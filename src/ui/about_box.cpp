@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStringList>
 
+#include "ondulix_version.h"
 #include "ui/grad_btn.h"
 
 namespace ondulix::ui {
@@ -50,7 +51,8 @@ TfAbout::TfAbout(QWidget* parent) : QDialog(parent) {
     QPalette labelPal = label1_->palette();
     labelPal.setColor(QPalette::WindowText, QColor(255, 0, 0));
     label1_->setPalette(labelPal);
-    label1_->setText(QStringList{QStringLiteral("Ondulix"), QString(), QStringLiteral("Version 0.01beta"), QString(),
+    label1_->setText(QStringList{QStringLiteral("Ondulix"), QString(),
+                                 QStringLiteral("Version ") + QLatin1String(kVersion), QString(),
                                  QStringLiteral("Ondulix team"), QString(), QStringLiteral("2026")}
                          .join(QLatin1Char('\n')));
 

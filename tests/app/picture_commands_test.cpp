@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "app/files/bmp_codec.h"
+#include "app/files/jpeg_codec.h"
 #include "app/engine/settings.h"
 #include "app/files/picture_files.h"
 #include "app/files/png_codec.h"
@@ -77,21 +78,30 @@ TEST_F(PictureCommandsTest, FailedOpenChangesNothing) {
     WriteBytes("broken.bmp", "BM this is not a bitmap");
     WriteBytes("broken.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + "garbage");
     WriteBytes("picture.gif", "whatever");
-    // A PNG cut in its picture data.
+    // A PNG and a JPEG cut in their picture data: the JPEG would open grey
+    // from the cut down if it were not refused.
     const std::vector<std::uint8_t> png = EncodePng(Picture(64, 48, 2));
     WriteBytes("cut.png", std::string(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)));
-    for (const char* name : {"broken.bmp", "broken.jpg", "picture.gif", "missing.bmp", "cut.png"}) {
+    const std::vector<std::uint8_t> jpeg = EncodeJpeg(Picture(64, 48, 2));
+    WriteBytes("cut.jpg", std::string(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3)));
+    for (const char* name : {"broken.bmp", "broken.jpg", "picture.gif", "missing.bmp", "cut.png", "cut.jpg"}) {
         nextFileName = Path(name);
         window->Open1->trigger();
         window->OpeninBuffer1->trigger();
         EXPECT_TRUE(Unchanged()) << name;
     }
-    ASSERT_EQ(errors.size(), 10);
-    EXPECT_EQ(errors[0], "Bitmap image is not valid.");
-    EXPECT_TRUE(errors[2].startsWith("JPEG error #")) << errors[2].toStdString();
+    ASSERT_EQ(errors.size(), 12);
+    // The reader's words, then the file's name; a message that ends in the
+    // quoted name gets no full stop after it.
+    EXPECT_EQ(errors[0], "Bitmap image is not valid in \"broken.bmp\"");
+    EXPECT_TRUE(errors[2].startsWith("JPEG error #") && errors[2].endsWith(") in \"broken.jpg\""))
+        << errors[2].toStdString();
     EXPECT_EQ(errors[4], "Unknown picture file extension (.gif)");
     EXPECT_TRUE(errors[6].startsWith("Cannot open file \"" + Path("missing.bmp") + "\". ")) << errors[6].toStdString();
-    EXPECT_TRUE(errors[8].startsWith("PNG image is not valid (")) << errors[8].toStdString();
+    EXPECT_EQ(errors[8], "PNG image is not valid (end of stream) in \"cut.png\"");
+    EXPECT_TRUE(errors[10].startsWith("JPEG error #") &&
+                errors[10].endsWith(" (Premature end of JPEG file) in \"cut.jpg\""))
+        << errors[10].toStdString();
 }
 
 TEST_F(PictureCommandsTest, SaveViewerImageByExtension) {

@@ -48,7 +48,10 @@ std::string MessageOf(const std::vector<std::uint8_t>& file, const JpegLimits& l
     return "(decoded)";
 }
 
-std::string JpegError(int code) { return "JPEG error #" + std::to_string(code); }
+// The reader's message: libjpeg's number and libjpeg's own text.
+std::string JpegError(int code, const std::string& text) {
+    return "JPEG error #" + std::to_string(code) + " (" + text + ")";
+}
 
 // Quality 100 quantises by 1; what is left is colour conversion and the
 // halved chroma of libjpeg's default 4:2:0 sampling.
@@ -126,41 +129,60 @@ TEST(JpegReader, DecodesTheLayoutsRealFilesComeIn) {
     }
 }
 
-TEST(JpegReader, FatalErrorsGiveLibjpegsMessageNumber) {
+TEST(JpegReader, FatalErrorsGiveLibjpegsMessageNumberAndText) {
     std::vector<std::uint8_t> twelveBit = EncodeJpeg(test::SmoothPicture(16, 16));
     for (const test::JpegSegment& s : test::JpegSegments(twelveBit))
         if (s.marker == 0xC0) twelveBit[s.start + 4] = 12;  // sample precision
-    EXPECT_EQ(MessageOf({}), JpegError(JERR_INPUT_EMPTY));
-    EXPECT_EQ(MessageOf({'B', 'M', 0x36, 0, 0, 0}), JpegError(JERR_NO_SOI));
-    EXPECT_EQ(MessageOf(twelveBit), JpegError(JERR_BAD_PRECISION));
-
-    // Cut inside the headers: whatever libjpeg stumbles on, it is its error.
-    std::vector<std::uint8_t> cut = EncodeJpeg(test::SmoothPicture(16, 16));
-    cut.resize(100);
-    const std::string message = MessageOf(cut);
-    EXPECT_TRUE(message.starts_with("JPEG error #") && message.size() > 12) << message;
+    EXPECT_EQ(MessageOf({}), JpegError(JERR_INPUT_EMPTY, "Empty input file"));
+    EXPECT_EQ(MessageOf({'B', 'M', 0x36, 0, 0, 0}), JpegError(JERR_NO_SOI, "Not a JPEG file: starts with 0x42 0x4d"));
+    EXPECT_EQ(MessageOf(twelveBit), JpegError(JERR_BAD_PRECISION, "Unsupported JPEG data precision 12"));
 }
 
-TEST(JpegReader, CorruptOrMissingDataKeepsThePictureDecodedSoFar) {
+// A file that ends before its picture does would come out grey from where its
+// data stop; it is refused instead, wherever the cut falls, and so is one
+// that only lacks its end marker.
+TEST(JpegReader, AFileCutShortIsRefused) {
     const FastDIB picture = test::SmoothPicture(64, 64);
-    const std::vector<std::uint8_t> file = EncodeJpeg(picture);
-    std::vector<std::uint8_t> truncated(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() * 6 / 10));
-    std::vector<std::uint8_t> strayMarker = file;
-    const std::size_t middle = file.size() * 6 / 10;
-    strayMarker.insert(strayMarker.begin() + static_cast<std::ptrdiff_t>(middle), {0xFF, 0xD3, 0x12, 0x34});
+    const std::vector<std::uint8_t> baseline = EncodeJpeg(picture);
+    const std::vector<std::uint8_t> progressive = test::MakeJpeg({.progressive = true}, picture);
+    // Just past the end of the second scan's segment: the first scans are
+    // whole, the later ones missing.
+    std::size_t afterSecondScan = 0;
+    int scans = 0;
+    for (const test::JpegSegment& s : test::JpegSegments(progressive))
+        if (s.marker == 0xDA && ++scans == 2) afterSecondScan = s.end;
+    ASSERT_GT(afterSecondScan, 0u);
 
-    for (const auto& [name, damaged] : {std::pair{"cut short", truncated}, std::pair{"stray marker", strayMarker}}) {
-        SCOPED_TRACE(name);
-        try {
-            const FastDIB decoded = DecodeJpeg(damaged);
-            ASSERT_EQ(decoded.Width(), 64);
-            ASSERT_EQ(decoded.Height(), 64);
-            // The top of the first row of MCUs, which smoothing of the halved
-            // chroma does not mix with the damaged rows below.
-            EXPECT_LE(LargestDifference(decoded, picture, 8), kQuality100Tolerance);
-        } catch (const PictureError& e) {
-            ADD_FAILURE() << e.what();
-        }
+    const auto cut = [](const std::vector<std::uint8_t>& file, std::size_t size) {
+        return std::vector<std::uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+    };
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> files = {
+        {"inside the headers", cut(baseline, 100)},
+        {"in the middle of the picture data", cut(baseline, baseline.size() * 6 / 10)},
+        {"without its end marker", cut(baseline, baseline.size() - 2)},
+        {"progressive, between two scans", cut(progressive, afterSecondScan)},
+        {"progressive, inside its last scan", cut(progressive, progressive.size() - 10)},
+    };
+    for (const auto& [name, file] : files)
+        EXPECT_EQ(MessageOf(file), JpegError(JWRN_JPEG_EOF, "Premature end of JPEG file")) << name;
+}
+
+// Damage inside a complete file is only a warning for libjpeg: the picture
+// decodes around it, as in image viewers.
+TEST(JpegReader, CorruptDataInsideACompleteFileKeepsThePicture) {
+    const FastDIB picture = test::SmoothPicture(64, 64);
+    std::vector<std::uint8_t> strayMarker = EncodeJpeg(picture);
+    strayMarker.insert(strayMarker.begin() + static_cast<std::ptrdiff_t>(strayMarker.size() * 6 / 10),
+                       {0xFF, 0xD3, 0x12, 0x34});
+    try {
+        const FastDIB decoded = DecodeJpeg(strayMarker);
+        ASSERT_EQ(decoded.Width(), 64);
+        ASSERT_EQ(decoded.Height(), 64);
+        // The top of the first row of MCUs, which smoothing of the halved
+        // chroma does not mix with the damaged rows below.
+        EXPECT_LE(LargestDifference(decoded, picture, 8), kQuality100Tolerance);
+    } catch (const PictureError& e) {
+        ADD_FAILURE() << e.what();
     }
 }
 

@@ -6,11 +6,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>  // jpeglib.h needs FILE
 #include <filesystem>
+#include <tuple>
+
+#include <jpeglib.h>
+// After jpeglib.h, which it builds on.
+#include <jerror.h>
 
 #include "app/files/atomic_file.h"
 #include "app/files/file_error.h"
 #include "app/files/picture_files.h"
+#include "app/files/png_codec.h"
 #include "jpeg_maker.h"
 #include "test_files.h"
 
@@ -105,20 +112,37 @@ TEST_F(PictureFilesOnDisk, ARelativeNameIsShownInFull) {
     EXPECT_EQ(message, "Cannot open file \"" + folder_.File("missing.jpg") + "\". No such file or directory");
 }
 
-TEST_F(PictureFilesOnDisk, DamagedFilesGiveTheReadersMessages) {
-    test::WriteBytes(folder_.File("damaged.bmp"), test::BytesOf("BM not really a bitmap"));
-    test::WriteBytes(folder_.File("damaged.jpg"), test::BytesOf("BM not really a bitmap"));
-    test::WriteBytes(folder_.File("damaged.png"), test::BytesOf("BM not really a bitmap"));
-    EXPECT_EQ(MessageOf([&] { LoadPictureFile(folder_.File("damaged.bmp")); }), "Bitmap image is not valid");
-    EXPECT_TRUE(MessageOf([&] { LoadPictureFile(folder_.File("damaged.jpg")); }).starts_with("JPEG error #"));
-    EXPECT_TRUE(
-        MessageOf([&] { LoadPictureFile(folder_.File("damaged.png")); }).starts_with("PNG image is not valid ("));
+// The reader's words, the library's text in them, and the name of the file:
+// the last element of the path, as the user sees it in a dialog.
+TEST_F(PictureFilesOnDisk, DamagedFilesGiveTheReadersMessagesAndTheirNames) {
+    const std::vector<std::uint8_t> notAPicture =
+        test::BytesOf("BM not really a bitmap, nor any other kind of picture file");
+    const std::vector<std::uint8_t> jpeg = test::MakeJpeg({}, picture_);
+    const std::vector<std::uint8_t> png = EncodePng(picture_);
+    const auto firstHalf = [](const std::vector<std::uint8_t>& file) {
+        return std::vector<std::uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2));
+    };
+    std::filesystem::create_directory(folder_.Path() / "photos");
+    const std::string jpegError = "JPEG error #" + std::to_string(JERR_NO_SOI);
+    const std::string jpegCut = "JPEG error #" + std::to_string(JWRN_JPEG_EOF);
+    const std::vector<std::tuple<std::string, std::vector<std::uint8_t>, std::string>> files = {
+        {"damaged.bmp", notAPicture, "Bitmap image is not valid in \"damaged.bmp\""},
+        {"damaged.jpg", notAPicture, jpegError + " (Not a JPEG file: starts with 0x42 0x4d) in \"damaged.jpg\""},
+        {"photos/cut.JPG", firstHalf(jpeg), jpegCut + " (Premature end of JPEG file) in \"cut.JPG\""},
+        {"damaged.png", notAPicture, "PNG image is not valid (invalid signature) in \"damaged.png\""},
+        {"photos/cut.png", firstHalf(png), "PNG image is not valid (end of stream) in \"cut.png\""},
+    };
+    for (const auto& [name, bytes, message] : files) {
+        test::WriteBytes(folder_.File(name), bytes);
+        EXPECT_EQ(MessageOf([&n = name, this] { LoadPictureFile(folder_.File(n)); }), message) << name;
+    }
 }
 
 // A named pipe with no writer reads as an empty file instead of waiting for one.
 TEST_F(PictureFilesOnDisk, ANamedPipeDoesNotWaitForAWriter) {
     ASSERT_EQ(::mkfifo(folder_.File("pipe.bmp").c_str(), 0600), 0) << std::strerror(errno);
-    EXPECT_EQ(MessageOf([&] { LoadPictureFile(folder_.File("pipe.bmp")); }), "Bitmap image is not valid");
+    EXPECT_EQ(MessageOf([&] { LoadPictureFile(folder_.File("pipe.bmp")); }),
+              "Bitmap image is not valid in \"pipe.bmp\"");
 }
 
 TEST_F(PictureFilesOnDisk, AFailedSaveKeepsTheOldPicture) {

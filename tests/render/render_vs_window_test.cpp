@@ -109,6 +109,13 @@ TEST_F(RenderVsWindowTest, ReportsTheWindowsErrors) {
     RenderRun run = RunRender("--view " + Path("missing.bmp") + " --frames 1 --raw", dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("missing.bmp"), std::string::npos) << run.output;
+    // A damaged picture is named, so that it is clear which of the two it is.
+    std::ofstream(Path("broken.bmp"), std::ios::binary) << "BM not a bitmap";
+    run = RunRender("--buffer " + Path("broken.bmp") + " --frames 1 --raw", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("STDERR:ondulix-render: Bitmap image is not valid in \"broken.bmp\"\n"),
+              std::string::npos)
+        << run.output;
 
     window->Field(FieldId::fxBothUDInc)->setText("abc");
     window->WriteSettings(QString::fromStdString(Path("bad.onx")));

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ondulix_version.h"
 #include "ui/grad_btn.h"
 
 namespace ondulix::ui {
@@ -26,7 +27,9 @@ TEST(TfAbout, HoldsItsLabelAndOkButton) {
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Ondulix"));
     EXPECT_EQ(box.palette().color(QPalette::Window), QColor(240, 251, 255));
     EXPECT_EQ(box.Label1()->geometry(), QRect(8, 3, 98, 91));
-    EXPECT_EQ(box.Label1()->text(), QStringLiteral("Ondulix\n\nVersion 0.01beta\n\nOndulix team\n\n2026"));
+    // The version of the build, the one --version prints.
+    EXPECT_EQ(box.Label1()->text(),
+              QStringLiteral("Ondulix\n\nVersion %1\n\nOndulix team\n\n2026").arg(QLatin1String(kVersion)));
     EXPECT_EQ(box.Label1()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(box.Label1()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_FALSE(box.Label1()->autoFillBackground());

@@ -57,9 +57,10 @@ struct FormatRow {
 
 void Set(AVDictionary** dict, const char* key, const std::string& value) { av_dict_set(dict, key, value.c_str(), 0); }
 
-// GIF: quality is the number of palette colours (100: all 256). Its loop
-// field counts the repeats after the first play, and no loop block means one
-// play.
+// GIF: quality sets the palette's size, quality * 256 / 100 entries rounded,
+// at least 4 (100: all 256); palettegen keeps one of them for transparency.
+// Its loop field counts the repeats after the first play, and no loop block
+// means one play.
 void ConfigureGif(EncoderSetup& s, AVCodecContext&) {
     Set(&s.muxer, "loop", std::to_string(s.loopCount == 0 ? 0 : s.loopCount - 1));
     if (s.loopCount == 1) Set(&s.muxer, "loop", "-1");

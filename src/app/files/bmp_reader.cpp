@@ -27,7 +27,7 @@ constexpr std::uint32_t kBiAlphaBitFields = 6;
 constexpr std::uint64_t kFileHeaderBytes = 14;
 constexpr std::uint32_t kCoreHeaderBytes = 12;
 
-[[noreturn]] void NotValid() { throw PictureError(kBitmapNotValid); }
+[[noreturn]] void NotValid() { throw PictureDataError(kBitmapNotValid); }
 
 // Little-endian fields at absolute offsets of the file, each checked against its end.
 class FileBytes {

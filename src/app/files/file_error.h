@@ -20,6 +20,15 @@ public:
     using FileError::FileError;
 };
 
+// A picture file whose contents its reader cannot decode: damaged, cut short,
+// or a layout the reader does not know. The readers work on bytes and give
+// the format's own message; LoadPictureFile adds the file's name, as
+// <message> in "<name>".
+class PictureDataError : public PictureError {
+public:
+    using PictureError::PictureError;
+};
+
 // A settings file that cannot be read or written. what() is one of "File not
 // found", "Invalid filename", "Too many open files", "File access denied",
 // "Disk full" or "I/O error N"; ErrorNumber() is the system's errno behind it.

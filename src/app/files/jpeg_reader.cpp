@@ -119,7 +119,7 @@ bool ReadPixels(JpegDecoder* decoder) {
     if (decoder.errors.pub.msg_code == JERR_NO_BACKING_STORE)
         throw PictureError("The JPEG picture needs more working memory than the " +
                            std::to_string(decoder.limits.maxWorkingMemory >> 20) + " MiB allowed; it cannot be opened");
-    throw PictureError(JpegErrorText(decoder.errors));
+    throw PictureDataError(JpegErrorText(decoder.errors));
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ std::string ExtensionOf(const std::string& path) {
     return path.substr(dot + 1);
 }
 
+// The last element of the path: the file's own name, without its folders.
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string Lowered(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -70,6 +76,18 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
+FastDIB DecodePicture(PictureKind kind, const std::vector<std::uint8_t>& bytes) {
+    switch (kind) {
+        case PictureKind::Jpeg:
+            return DecodeJpeg(bytes);
+        case PictureKind::Png:
+            return DecodePng(bytes);
+        case PictureKind::Bmp:
+            break;
+    }
+    return DecodeBmp(bytes);
+}
+
 }  // namespace
 
 PictureKind PictureKindOf(const std::string& path) {
@@ -85,15 +103,14 @@ PictureKind PictureKindOf(const std::string& path) {
 FastDIB LoadPictureFile(const std::string& path) {
     const PictureKind kind = PictureKindOf(path);
     const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-    switch (kind) {
-        case PictureKind::Jpeg:
-            return DecodeJpeg(bytes);
-        case PictureKind::Png:
-            return DecodePng(bytes);
-        case PictureKind::Bmp:
-            break;
+    try {
+        return DecodePicture(kind, bytes);
+    } catch (const PictureDataError& e) {
+        // The readers see bytes only. The name tells which of several files
+        // is at fault (ondulix-render reads two) and that the file, not the
+        // program, is damaged.
+        throw PictureDataError(std::string(e.what()) + " in \"" + NameOf(path) + "\"");
     }
-    return DecodeBmp(bytes);
 }
 
 void SavePictureFile(const std::string& path, const FastDIB& picture, int quality) {

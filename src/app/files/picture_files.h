@@ -18,9 +18,11 @@ inline constexpr char kNoPictureExtension[] = "The file name has no picture exte
 PictureKind PictureKindOf(const std::string& path);
 
 // Reads the picture in a JPEG, BMP or PNG file. Throws PictureError for a name of
-// no picture kind or a picture that cannot be read (the readers' messages),
-// FileError "Cannot open file "<full name>". <reason>" for a file that cannot
-// be read at all.
+// no picture kind or a picture beyond the limits, PictureDataError
+// "<reader's message> in "<name>"" for contents the reader cannot decode, the
+// name being the path's last element (PNG image is not valid (end of stream)
+// in "photo.png"), FileError "Cannot open file "<full name>". <reason>" for a
+// file that cannot be read at all.
 FastDIB LoadPictureFile(const std::string& path);
 
 // Writes the picture as a JPEG (at the quality given), an uncompressed 24-bit

@@ -15,10 +15,10 @@ namespace ondulix {
 inline constexpr char kPngNotValid[] = "PNG image is not valid";
 
 // Returns the picture a PNG file holds, at the size its header declares, in
-// 24-bit colour, or throws PictureError: "PNG image is not valid (<reason>)"
-// for a damaged or truncated file, the size limit's message
-// (picture_limits.h) for a picture beyond the limits, checked before anything
-// is allocated for its pixels. Reads every layout: grey, grey with alpha,
+// 24-bit colour, or throws PictureDataError "PNG image is not valid (<reason>)"
+// for a damaged or truncated file, the reason mostly in libspng's words, or
+// PictureError with the size limit's message (picture_limits.h) for a picture
+// beyond the limits, checked before anything is allocated for its pixels. Reads every layout: grey, grey with alpha,
 // palette, RGB and RGBA at every bit depth, interlaced or not. 16-bit samples
 // keep their high byte, grey comes out as grey pixels; alpha and transparency
 // are ignored and the colours kept, as for 32-bit BMPs, and no gamma is

@@ -31,7 +31,7 @@ constexpr std::size_t kChunkCacheBytes = std::size_t{64} << 20;
 constexpr std::uint64_t kMaxInflateRatio = 1040;
 
 [[noreturn]] void NotValid(const std::string& reason) {
-    throw PictureError(std::string(kPngNotValid) + " (" + reason + ")");
+    throw PictureDataError(std::string(kPngNotValid) + " (" + reason + ")");
 }
 
 void Check(int status) {

@@ -23,6 +23,7 @@
 #include "app/files/settings_file.h"
 #include "app/pictures/builtin_pictures.h"
 #include "app/render/render_options.h"
+#include "ondulix_version.h"
 
 namespace ondulix {
 namespace {
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "ondulix-render " << ONDULIX_VERSION << "\n";
+        std::cout << "ondulix-render " << kVersion << "\n";
         return 0;
     }
     if (options.raw && isatty(STDOUT_FILENO) == 1) {

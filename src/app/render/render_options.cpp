@@ -164,7 +164,7 @@ std::string RenderUsage() {
            "  --first K         start at frame K: the sweeps move on K - 1 frames first, so\n"
            "                    --first K --frames N gives frames K .. K+N-1 of one run\n"
            "  --quality Q       1 to 100: JPEG quality (default 100); for animation files\n"
-           "                    GIF colours, MP4/WebM constant quality, WebP (100 lossless)\n"
+           "                    GIF palette size, MP4/WebM constant quality, WebP (100 lossless)\n"
            "  --raw             raw 24-bit BGR frames, rows top-down, on standard output\n"
            "  --log FILE        a CSV line per frame with the value labels after it\n"
            "  --threads N       threads to render with, 1 to 256 (default: ONDULIX_THREADS, or every core);\n"

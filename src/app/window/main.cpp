@@ -7,6 +7,7 @@
 
 #include "app/engine/allocator.h"
 #include "app/window/main_window.h"
+#include "ondulix_version.h"
 #include "ui/help.h"
 
 namespace {
@@ -25,7 +26,7 @@ const char* const kUsage =
 int AnswerInfoOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("ondulix %s\n", ONDULIX_VERSION);
+            std::printf("ondulix %s\n", ondulix::kVersion);
             return 0;
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
