@@ -380,10 +380,35 @@ TEST_F(WindowTest, FailingTickStopsThePreviewOnce) {
     window->Field(FieldId::fxBothLeftRight)->setText("0");
     window->bAnimateClick();
     window->Timer1Timer();
-    EXPECT_EQ(errors, QStringList{"Floating point division by zero."});
+    EXPECT_EQ(errors, QStringList{"Floating point division by zero (Peaks Left/Right)."});
+    EXPECT_EQ(window->Field(FieldId::fxBothLeftRight)->selectedText(), "0");  // pointed at
     EXPECT_FALSE(Running());
     EXPECT_FALSE(window->Timer1->Armed());
     EXPECT_TRUE(window->Field(FieldId::fxBothUDF)->isEnabled());
+}
+
+// A frame that fails after other effects have bent the picture was never
+// shown: it must not become the base of a later preview, nor leave the label
+// of a value that was never drawn.
+TEST_F(WindowTest, AFailedFrameLeavesNoHiddenBase) {
+    const FastDIB original = Picture(60, 40, 5);
+    window->ViewerPictureArrived(ToImage(original));
+    TickOnly({BoxId::cbBoth, BoxId::cbWaves});
+    window->Field(FieldId::fxWvlF)->setText("0");
+    window->Field(FieldId::fxWvlT)->setText("0");
+    window->bAnimateClick();
+    window->Timer1Timer();  // SineWave Both draws, then Waves fails
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(SameFrame(window->engine().dibView, original));
+    EXPECT_EQ(window->ValueLabel(LabelId::lLen)->text(), "Wavelength:");
+
+    window->Box(BoxId::cbWaves)->setChecked(false);
+    window->Box(BoxId::cbBoth)->setChecked(false);
+    window->bAnimateClick();
+    window->bStopAnimateClick();
+    window->bResetClick();
+    EXPECT_TRUE(SameFrame(window->engine().dibView, original));
+    EXPECT_TRUE(SameFrame(window->iView->Picture(), original));
 }
 
 TEST_F(WindowTest, IntervalZeroLocksButNeverTicks) {
@@ -430,7 +455,7 @@ TEST_F(WindowTest, FailingFramesUnderARealTimerReportOnce) {
     window->Field(FieldId::fxInterval)->setText("1");
     window->bAnimateClick();
     QTest::qWait(200);
-    EXPECT_EQ(errors, QStringList{"Floating point division by zero."});
+    EXPECT_EQ(errors, QStringList{"Floating point division by zero (Wavelength From)."});
     EXPECT_FALSE(Running());
 }
 

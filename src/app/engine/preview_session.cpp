@@ -1,5 +1,8 @@
 #include "app/engine/preview_session.h"
 
+#include <array>
+#include <string>
+
 namespace ondulix {
 
 PreviewSession::PreviewSession(int threads) : engine_(panel_, threads) { Wire(); }
@@ -50,7 +53,19 @@ void PreviewSession::Start(const std::function<void(std::int32_t)>& intervalRead
 }
 
 void PreviewSession::Tick() {
-    engine_.Frame();
+    // A frame that fails shows nothing, so its value labels (Waves writes its
+    // own before drawing) go back to what the last frame showed.
+    std::array<std::string, kLabelCount> shown;
+    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = panel_.ValueLabel(static_cast<LabelId>(i));
+    try {
+        engine_.Frame();
+    } catch (...) {
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const auto label = static_cast<LabelId>(i);
+            if (panel_.ValueLabel(label) != shown[i]) panel_.SetValueLabel(label, shown[i]);
+        }
+        throw;
+    }
     ++framesDrawn_;
 }
 

@@ -58,7 +58,8 @@ public:
     void Start(const std::function<void(std::int32_t)>& intervalRead = {});
     void Stop() { running_ = false; }
     // One frame of the preview (Engine::Frame). Its errors are thrown as they
-    // are; the session keeps running until stopped.
+    // are, the value labels back as they were before it; the session keeps
+    // running until stopped.
     void Tick();
 
 private:

@@ -475,7 +475,15 @@ void TfMain::Timer1Timer() {
         }
     } catch (const std::exception& e) {
         bStopAnimateClick();
-        ShowErrorBox(this, QString::fromUtf8(e.what()));
+        // The failed frame was never shown, so it must not become the base of
+        // the next preview: the working frame returns to what the Viewer shows.
+        engine().dibView = ToPixels24(iView->Picture());
+        QString message = QString::fromUtf8(e.what());
+        // An effect's message does not say which value made it fail; the
+        // field it points at does.
+        if (const auto* effect = dynamic_cast<const FieldEffectError*>(&e))
+            message += QStringLiteral(" (%1).").arg(QLatin1String(Info(effect->field).label));
+        ShowErrorBox(this, message);
         if (const auto* pointing = dynamic_cast<const PointsAtField*>(&e)) FocusField(pointing->field);
     }
 }
