@@ -141,8 +141,6 @@ TEST_F(ExportWindowTest, NumberedFramesAndASeamlessLoop) {
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
     EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("n0024.bmp"))));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("n0025.bmp"))));
-    EXPECT_EQ(NumberedFrameName("a.b/name.png", 12345), "a.b/name12345.png");
-    EXPECT_EQ(NumberedFrameName("a.b/name", 7), "a.b/name0007");
 }
 
 }  // namespace

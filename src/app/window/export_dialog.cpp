@@ -22,15 +22,14 @@
 #include <exception>
 
 #include "app/engine/animation_frames.h"
-#include "app/files/picture_files.h"
+#include "app/engine/export_job.h"
+#include "app/files/file_kinds.h"
+#include "app/files/frame_names.h"
 #include "app/window/main_window.h"
 #include "app/window/window_timer.h"
 
 namespace ondulix {
 namespace {
-
-// The longest seamless loop offered, as for ondulix-render --loop.
-constexpr std::int64_t kMaxLoopFrames = 100000;
 
 ExportDialogAnswer g_answer;
 
@@ -40,19 +39,7 @@ QString RateText(const FrameRate& rate) {
     return QStringLiteral("%1/%2").arg(rate.num).arg(rate.den);
 }
 
-std::string Extension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string e = path.substr(dot + 1);
-    for (char& c : e) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return e;
-}
-
-bool IsNumberedFrames(const std::string& path) {
-    const std::string e = Extension(path);
-    return e == "png" || e == "jpg" || e == "jpeg" || e == "bmp";
-}
+bool IsNumberedFrames(const std::string& path) { return IsPictureKind(FileKindOf(path)); }
 
 QString Filters() {
     QStringList filters;
@@ -136,7 +123,7 @@ bool AskUser(QWidget* parent, ExportChoice& choice, const ExportDefaults& defaul
             kind->setText(
                 QStringLiteral("Numbered frames: %1, ...").arg(QString::fromStdString(NumberedFrameName(path, 1))));
             quality->setValue(100);
-            quality->setEnabled(Extension(path) == "jpg" || Extension(path) == "jpeg");
+            quality->setEnabled(FileKindOf(path) == FileKind::Jpeg);
             loops->setEnabled(false);
         } else {
             kind->setText(
@@ -188,56 +175,31 @@ QString TimeText(double seconds) {
 
 }  // namespace
 
-std::string NumberedFrameName(const std::string& path, std::int64_t frame) {
-    const std::size_t slash = path.find_last_of('/');
-    std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
-    std::string number = std::to_string(frame);
-    if (number.size() < 4) number.insert(0, 4 - number.size(), '0');
-    return path.substr(0, dot) + number + path.substr(dot);
-}
-
 void SetExportDialogAnswerForTesting(ExportDialogAnswer answer) { g_answer = std::move(answer); }
 
 bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& choice, const ExportDefaults& defaults) {
-    const std::int64_t count = choice.seamlessLoop && defaults.period ? *defaults.period : choice.frames;
-    const bool numbered = !AnimationFormatOf(choice.path);
-    AnimationOptions options;
-    if (!numbered) {
-        options.format = *AnimationFormatOf(choice.path);
-        options.width = frames.Width();
-        options.height = frames.Height();
-        options.rate = choice.rate;
-        options.loopCount = choice.loopCount;
-        options.quality = choice.quality;
-        CheckAnimationOptions(options);  // before any frame is made
-    }
-    const std::int64_t total = numbered ? count : count * (options.format == AnimationFormat::Gif ? 2 : 1);
+    ExportSettings settings;
+    settings.out = AnimationFormatOf(choice.path) ? choice.path : NumberedFramePattern(choice.path);
+    if (!choice.seamlessLoop || !defaults.period) settings.frames = choice.frames;
+    settings.rate = choice.rate;
+    settings.loopCount = choice.loopCount;
+    settings.quality = choice.quality;
+    ExportJob job(frames, settings);
+    job.CheckOptions();  // before any frame is made
 
+    // The worker's place: frames done over all passes, and their total.
     std::atomic<std::int64_t> done{0};
+    std::atomic<std::int64_t> total{job.Frames()};
     std::atomic<bool> cancelled{false};
     std::exception_ptr error;
     bool written = false;
-    const auto keepGoing = [&](std::int64_t d, std::int64_t) {
-        done = d;
-        return !cancelled.load();
-    };
     QThread* worker = QThread::create([&] {
         try {
-            if (numbered) {
-                frames.Rewind();
-                written = true;
-                for (std::int64_t i = 1; i <= count; ++i) {
-                    SavePictureFile(NumberedFrameName(choice.path, i), frames.NextFrame(),
-                                    choice.quality == 0 ? 100 : choice.quality);
-                    if (!keepGoing(i, count)) {
-                        written = false;
-                        break;
-                    }
-                }
-            } else {
-                written = WriteAnimation(choice.path, options, frames, count, keepGoing);
-            }
+            written = job.Run([&](std::int64_t frame, int pass, int passes) {
+                total = job.Frames() * passes;
+                done = job.Frames() * (pass - 1) + frame;
+                return !cancelled.load();
+            });
         } catch (...) {
             error = std::current_exception();
         }
@@ -255,10 +217,10 @@ bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& cho
     QTimer tick;
     tick.setInterval(100);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        const std::int64_t d = done;
-        progress.setValue(static_cast<int>(1000 * d / std::max<std::int64_t>(total, 1)));
-        QString text = QStringLiteral("Frame %1 of %2").arg(d).arg(total);
-        if (d > 0) text += QStringLiteral(", about %1 left").arg(TimeText(clock.elapsed() / 1000.0 * (total - d) / d));
+        const std::int64_t d = done, t = total;
+        progress.setValue(static_cast<int>(1000 * d / std::max<std::int64_t>(t, 1)));
+        QString text = QStringLiteral("Frame %1 of %2").arg(d).arg(t);
+        if (d > 0) text += QStringLiteral(", about %1 left").arg(TimeText(clock.elapsed() / 1000.0 * (t - d) / d));
         progress.setLabelText(text);
     });
     QEventLoop loop;

@@ -38,10 +38,6 @@ struct ExportChoice {
     int quality = 0;  // 0: the format's default
 };
 
-// The name of frame n of numbered frames: the number, four digits at least,
-// before the extension.
-std::string NumberedFrameName(const std::string& path, std::int64_t frame);
-
 // The command: the frames pressing "Preview" now would show (a bad field gives
 // its usual error and nothing is written), or while a preview runs its
 // frames from the first. The window is not changed.
