@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -278,14 +279,18 @@ TEST_F(ExportWindowTest, GifProgressShowsEachOfItsPasses) {
 TEST_F(ExportWindowTest, AFinishedExportSaysWhatItWroteInTheStatusBar) {
     QStringList opened;
     SetFolderOpenerForTesting([&](const QString& folder) { opened << folder; });
+    const int height = window->height();
     Answer(Path("n.bmp"), 2);
     window->ExportAnimation1->trigger();
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+    // The window grows by its new status bar, once.
+    const int grown = height + window->statusBar()->sizeHint().height();
+    EXPECT_EQ(window->height(), grown);
     auto* summary = window->findChild<QLabel*>("exportSummary");
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->isVisibleTo(window.get()));
-    // Two BMP frames of 45 x 31: 4270 bytes each.
-    EXPECT_TRUE(QRegularExpression(R"(^Exported "n0001\.bmp" to "n0002\.bmp": 2 frames, 8\.5 kB in \d+ s$)")
+    // Two BMP frames of 45 x 31: 4270 bytes each, 8540 in all.
+    EXPECT_TRUE(QRegularExpression(R"(^Exported "n0001\.bmp" to "n0002\.bmp": 2 frames, 8\.3 KiB in \d+\.\d s$)")
                     .match(summary->text())
                     .hasMatch())
         << summary->text().toStdString();
@@ -294,10 +299,10 @@ TEST_F(ExportWindowTest, AFinishedExportSaysWhatItWroteInTheStatusBar) {
 
     Answer(Path("one.apng"), 1);
     window->ExportAnimation1->trigger();
-    const QString size = QLocale::c().formattedDataSize(QFileInfo(QString::fromStdString(Path("one.apng"))).size(), 1,
-                                                        QLocale::DataSizeSIFormat);
+    const QString size = QLocale::c().formattedDataSize(QFileInfo(QString::fromStdString(Path("one.apng"))).size(), 1);
     EXPECT_TRUE(summary->text().startsWith("Exported \"one.apng\": 1 frame, " + size + " in "))
         << summary->text().toStdString();
+    EXPECT_EQ(window->height(), grown);
 
     // An export that fails leaves no summary of an earlier one.
     Answer(Path("none/x.apng"), 2);

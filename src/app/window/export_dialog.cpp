@@ -251,7 +251,8 @@ QString ProgressText(std::int64_t frame, std::int64_t count, int pass, int passe
     return text;
 }
 
-QString SizeText(qint64 bytes) { return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat); }
+// In the units the file dialogs show sizes in.
+QString SizeText(qint64 bytes) { return QLocale::c().formattedDataSize(bytes, 1); }
 
 const char kSummaryName[] = "exportSummary";
 const char kOpenFolderName[] = "exportOpenFolder";
@@ -282,12 +283,17 @@ void ShowExportSummary(QWidget* parent, const std::string& path, std::int64_t co
     } else {
         bytes = first.size();
     }
-    const QString text = QStringLiteral("Exported %1: %2 %3, %4 in %5")
-                             .arg(files)
-                             .arg(count)
-                             .arg(count == 1 ? QStringLiteral("frame") : QStringLiteral("frames"))
-                             .arg(SizeText(bytes), TimeText(seconds));
+    const QString text =
+        QStringLiteral("Exported %1: %2 %3, %4 in %5")
+            .arg(files)
+            .arg(count)
+            .arg(count == 1 ? QStringLiteral("frame") : QStringLiteral("frames"))
+            .arg(SizeText(bytes),
+                 seconds < 10 ? QString::number(seconds, 'f', 1) + QStringLiteral(" s") : TimeText(seconds));
 
+    // The window grows by the status bar it gains, so that the controls
+    // above keep their room and need no scroll bars.
+    const bool newBar = window->findChild<QStatusBar*>() == nullptr;
     QStatusBar* bar = window->statusBar();
     auto* summary = bar->findChild<QLabel*>(QLatin1String(kSummaryName));
     auto* open = bar->findChild<QPushButton*>(QLatin1String(kOpenFolderName));
@@ -311,6 +317,8 @@ void ShowExportSummary(QWidget* parent, const std::string& path, std::int64_t co
     });
     summary->show();
     open->show();
+    if (newBar && (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
+        window->resize(window->width(), window->height() + bar->sizeHint().height());
 }
 
 }  // namespace
