@@ -3,8 +3,19 @@
 // nothing happened.
 #include <sys/wait.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -45,8 +56,36 @@ protected:
     }
     void TearDown() override {
         SetExportDialogAnswerForTesting(nullptr);
+        SetExportReplaceAnswerForTesting(nullptr);
+        SetExportProgressSpyForTesting(nullptr);
+        SetFolderOpenerForTesting(nullptr);
         WindowTest::TearDown();
     }
+    // File > Export Animation through the dialog a person sees: act gets it
+    // once it shows; a dialog act leaves open is cancelled.
+    void ThroughTheDialog(const std::function<void(QDialog&)>& act) {
+        QTimer::singleShot(0, window.get(), [act] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                ADD_FAILURE() << "no dialog";
+                return;
+            }
+            act(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        window->ExportAnimation1->trigger();
+    }
+    static QLineEdit* FileField(QDialog& d) { return d.findChild<QLineEdit*>("file"); }
+    // Frames: count instead of one seamless loop.
+    static void CountFrames(QDialog& d, int count) {
+        for (QRadioButton* r : d.findChildren<QRadioButton*>())
+            if (r->text() == "Frames:") r->setChecked(true);
+        d.findChild<QSpinBox*>("frames")->setValue(count);
+    }
+    static void PressOk(QDialog& d) {
+        d.findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+    }
+    bool Exists(const char* name) const { return QFile::exists(QString::fromStdString(Path(name))); }
     std::string Path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
     void Answer(const std::string& path, std::int64_t frames) {
         SetExportDialogAnswerForTesting([path, frames](ExportChoice& choice, const ExportDefaults&) {
@@ -141,8 +180,135 @@ TEST_F(ExportWindowTest, NumberedFramesAndASeamlessLoop) {
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
     EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("n0024.bmp"))));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("n0025.bmp"))));
-    EXPECT_EQ(NumberedFrameName("a.b/name.png", 12345), "a.b/name12345.png");
-    EXPECT_EQ(NumberedFrameName("a.b/name", 7), "a.b/name0007");
+}
+
+TEST_F(ExportWindowTest, ATypedNameOfAnExistingFileAsksBeforeReplacingIt) {
+    QStringList questions;
+    bool yes = false;
+    SetExportReplaceAnswerForTesting([&](const QString& question) {
+        questions << question;
+        return yes;
+    });
+    const std::vector<char> old = {'o', 'l', 'd'};
+    // Numbered frames ask about their first.
+    for (const auto& [typed, first] :
+         {std::pair<const char*, const char*>{"w.apng", "w.apng"}, {"n.bmp", "n0001.bmp"}}) {
+        SCOPED_TRACE(typed);
+        std::ofstream(Path(first), std::ios::binary).write(old.data(), 3);
+        for (const bool answer : {false, true}) {
+            questions.clear();
+            yes = answer;
+            bool stillOpen = false;
+            ThroughTheDialog([&](QDialog& d) {
+                FileField(d)->setText(QString::fromStdString(Path(typed)));
+                CountFrames(d, 3);
+                PressOk(d);
+                stillOpen = d.isVisible();
+            });
+            ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+            EXPECT_EQ(questions, QStringList{QString(first) + " already exists.\nDo you want to replace it?"});
+            // No: back in the dialog, nothing written.
+            EXPECT_EQ(stillOpen, !answer);
+            EXPECT_EQ(Bytes(Path(first)) == old, !answer);
+        }
+    }
+    EXPECT_TRUE(Exists("n0003.bmp"));
+    // A new name asks nothing.
+    questions.clear();
+    ThroughTheDialog([&](QDialog& d) {
+        FileField(d)->setText(QString::fromStdString(Path("new.gif")));
+        CountFrames(d, 2);
+        PressOk(d);
+    });
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(Exists("new.gif"));
+}
+
+TEST_F(ExportWindowTest, TheDialogFollowsItsFileField) {
+    QDir(dir.path()).mkdir("sub");
+    QString folder, filter;
+    QStringList files;
+    window->runFileDialog = [&](QFileDialog& save) {
+        folder = save.directory().absolutePath();
+        files = save.selectedFiles();
+        filter = save.selectedNameFilter();
+        return QString();
+    };
+    ThroughTheDialog([&](QDialog& d) {
+        // Numbered frames have no frame rate.
+        for (const auto& [name, rated] : {std::pair<const char*, bool>{"x.png", false},
+                                          {"x.JPG", false},
+                                          {"x.bmp", false},
+                                          {"x.gif", true},
+                                          {"x.mp4", true},
+                                          {"x", true}}) {
+            FileField(d)->setText(name);
+            EXPECT_EQ(d.findChild<QLineEdit*>("rate")->isEnabled(), rated) << name;
+        }
+        // Browse... starts where the field points.
+        FileField(d)->setText(dir.path() + "/sub/clip.webp");
+        d.findChild<QPushButton*>("browse")->click();
+    });
+    EXPECT_EQ(folder, dir.path() + "/sub");
+    EXPECT_EQ(files, QStringList{dir.path() + "/sub/clip.webp"});
+    EXPECT_TRUE(filter.endsWith("(*.webp)")) << filter.toStdString();
+}
+
+TEST_F(ExportWindowTest, GifProgressShowsEachOfItsPasses) {
+    QStringList texts;  // written on the export's thread, read once it has ended
+    SetExportProgressSpyForTesting([&](const QString& text) { texts << text; });
+    Answer(Path("p.gif"), 3);
+    window->ExportAnimation1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+    const QStringList expected = {"Colours: frame 1 of 3", "Colours: frame 2 of 3", "Colours: frame 3 of 3",
+                                  "Writing: frame 1 of 3", "Writing: frame 2 of 3", "Writing: frame 3 of 3"};
+    ASSERT_EQ(texts.size(), expected.size()) << texts.join(" | ").toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(texts[i].startsWith(expected[i] + ", about ")) << texts[i].toStdString();
+        // The time left is the colours' own until they are done.
+        EXPECT_EQ(texts[i].endsWith(" left in this pass"), i < 3) << texts[i].toStdString();
+    }
+    // One pass: frames only.
+    texts.clear();
+    Answer(Path("p.apng"), 2);
+    window->ExportAnimation1->trigger();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].startsWith("Frame 2 of 2, about ")) << texts[1].toStdString();
+}
+
+TEST_F(ExportWindowTest, AFinishedExportSaysWhatItWroteInTheStatusBar) {
+    QStringList opened;
+    SetFolderOpenerForTesting([&](const QString& folder) { opened << folder; });
+    const int height = window->height();
+    Answer(Path("n.bmp"), 2);
+    window->ExportAnimation1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+    // The window grows by its new status bar, once.
+    const int grown = height + window->statusBar()->sizeHint().height();
+    EXPECT_EQ(window->height(), grown);
+    auto* summary = window->findChild<QLabel*>("exportSummary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isVisibleTo(window.get()));
+    // Two BMP frames of 45 x 31: 4270 bytes each, 8540 in all.
+    EXPECT_TRUE(QRegularExpression(R"(^Exported "n0001\.bmp" to "n0002\.bmp": 2 frames, 8\.3 KiB in \d+\.\d s$)")
+                    .match(summary->text())
+                    .hasMatch())
+        << summary->text().toStdString();
+    window->findChild<QPushButton*>("exportOpenFolder")->click();
+    EXPECT_EQ(opened, QStringList{dir.path()});
+
+    Answer(Path("one.apng"), 1);
+    window->ExportAnimation1->trigger();
+    const QString size = QLocale::c().formattedDataSize(QFileInfo(QString::fromStdString(Path("one.apng"))).size(), 1);
+    EXPECT_TRUE(summary->text().startsWith("Exported \"one.apng\": 1 frame, " + size + " in "))
+        << summary->text().toStdString();
+    EXPECT_EQ(window->height(), grown);
+
+    // An export that fails leaves no summary of an earlier one.
+    Answer(Path("none/x.apng"), 2);
+    window->ExportAnimation1->trigger();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(summary->isVisibleTo(window.get()));
 }
 
 }  // namespace

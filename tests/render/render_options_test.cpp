@@ -5,23 +5,6 @@
 namespace ondulix {
 namespace {
 
-TEST(FrameFileName, FillsTheOneIntegerField) {
-    struct Case {
-        const char* pattern;
-        std::int64_t frame;
-        const char* name;
-    };
-    const Case cases[] = {
-        {"frames/f%04d.bmp", 7, "frames/f0007.bmp"},
-        {"f%d.jpg", 12345, "f12345.jpg"},
-        {"f%3d.bmp", 5, "f  5.bmp"},
-        {"f%-3d.bmp", 5, "f5  .bmp"},
-        {"100%%_%02d.bmp", 3, "100%_03.bmp"},
-        {"%02d", 123, "123"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(FrameFileName(c.pattern, c.frame), c.name) << c.pattern;
-}
-
 TEST(FrameFileName, RefusesPatternsWithoutExactlyOneField) {
     for (const char* bad : {"frame.bmp", "f%d_%d.bmp", "f%s.bmp", "f%n.bmp", "f%", "f%x.bmp", "f%.2d.bmp", "f%99999d"})
         EXPECT_THROW(CheckFramePattern(bad), UsageError) << bad;

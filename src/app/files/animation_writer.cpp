@@ -26,6 +26,7 @@ extern "C" {
 #include <numeric>
 
 #include "app/files/atomic_file.h"
+#include "app/files/file_kinds.h"
 
 namespace ondulix {
 namespace {
@@ -167,12 +168,6 @@ const std::array<FormatRow, 5> kFormatRows{{
 
 const FormatRow& Row(AnimationFormat format) { return kFormatRows[static_cast<std::size_t>(format)]; }
 
-std::string Lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // --- FFmpeg objects, each freed by its own function --------------------------
 
 struct FreeCodec {
@@ -238,12 +233,23 @@ std::span<const AnimationFormatInfo> AnimationFormats() {
 const AnimationFormatInfo& FormatInfo(AnimationFormat format) { return Row(format).info; }
 
 std::optional<AnimationFormat> AnimationFormatOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
-    const std::string extension = Lowered(path.substr(dot + 1));
-    for (const FormatRow& row : kFormatRows)
-        if (extension == row.info.extension) return row.info.format;
+    switch (FileKindOf(path)) {
+        case FileKind::Gif:
+            return AnimationFormat::Gif;
+        case FileKind::Mp4:
+            return AnimationFormat::Mp4;
+        case FileKind::WebM:
+            return AnimationFormat::WebM;
+        case FileKind::WebP:
+            return AnimationFormat::WebP;
+        case FileKind::APng:
+            return AnimationFormat::Apng;
+        case FileKind::Bmp:
+        case FileKind::Jpeg:
+        case FileKind::Png:
+        case FileKind::None:
+            break;
+    }
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include "app/files/atomic_file.h"
 #include "app/files/bmp_codec.h"
 #include "app/files/file_error.h"
+#include "app/files/file_kinds.h"
 #include "app/files/jpeg_codec.h"
 #include "app/files/picture_limits.h"
 #include "app/files/png_codec.h"
@@ -24,25 +25,10 @@ namespace {
 constexpr std::uint64_t kMaxPictureFileBytes =
     std::uint64_t{4} * kMaxPictureSide * kMaxPictureSide + (std::uint64_t{64} << 20);
 
-// The part of the last path element from its last dot on, without the dot.
-std::string ExtensionOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot < nameStart) return {};
-    return path.substr(dot + 1);
-}
-
 // The last element of the path: the file's own name, without its folders.
 std::string NameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 [[noreturn]] void CannotOpen(const std::string& path, int errorNumber) {
@@ -91,11 +77,17 @@ FastDIB DecodePicture(PictureKind kind, const std::vector<std::uint8_t>& bytes) 
 }  // namespace
 
 PictureKind PictureKindOf(const std::string& path) {
-    const std::string extension = ExtensionOf(path);
-    const std::string lowered = Lowered(extension);
-    if (lowered == "jpg" || lowered == "jpeg") return PictureKind::Jpeg;
-    if (lowered == "bmp") return PictureKind::Bmp;
-    if (lowered == "png") return PictureKind::Png;
+    switch (FileKindOf(path)) {
+        case FileKind::Jpeg:
+            return PictureKind::Jpeg;
+        case FileKind::Bmp:
+            return PictureKind::Bmp;
+        case FileKind::Png:
+            return PictureKind::Png;
+        default:
+            break;
+    }
+    const std::string extension = FileExtension(path);
     if (extension.empty()) throw PictureError(kNoPictureExtension);
     throw PictureError("Unknown picture file extension (." + extension + ")");
 }

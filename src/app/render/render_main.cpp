@@ -15,10 +15,10 @@
 #include "app/engine/allocator.h"
 #include "app/engine/animation_frames.h"
 #include "app/engine/engine.h"
+#include "app/engine/export_job.h"
 #include "app/engine/memory_panel.h"
 #include "app/engine/preview_session.h"
 #include "app/engine/settings.h"
-#include "app/files/atomic_file.h"
 #include "app/files/picture_files.h"
 #include "app/files/settings_file.h"
 #include "app/pictures/builtin_pictures.h"
@@ -100,94 +100,57 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-// Frames from K on: every replay moves the sweeps on K - 1 frames first.
-class FramesFrom : public FrameSource {
-public:
-    FramesFrom(AnimationFrames& frames, std::int64_t first) : frames_(frames), first_(first) {}
-    void Rewind() override {
-        frames_.Rewind();
-        frames_.SkipFrames(first_ - 1);
-    }
-    const FastDIB& NextFrame() override { return frames_.NextFrame(); }
-
-private:
-    AnimationFrames& frames_;
-    std::int64_t first_;
-};
-
 volatile std::sig_atomic_t g_interrupted = 0;
 
-std::int64_t LoopFrames(const std::optional<std::int64_t>& period) {
-    if (!period)
-        throw RenderError("The animation does not repeat within " + std::to_string(kMaxLoopFrames) +
-                          " frames; render a part of it with --frames N");
-    return *period;
-}
-
-// One animation file. Ctrl+C stops it and leaves no file behind.
-int RenderAnimation(const RenderOptions& options, const PreviewSession& session) {
-    const std::unique_ptr<AnimationFrames> frames = AnimationFrames::PreviewAsPressedNow(session);
-    const std::int64_t count = options.loop ? LoopFrames(frames->Period(kMaxLoopFrames)) : *options.frames;
-    AnimationOptions animation;
-    animation.format = *options.animation;
-    animation.width = frames->Width();
-    animation.height = frames->Height();
-    const auto rate = options.fps ? options.fps : FrameRateOfInterval(frames->Interval());
-    if (!rate)
-        throw RenderError("The step interval is " + std::to_string(frames->Interval()) +
-                          " milliseconds, which gives no frame rate; give one with --fps R");
-    animation.rate = *rate;
-    animation.loopCount = options.loopCount;
-    animation.quality = options.quality.value_or(0);
-
-    FrameLog log(options.log);
-    Progress progress;
-    std::signal(SIGINT, [](int) { g_interrupted = 1; });
-    FramesFrom source(*frames, options.first);
-    const bool written =
-        WriteAnimation(options.out, animation, source, count, [&](std::int64_t done, std::int64_t total) {
-            // The last pass is the one the file keeps.
-            const std::int64_t frame = done - (total - count);
-            if (frame >= 1) log.Write(options.first + frame - 1, frames->Controls());
-            progress.Frame(done, total);
-            return g_interrupted == 0;
-        });
-    if (!written) {
-        std::cerr << "ondulix-render: interrupted; " << options.out << " was not written\n";
-        return 130;
+// The job of the options, with the remedy the command line offers when it
+// cannot start.
+ExportJob SetUpJob(AnimationFrames& frames, const RenderOptions& options) {
+    ExportSettings settings;
+    settings.out = options.out;
+    if (options.raw) settings.sink = WriteRaw;
+    if (!options.loop) settings.frames = options.frames;
+    settings.first = options.first;
+    settings.rate = options.fps;
+    settings.loopCount = options.loopCount;
+    settings.quality = options.quality.value_or(0);
+    try {
+        return ExportJob(frames, settings);
+    } catch (const ExportSetupError& e) {
+        switch (e.fault()) {
+            case ExportSetupError::Fault::NoSeamlessLoop:
+                throw RenderError(std::string(e.what()) + "; render a part of it with --frames N");
+            case ExportSetupError::Fault::NoFrameRate:
+                throw RenderError(std::string(e.what()) + "; give one with --fps R");
+        }
+        throw;
     }
-    return 0;
 }
 
 int Render(const RenderOptions& options) {
     PreviewSession session(options.threads.value_or(DefaultThreadCount()));
     Engine& engine = session.engine();
-    const MemoryPanel& panel = session.Controls();
 
     FastDIB view = options.view.empty() ? BuiltinViewPicture() : LoadPictureFile(options.view);
     FastDIB buffer = options.buffer.empty() ? BuiltinBufferPicture() : LoadPictureFile(options.buffer);
     engine.Start(std::move(view), std::move(buffer));
     if (!options.settings.empty()) ApplySettings(session.Controls(), ReadSettingsLines(options.settings));
 
-    if (options.animation) return RenderAnimation(options, session);
-
-    session.Start();
-    const std::int64_t frames = options.loop ? LoopFrames(engine.SweepPeriod(kMaxLoopFrames)) : *options.frames;
-    // Frames before the first are not drawn; the sweeps move on as they would.
-    for (std::int64_t skipped = 1; skipped < options.first; ++skipped) engine.AdvanceSweeps();
-
+    const std::unique_ptr<AnimationFrames> frames = AnimationFrames::PreviewAsPressedNow(session);
+    ExportJob job = SetUpJob(*frames, options);
     FrameLog log(options.log);
     Progress progress;
-    for (std::int64_t i = 1; i <= frames; ++i) {
-        const std::int64_t frame = options.first + i - 1;
-        session.Tick();
-        if (options.raw) {
-            WriteRaw(engine.dibView);
-        } else {
-            SavePictureFile(FrameFileName(options.out, frame), engine.dibView, options.quality.value_or(100));
-        }
-        log.Write(frame, panel);
-        progress.Frame(i, frames);
+    // Ctrl+C stops an animation file and leaves no file behind; numbered
+    // frames and raw output stop where they are.
+    if (options.animation) std::signal(SIGINT, [](int) { g_interrupted = 1; });
+    const bool written = job.Run([&](std::int64_t frame, int pass, int passes) {
+        // The last pass is the one the file keeps.
+        if (pass == passes) log.Write(options.first + frame - 1, frames->Controls());
+        progress.Frame((pass - 1) * job.Frames() + frame, passes * job.Frames());
+        return g_interrupted == 0;
+    });
+    if (!written) {
+        std::cerr << "ondulix-render: interrupted; " << options.out << " was not written\n";
+        return 130;
     }
     return 0;
 }

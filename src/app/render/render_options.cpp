@@ -2,44 +2,10 @@
 
 #include <charconv>
 
+#include "app/engine/export_job.h"
+
 namespace ondulix {
 namespace {
-
-struct Field {
-    std::size_t begin = 0, end = 0;  // the field's extent in the pattern
-    bool zeroPad = false, leftAlign = false;
-    int width = 0;
-};
-
-// Finds the integer fields of a pattern; throws UsageError for any other "%".
-std::vector<Field> Fields(const std::string& pattern) {
-    std::vector<Field> fields;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '%') continue;
-        if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
-            ++i;
-            continue;
-        }
-        Field f;
-        f.begin = i++;
-        for (; i < pattern.size() && (pattern[i] == '0' || pattern[i] == '-'); ++i) {
-            if (pattern[i] == '0')
-                f.zeroPad = true;
-            else
-                f.leftAlign = true;
-        }
-        for (; i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9'; ++i) {
-            f.width = f.width * 10 + (pattern[i] - '0');
-            if (f.width > 64) throw UsageError("The frame number field of --out is too wide");
-        }
-        if (i >= pattern.size() || (pattern[i] != 'd' && pattern[i] != 'i' && pattern[i] != 'u'))
-            throw UsageError(
-                "--out takes a file name with one %d field for the frame number, such as frames/f%04d.bmp");
-        f.end = i + 1;
-        fields.push_back(f);
-    }
-    return fields;
-}
 
 std::int64_t WholeNumber(const std::string& option, const std::string& text, std::int64_t min, std::int64_t max) {
     std::int64_t value = 0;
@@ -52,41 +18,15 @@ std::int64_t WholeNumber(const std::string& option, const std::string& text, std
 }  // namespace
 
 void CheckFramePattern(const std::string& pattern) {
-    if (Fields(pattern).size() != 1)
-        throw UsageError("--out takes a file name with one %d field for the frame number, such as frames/f%04d.bmp");
-}
-
-std::string FrameFileName(const std::string& pattern, std::int64_t frame) {
-    const std::vector<Field> fields = Fields(pattern);
-    std::string name;
-    std::size_t at = 0;
-    const auto copyLiteral = [&](std::size_t until) {
-        for (; at < until; ++at) {
-            name += pattern[at];
-            if (pattern[at] == '%') ++at;  // "%%"
-        }
-    };
-    for (const Field& f : fields) {
-        copyLiteral(f.begin);
-        std::string digits = std::to_string(frame < 0 ? -frame : frame);
-        const std::string sign = frame < 0 ? "-" : "";
-        const std::size_t width = static_cast<std::size_t>(f.width);
-        if (f.leftAlign) {
-            std::string text = sign + digits;
-            if (text.size() < width) text.append(width - text.size(), ' ');
-            name += text;
-        } else if (f.zeroPad) {
-            if (sign.size() + digits.size() < width) digits.insert(0, width - sign.size() - digits.size(), '0');
-            name += sign + digits;
-        } else {
-            std::string text = sign + digits;
-            if (text.size() < width) text.insert(0, width - text.size(), ' ');
-            name += text;
-        }
-        at = f.end;
+    switch (FramePatternFaultOf(pattern)) {
+        case FramePatternFault::None:
+            return;
+        case FramePatternFault::FieldTooWide:
+            throw UsageError("The frame number field of --out is too wide");
+        case FramePatternFault::NotOneField:
+            break;
     }
-    copyLiteral(pattern.size());
-    return name;
+    throw UsageError("--out takes a file name with one %d field for the frame number, such as frames/f%04d.bmp");
 }
 
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {

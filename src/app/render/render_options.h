@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/files/animation_writer.h"
+#include "app/files/frame_names.h"
 
 namespace ondulix {
 
@@ -16,9 +17,6 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The longest animation --loop renders in one period.
-inline constexpr std::int64_t kMaxLoopFrames = 100000;
 
 struct RenderOptions {
     std::string settings;  // empty: the window's start-up settings
@@ -43,11 +41,8 @@ struct RenderOptions {
 
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args);
 
-// A frame's file name: the pattern's one printf-style integer field (%d, with
-// optional 0 or - flag and width, e.g. %04d) replaced by the number; "%%"
-// stands for "%". The pattern is never handed to printf itself.
-std::string FrameFileName(const std::string& pattern, std::int64_t frame);
-// Throws UsageError unless the pattern has exactly one integer field.
+// Throws UsageError unless the pattern has exactly one integer field (see
+// FrameFileName).
 void CheckFramePattern(const std::string& pattern);
 
 std::string RenderUsage();

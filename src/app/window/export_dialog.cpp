@@ -3,36 +3,49 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
 #include <exception>
+#include <mutex>
 
 #include "app/engine/animation_frames.h"
-#include "app/files/picture_files.h"
+#include "app/engine/export_job.h"
+#include "app/files/file_kinds.h"
+#include "app/files/frame_names.h"
 #include "app/window/main_window.h"
 #include "app/window/window_timer.h"
 
 namespace ondulix {
 namespace {
 
-// The longest seamless loop offered, as for ondulix-render --loop.
-constexpr std::int64_t kMaxLoopFrames = 100000;
-
 ExportDialogAnswer g_answer;
+ExportReplaceAnswer g_replace;
+ExportProgressSpy g_progressSpy;
+FolderOpener g_openFolder;
+
+const QString kTitle = QStringLiteral("Export Animation");
 
 QString RateText(const FrameRate& rate) {
     if (rate.den == 1) return QString::number(rate.num);
@@ -40,19 +53,7 @@ QString RateText(const FrameRate& rate) {
     return QStringLiteral("%1/%2").arg(rate.num).arg(rate.den);
 }
 
-std::string Extension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string e = path.substr(dot + 1);
-    for (char& c : e) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return e;
-}
-
-bool IsNumberedFrames(const std::string& path) {
-    const std::string e = Extension(path);
-    return e == "png" || e == "jpg" || e == "jpeg" || e == "bmp";
-}
+bool IsNumberedFrames(const std::string& path) { return IsPictureKind(FileKindOf(path)); }
 
 QString Filters() {
     QStringList filters;
@@ -63,14 +64,51 @@ QString Filters() {
     return filters.join(QStringLiteral(";;"));
 }
 
+// The first file an export would write: the animation file, or the first of
+// the numbered frames.
+QString FirstFileWritten(const std::string& path) {
+    return QString::fromStdString(AnimationFormatOf(path) ? path : NumberedFrameName(path, 1));
+}
+
+// Asks, as the save dialogs do, before an export replaces a file; true when
+// there is none or the answer is Yes. Numbered frames ask about their first.
+bool MayReplace(QWidget* parent, const std::string& path) {
+    const QFileInfo target(FirstFileWritten(path));
+    if (!target.exists()) return true;
+    const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(target.fileName());
+    if (g_replace) return g_replace(question);
+    return QMessageBox::warning(parent, kTitle, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+// Sets the save dialog of Browse... to start where the File field points:
+// its folder, its name and the filter of its extension.
+void StartFrom(QFileDialog& save, const QString& typed) {
+    if (typed.isEmpty()) return;
+    const QFileInfo info(typed);
+    save.setDirectory(info.absolutePath());
+    save.selectFile(info.fileName());
+    const QString extension = info.suffix().toLower();
+    if (extension.isEmpty()) return;
+    for (const QString& filter : save.nameFilters()) {
+        if (filter.contains(QStringLiteral("*.%1)").arg(extension)) ||
+            filter.contains(QStringLiteral("*.%1 ").arg(extension))) {
+            save.selectNameFilter(filter);
+            break;
+        }
+    }
+}
+
 // The dialog a person sees.
-bool AskUser(QWidget* parent, ExportChoice& choice, const ExportDefaults& defaults) {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Export Animation"));
+bool AskUser(TfMain& window, ExportChoice& choice, const ExportDefaults& defaults) {
+    QDialog dialog(&window);
+    dialog.setWindowTitle(kTitle);
     auto* form = new QFormLayout(&dialog);
 
     auto* file = new QLineEdit(&dialog);
+    file->setObjectName(QStringLiteral("file"));
     auto* browse = new QPushButton(QStringLiteral("Browse..."), &dialog);
+    browse->setObjectName(QStringLiteral("browse"));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(file, 1);
     fileRow->addWidget(browse);
@@ -81,9 +119,11 @@ bool AskUser(QWidget* parent, ExportChoice& choice, const ExportDefaults& defaul
     auto* loop = new QRadioButton(&dialog);
     auto* count = new QRadioButton(QStringLiteral("Frames:"), &dialog);
     auto* frames = new QSpinBox(&dialog);
+    frames->setObjectName(QStringLiteral("frames"));
     frames->setRange(1, 100000000);
     frames->setValue(100);
     auto* rate = new QLineEdit(&dialog);
+    rate->setObjectName(QStringLiteral("rate"));
     const auto defaultRate = FrameRateOfInterval(defaults.interval);
     rate->setText(defaultRate ? RateText(*defaultRate) : QStringLiteral("25"));
     const auto seconds = [&](std::int64_t n) {
@@ -121,6 +161,7 @@ bool AskUser(QWidget* parent, ExportChoice& choice, const ExportDefaults& defaul
     quality->setValue(100);
     form->addRow(QStringLiteral("Quality:"), quality);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->setObjectName(QStringLiteral("buttons"));
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
@@ -132,45 +173,55 @@ bool AskUser(QWidget* parent, ExportChoice& choice, const ExportDefaults& defaul
             quality->setValue(info.defaultQuality);
             quality->setEnabled(!info.lossless);
             loops->setEnabled(info.loops);
+            rate->setEnabled(true);
         } else if (IsNumberedFrames(path)) {
             kind->setText(
                 QStringLiteral("Numbered frames: %1, ...").arg(QString::fromStdString(NumberedFrameName(path, 1))));
             quality->setValue(100);
-            quality->setEnabled(Extension(path) == "jpg" || Extension(path) == "jpeg");
+            quality->setEnabled(FileKindOf(path) == FileKind::Jpeg);
             loops->setEnabled(false);
+            // Pictures on disk have no frame rate.
+            rate->setEnabled(false);
         } else {
             kind->setText(
                 QStringLiteral("The extension chooses the format: .gif, .mp4, .webm, .webp, .apng, "
                                "or .png, .jpg, .bmp for numbered frames"));
+            rate->setEnabled(true);
         }
     };
     QObject::connect(file, &QLineEdit::textChanged, &dialog, updateKind);
     QObject::connect(rate, &QLineEdit::textChanged, &dialog, updateLoop);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        QFileDialog save(&dialog, QStringLiteral("Export Animation"));
+        QFileDialog save(&dialog, kTitle);
         save.setAcceptMode(QFileDialog::AcceptSave);
         save.setNameFilter(Filters());
         save.setDefaultSuffix(QStringLiteral("gif"));
-        if (save.exec() == QDialog::Accepted && !save.selectedFiles().isEmpty())
-            file->setText(save.selectedFiles().front());
+        // OK asks about the file the export would really replace (for
+        // numbered frames not the name chosen here), once.
+        save.setOption(QFileDialog::DontConfirmOverwrite);
+        StartFrom(save, file->text().trimmed());
+        const QString chosen = window.runFileDialog(save);
+        if (!chosen.isEmpty()) file->setText(chosen);
     });
     updateKind();
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         const std::string path = file->text().trimmed().toStdString();
         QString problem;
         const auto r = ParseFrameRate(rate->text().trimmed().toStdString());
-        if (!AnimationFormatOf(path) && !IsNumberedFrames(path))
+        const bool numbered = IsNumberedFrames(path);
+        if (!AnimationFormatOf(path) && !numbered)
             problem = QStringLiteral(
                 "Choose a file ending in .gif, .mp4, .webm, .webp or .apng, or in .png, .jpg or .bmp "
                 "for numbered frames");
-        else if (!r)
+        else if (!r && !numbered)
             problem = QStringLiteral("The frame rate is a number above 0 and up to 1000, such as 25, 29.97 or 1000/33");
         if (!problem.isEmpty()) {
-            QMessageBox::warning(&dialog, QStringLiteral("Export Animation"), problem);
+            QMessageBox::warning(&dialog, kTitle, problem);
             return;
         }
+        if (!MayReplace(&dialog, path)) return;  // back to the dialog, for another name
         choice.path = path;
-        choice.rate = *r;
+        if (r) choice.rate = *r;
         choice.seamlessLoop = loop->isChecked();
         choice.frames = frames->value();
         choice.loopCount = loops->value();
@@ -186,90 +237,181 @@ QString TimeText(double seconds) {
                    : QStringLiteral("%1 s").arg(s);
 }
 
-}  // namespace
-
-std::string NumberedFrameName(const std::string& path, std::int64_t frame) {
-    const std::size_t slash = path.find_last_of('/');
-    std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
-    std::string number = std::to_string(frame);
-    if (number.size() < 4) number.insert(0, 4 - number.size(), '0');
-    return path.substr(0, dot) + number + path.substr(dot);
+// What the progress box says: the pass of a format that has two (a GIF
+// finds its colours, then writes), the frame, and the time left in this pass
+// at the rate it has run so far.
+QString ProgressText(std::int64_t frame, std::int64_t count, int pass, int passes, qint64 passMs) {
+    QString text = passes == 1     ? QStringLiteral("Frame %1 of %2").arg(frame).arg(count)
+                   : pass < passes ? QStringLiteral("Colours: frame %1 of %2").arg(frame).arg(count)
+                                   : QStringLiteral("Writing: frame %1 of %2").arg(frame).arg(count);
+    if (frame > 0) {
+        text += QStringLiteral(", about %1 left").arg(TimeText(passMs / 1000.0 * (count - frame) / frame));
+        if (pass < passes) text += QStringLiteral(" in this pass");
+    }
+    return text;
 }
 
+// In the units the file dialogs show sizes in.
+QString SizeText(qint64 bytes) { return QLocale::c().formattedDataSize(bytes, 1); }
+
+const char kSummaryName[] = "exportSummary";
+const char kOpenFolderName[] = "exportOpenFolder";
+
+// A summary stays until the next export starts, so that it never stands for
+// an export that failed or was cancelled.
+void ClearExportSummary(QWidget* parent) {
+    if (parent == nullptr) return;
+    for (const char* name : {kSummaryName, kOpenFolderName})
+        if (auto* w = parent->findChild<QWidget*>(QLatin1String(name))) w->hide();
+}
+
+// Says in the main window's status bar what was written, where it stays
+// until the next export, with a button that opens its folder.
+void ShowExportSummary(QWidget* parent, const std::string& path, std::int64_t count, double seconds) {
+    auto* window = qobject_cast<QMainWindow*>(parent);
+    if (window == nullptr) return;
+    const bool numbered = !AnimationFormatOf(path);
+    const QFileInfo first(FirstFileWritten(path));
+    qint64 bytes = 0;
+    QString files = QStringLiteral("\"%1\"").arg(first.fileName());
+    if (numbered) {
+        for (std::int64_t i = 1; i <= count; ++i)
+            bytes += QFileInfo(QString::fromStdString(NumberedFrameName(path, i))).size();
+        if (count > 1)
+            files += QStringLiteral(" to \"%1\"")
+                         .arg(QFileInfo(QString::fromStdString(NumberedFrameName(path, count))).fileName());
+    } else {
+        bytes = first.size();
+    }
+    const QString text =
+        QStringLiteral("Exported %1: %2 %3, %4 in %5")
+            .arg(files)
+            .arg(count)
+            .arg(count == 1 ? QStringLiteral("frame") : QStringLiteral("frames"))
+            .arg(SizeText(bytes),
+                 seconds < 10 ? QString::number(seconds, 'f', 1) + QStringLiteral(" s") : TimeText(seconds));
+
+    // The window grows by the status bar it gains, so that the controls
+    // above keep their room and need no scroll bars.
+    const bool newBar = window->findChild<QStatusBar*>() == nullptr;
+    QStatusBar* bar = window->statusBar();
+    auto* summary = bar->findChild<QLabel*>(QLatin1String(kSummaryName));
+    auto* open = bar->findChild<QPushButton*>(QLatin1String(kOpenFolderName));
+    if (summary == nullptr) {
+        summary = new QLabel(bar);
+        summary->setObjectName(QLatin1String(kSummaryName));
+        bar->addWidget(summary);
+        open = new QPushButton(QStringLiteral("Open Folder"), bar);
+        open->setObjectName(QLatin1String(kOpenFolderName));
+        bar->addWidget(open);
+    }
+    const QString folder = first.absolutePath();
+    summary->setText(text);
+    summary->setToolTip(QDir::toNativeSeparators(first.absoluteFilePath()));
+    open->disconnect();
+    QObject::connect(open, &QPushButton::clicked, open, [folder] {
+        if (g_openFolder)
+            g_openFolder(folder);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    });
+    summary->show();
+    open->show();
+    if (newBar && (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
+        window->resize(window->width(), window->height() + bar->sizeHint().height());
+}
+
+}  // namespace
+
 void SetExportDialogAnswerForTesting(ExportDialogAnswer answer) { g_answer = std::move(answer); }
+void SetExportReplaceAnswerForTesting(ExportReplaceAnswer answer) { g_replace = std::move(answer); }
+void SetExportProgressSpyForTesting(ExportProgressSpy spy) { g_progressSpy = std::move(spy); }
+void SetFolderOpenerForTesting(FolderOpener open) { g_openFolder = std::move(open); }
 
 bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& choice, const ExportDefaults& defaults) {
-    const std::int64_t count = choice.seamlessLoop && defaults.period ? *defaults.period : choice.frames;
-    const bool numbered = !AnimationFormatOf(choice.path);
-    AnimationOptions options;
-    if (!numbered) {
-        options.format = *AnimationFormatOf(choice.path);
-        options.width = frames.Width();
-        options.height = frames.Height();
-        options.rate = choice.rate;
-        options.loopCount = choice.loopCount;
-        options.quality = choice.quality;
-        CheckAnimationOptions(options);  // before any frame is made
-    }
-    const std::int64_t total = numbered ? count : count * (options.format == AnimationFormat::Gif ? 2 : 1);
+    ClearExportSummary(parent);
+    ExportSettings settings;
+    settings.out = AnimationFormatOf(choice.path) ? choice.path : NumberedFramePattern(choice.path);
+    if (!choice.seamlessLoop || !defaults.period) settings.frames = choice.frames;
+    settings.rate = choice.rate;
+    settings.loopCount = choice.loopCount;
+    settings.quality = choice.quality;
+    ExportJob job(frames, settings);
+    job.CheckOptions();  // before any frame is made
 
-    std::atomic<std::int64_t> done{0};
+    // Where the worker is: the frame just written, its pass, and when that
+    // pass began (milliseconds since the export started), read together.
+    struct Place {
+        std::int64_t frame = 0;
+        int pass = 1, passes = 1;
+        qint64 passBegan = 0;
+    };
+    Place place;
+    std::mutex placeLock;
     std::atomic<bool> cancelled{false};
     std::exception_ptr error;
     bool written = false;
-    const auto keepGoing = [&](std::int64_t d, std::int64_t) {
-        done = d;
-        return !cancelled.load();
-    };
+    QElapsedTimer clock;
+    const std::int64_t count = job.Frames();
     QThread* worker = QThread::create([&] {
         try {
-            if (numbered) {
-                frames.Rewind();
-                written = true;
-                for (std::int64_t i = 1; i <= count; ++i) {
-                    SavePictureFile(NumberedFrameName(choice.path, i), frames.NextFrame(),
-                                    choice.quality == 0 ? 100 : choice.quality);
-                    if (!keepGoing(i, count)) {
-                        written = false;
-                        break;
-                    }
+            qint64 lastFrameDone = 0;
+            written = job.Run([&](std::int64_t f, int p, int ps) {
+                const qint64 now = clock.elapsed();
+                Place at;
+                {
+                    const std::lock_guard<std::mutex> hold(placeLock);
+                    if (p != place.pass) place.passBegan = lastFrameDone;
+                    place.frame = f;
+                    place.pass = p;
+                    place.passes = ps;
+                    at = place;
                 }
-            } else {
-                written = WriteAnimation(choice.path, options, frames, count, keepGoing);
-            }
+                lastFrameDone = now;
+                if (g_progressSpy) g_progressSpy(ProgressText(f, count, p, ps, now - at.passBegan));
+                return !cancelled.load();
+            });
         } catch (...) {
             error = std::current_exception();
         }
     });
 
     QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1000, parent);
-    progress.setWindowTitle(QStringLiteral("Export Animation"));
+    progress.setWindowTitle(kTitle);
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setMinimumDuration(0);
+    // Wide enough for its title beside a window manager's buttons, and for
+    // the longest words it shows.
+    QFont titleFont = progress.font();
+    titleFont.setBold(true);
+    progress.setMinimumWidth(
+        std::max(QFontMetrics(titleFont).horizontalAdvance(kTitle) + 200,
+                 progress.fontMetrics().horizontalAdvance(ProgressText(count, count, 1, 2, 3599000)) + 120));
     QObject::connect(&progress, &QProgressDialog::canceled, [&] { cancelled = true; });
-    QElapsedTimer clock;
-    clock.start();
     QTimer tick;
     tick.setInterval(100);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        const std::int64_t d = done;
-        progress.setValue(static_cast<int>(1000 * d / std::max<std::int64_t>(total, 1)));
-        QString text = QStringLiteral("Frame %1 of %2").arg(d).arg(total);
-        if (d > 0) text += QStringLiteral(", about %1 left").arg(TimeText(clock.elapsed() / 1000.0 * (total - d) / d));
-        progress.setLabelText(text);
+        Place at;
+        {
+            const std::lock_guard<std::mutex> hold(placeLock);
+            at = place;
+        }
+        progress.setValue(static_cast<int>(1000 * at.frame / std::max<std::int64_t>(count, 1)));
+        progress.setLabelText(ProgressText(at.frame, count, at.pass, at.passes, clock.elapsed() - at.passBegan));
     });
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     tick.start();
+    clock.start();
     worker->start();
     loop.exec();
     worker->wait();
     delete worker;
     tick.stop();
     if (error) std::rethrow_exception(error);
+    if (written) ShowExportSummary(parent, choice.path, count, clock.elapsed() / 1000.0);
     return written;
 }
 
@@ -285,7 +427,7 @@ void ExportAnimation(TfMain& window) {
     defaults.height = frames->Height();
     ExportChoice choice;
     if (const auto rate = FrameRateOfInterval(defaults.interval)) choice.rate = *rate;
-    const bool accepted = g_answer ? g_answer(choice, defaults) : AskUser(&window, choice, defaults);
+    const bool accepted = g_answer ? g_answer(choice, defaults) : AskUser(window, choice, defaults);
     if (!accepted) return;
     RunExport(&window, *frames, choice, defaults);
 }

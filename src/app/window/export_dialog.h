@@ -38,10 +38,6 @@ struct ExportChoice {
     int quality = 0;  // 0: the format's default
 };
 
-// The name of frame n of numbered frames: the number, four digits at least,
-// before the extension.
-std::string NumberedFrameName(const std::string& path, std::int64_t frame);
-
 // The command: the frames pressing "Preview" now would show (a bad field gives
 // its usual error and nothing is written), or while a preview runs its
 // frames from the first. The window is not changed.
@@ -49,10 +45,21 @@ void ExportAnimation(TfMain& window);
 
 // Exports choice from frames on a worker thread with a progress dialog that
 // can cancel; returns false when cancelled. Errors are thrown as they are.
+// When parent is the main window, its status bar then says what was written.
 bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& choice, const ExportDefaults& defaults);
 
 // Tests answer the dialog themselves: false stands for Cancel.
 using ExportDialogAnswer = std::function<bool(ExportChoice& choice, const ExportDefaults& defaults)>;
 void SetExportDialogAnswerForTesting(ExportDialogAnswer answer);
+// Tests answer the question asked before a file is replaced: true for Yes.
+using ExportReplaceAnswer = std::function<bool(const QString& question)>;
+void SetExportReplaceAnswerForTesting(ExportReplaceAnswer answer);
+// Tests see the progress box's words for every frame written, on the
+// export's own thread.
+using ExportProgressSpy = std::function<void(const QString& text)>;
+void SetExportProgressSpyForTesting(ExportProgressSpy spy);
+// Tests see the folder the status bar's "Open Folder" would open.
+using FolderOpener = std::function<void(const QString& folder)>;
+void SetFolderOpenerForTesting(FolderOpener open);
 
 }  // namespace ondulix
