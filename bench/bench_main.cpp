@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "app/engine/allocator.h"
+#ifdef ONDULIX_BENCH_QT_APP
+#include "qt_app.h"
+#endif
 
 int main(int argc, char** argv) {
     ondulix::KeepFrameSizedBlocksInTheHeap();
@@ -10,5 +13,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+#ifdef ONDULIX_BENCH_QT_APP
+    ondulix::bench::EndApp();
+#endif
     return 0;
 }

@@ -1,8 +1,6 @@
 // The window's own cost of showing one frame: the frame drawn into the Viewer's
 // picture and the Viewer repainted at once, as the preview loop does on every
 // tick, on Qt's offscreen platform.
-#include <cstdlib>
-
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -13,18 +11,10 @@
 #include "app/window/window_timer.h"
 #include "app/window/qt_pictures.h"
 #include "bench_picture.h"
+#include "qt_app.h"
 
 namespace ondulix::bench {
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "ondulix_bench";
-    static char* argv[] = {name, nullptr};
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
-}
 
 void BM_ShowFrame(benchmark::State& state) {
     App();

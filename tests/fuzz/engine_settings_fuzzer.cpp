@@ -3,6 +3,7 @@
 // is not a whole number, parameters an effect cannot work with), never in a
 // crash or undefined behaviour, and the effect order stays a permutation.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -51,7 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     panel.onSpinChanged = [&engine](int k) { engine.SpinChanged(k); };
     engine.Start(Gradient(width, height), Gradient(side(2, 5), side(3, 6)));
 
-    ApplySettings(panel, ParseSettingsLines(std::span(data, size)));
+    const SettingsLines lines = ParseSettingsLines(std::span(data, size));
+    // The check asked before a load names a line of the 57 and says what it holds.
+    if (const std::optional<SettingsShapeProblem> problem = CheckSettingsShape(lines)) {
+        if (problem->line < 1 || problem->line > kSettingsLineCount || problem->expected.empty() ||
+            problem->Message("settings.onx").empty())
+            fuzz::Finding("a shape problem names no line of the settings");
+    }
+    ApplySettings(panel, lines);
     CheckOrder(engine, panel);
     try {
         engine.Preview([](std::int32_t) {});

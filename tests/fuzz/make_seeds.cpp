@@ -184,6 +184,8 @@ void SettingsSeeds(const fs::path& folder) {
     std::vector<std::string> zeros = all;
     for (std::size_t i = 7; i < 48; ++i) zeros[i] = "0";
     Write(folder / "zeros.onx", join(zeros, "\r\n"));
+    Write(folder / "named-lines.onx",
+          join(all, "\r\n") + "mask=waves.mask.png\r\nunknown=1\r\n=x\r\nno name\r\nmask=\r\n");
     Write(folder / "short-and-eof.onx",
           "3\r\n3\r\n3\r\n9\r\n0\r\nx\r\n\r\n 07\r\n+5\r\n-0\x1a"
           "1\r\n");

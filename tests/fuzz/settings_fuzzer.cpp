@@ -1,4 +1,4 @@
-// The settings reader on raw bytes: the 57 lines it gives must be the ones a
+// The settings reader on raw bytes: the lines it gives must be the ones a
 // plain reading of the rules gives, whether the text comes in one piece or in
 // many small ones, as a file is read.
 #include <algorithm>
@@ -15,15 +15,16 @@ namespace {
 
 // The rules written as plainly as they are said: the text ends at Ctrl+Z or
 // after kMaxSettingsTextBytes;
-// lines are split at LF; a line ended by LF loses one CR before it; the first
-// 57 lines count, missing ones are empty; each is cut to the longest line.
+// lines are split at LF; a line ended by LF loses one CR before it; text after
+// the last LF is a line unless empty; the first 57 lines and the named lines
+// after them count; each is cut to the longest line.
 std::vector<std::string> ReadByTheRules(std::string_view text) {
     text = text.substr(0, std::min(text.find('\x1a'), ondulix::kMaxSettingsTextBytes));
     std::vector<std::string> lines;
-    while (lines.size() < ondulix::kSettingsLineCount) {
+    while (lines.size() < ondulix::kSettingsLineCount + ondulix::kMaxNamedSettingsLines) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos) {
-            lines.emplace_back(text);
+            if (!text.empty()) lines.emplace_back(text);
             break;
         }
         std::string_view line = text.substr(0, end);
@@ -31,7 +32,6 @@ std::vector<std::string> ReadByTheRules(std::string_view text) {
         lines.emplace_back(line);
         text.remove_prefix(end + 1);
     }
-    lines.resize(ondulix::kSettingsLineCount);
     for (std::string& line : lines) line.resize(std::min(line.size(), ondulix::kMaxSettingsLineBytes));
     return lines;
 }

@@ -1,5 +1,5 @@
-// The settings file as 57 lines: the read rules, the exact bytes written and
-// the error texts.
+// The settings file as lines: the read rules, the named lines after the 57th,
+// the exact bytes written and the error texts.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -35,15 +35,10 @@ std::string Numbered(int first, int last) {
     return text;
 }
 
-std::vector<std::string> Lines(std::vector<std::string> first) {
-    first.resize(kSettingsLineCount);
-    return first;
-}
-
-std::vector<std::string> NumberedLines(int count) {
-    std::vector<std::string> lines;
+SettingsLines NumberedLines(int count) {
+    SettingsLines lines;
     for (int i = 1; i <= count; ++i) lines.push_back(std::string("L").append(std::to_string(i)));
-    return Lines(lines);
+    return lines;
 }
 
 std::string MessageOf(auto&& action) {
@@ -67,21 +62,26 @@ TEST_F(SettingsFile, ReadRules) {
     struct Case {
         const char* name;
         std::string content;
-        std::vector<std::string> lines;
+        SettingsLines lines;
     };
+    constexpr int kAllRead = kSettingsLineCount + static_cast<int>(kMaxNamedSettingsLines);
     const std::vector<Case> cases = {
-        {"CR LF", "1\r\n-128\r\n\r\n7\r\n", Lines({"1", "-128", "", "7"})},
-        {"LF only", "1\n-128\n\n7\n", Lines({"1", "-128", "", "7"})},
-        {"a CR not before LF stays", "a\rb\r\nc\r", Lines({"a\rb", "c\r"})},
-        {"the last line without an end", "1\r\n22", Lines({"1", "22"})},
+        {"CR LF", "1\r\n-128\r\n\r\n7\r\n", {"1", "-128", "", "7"}},
+        {"LF only", "1\n-128\n\n7\n", {"1", "-128", "", "7"}},
+        {"a CR not before LF stays", "a\rb\r\nc\r", {"a\rb", "c\r"}},
+        {"the last line without an end", "1\r\n22", {"1", "22"}},
+        {"an empty last line after the last end", "1\r\n\r\n", {"1", ""}},
         {"Ctrl+Z ends the file",
          "1\r\n2\x1a"
          "3\r\n4\r\n",
-         Lines({"1", "2"})},
-        {"an empty file", "", Lines({})},
+         {"1", "2"}},
+        {"Ctrl+Z right after an end", "1\r\n\x1a", {"1"}},
+        {"an empty file", "", {}},
         {"50 lines", Numbered(1, 50), NumberedLines(50)},
-        {"60 lines", Numbered(1, 60), NumberedLines(57)},
-        {"a line too long is cut", std::string(5000, 'x') + "\r\ny", Lines({std::string(4096, 'x'), "y"})},
+        {"60 lines: the named part is read too", Numbered(1, 60), NumberedLines(60)},
+        {"lines past the named part are not", Numbered(1, kAllRead + 5), NumberedLines(kAllRead)},
+        {"the last line read has no end", Numbered(1, kAllRead) + "x", NumberedLines(kAllRead)},
+        {"a line too long is cut", std::string(5000, 'x') + "\r\ny", {std::string(4096, 'x'), "y"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,9 +105,10 @@ TEST_F(SettingsFile, ReadingStopsAtTheTextLimit) {
     }
     // The LF is the last byte read; the line after it is not, nor the NUL past the limit.
     const std::string lastLine = std::string(kMaxSettingsTextBytes - 1, 'x') + "\nab\n";
-    EXPECT_EQ(ParseSettingsLines(test::BytesOf(lastLine)), Lines({std::string(kMaxSettingsLineBytes, 'x')}));
+    const SettingsLines cut = {std::string(kMaxSettingsLineBytes, 'x')};
+    EXPECT_EQ(ParseSettingsLines(test::BytesOf(lastLine)), cut);
     test::WriteBytes(file_, test::BytesOf(lastLine + std::string(1, '\0')));
-    EXPECT_EQ(ReadSettingsLines(file_), Lines({std::string(kMaxSettingsLineBytes, 'x')}));
+    EXPECT_EQ(ReadSettingsLines(file_), cut);
 }
 
 // A NUL byte anywhere in what is read makes the file no settings file, also
@@ -140,22 +141,51 @@ TEST_F(SettingsFile, FilesHoldingANulByteAreRefused) {
     }
     // Bytes above 127 and control characters other than NUL are text.
     test::WriteBytes(file_, test::BytesOf("\xff\x80\r\n\x01\x7f\r\n"));
-    EXPECT_EQ(ReadSettingsLines(file_), Lines({"\xff\x80", "\x01\x7f"}));
+    EXPECT_EQ(ReadSettingsLines(file_), (SettingsLines{"\xff\x80", "\x01\x7f"}));
 }
 
 // A named pipe with no writer reads as an empty file instead of waiting for one.
 TEST_F(SettingsFile, ANamedPipeDoesNotWaitForAWriter) {
     ASSERT_EQ(::mkfifo(folder_.File("pipe.onx").c_str(), 0600), 0) << std::strerror(errno);
-    EXPECT_EQ(ReadSettingsLines(folder_.File("pipe.onx")), Lines({}));
+    EXPECT_EQ(ReadSettingsLines(folder_.File("pipe.onx")), SettingsLines{});
 }
 
 TEST_F(SettingsFile, WritesEachLineWithCrLf) {
-    WriteSettingsFile(file_, kDefaultLines);
-    std::string expected;
-    for (const std::string& line : kDefaultLines) expected += line + "\r\n";
     ASSERT_EQ(kDefaultLines.size(), 57u);
-    EXPECT_EQ(test::ReadBytes(file_), test::BytesOf(expected));
-    EXPECT_EQ(ReadSettingsLines(file_), kDefaultLines);
+    SettingsLines withNamed = kDefaultLines;
+    withNamed.push_back(NamedLineText("mask", "waves.mask.png"));
+    for (const SettingsLines& lines : {kDefaultLines, withNamed}) {
+        WriteSettingsFile(file_, lines);
+        std::string expected;
+        for (const std::string& line : lines) expected += line + "\r\n";
+        EXPECT_EQ(test::ReadBytes(file_), test::BytesOf(expected));
+        EXPECT_EQ(ReadSettingsLines(file_), lines);
+    }
+    EXPECT_EQ(withNamed.back(), "mask=waves.mask.png");
+}
+
+TEST(NamedSettingsLine, SplitsAtTheFirstEquals) {
+    struct Case {
+        const char* line;
+        std::optional<std::pair<std::string_view, std::string_view>> split;
+    };
+    const Case cases[] = {
+        {"mask=waves.mask.png", std::pair{"mask", "waves.mask.png"}},
+        {"mask=", std::pair{"mask", ""}},
+        {"a=b=c", std::pair{"a", "b=c"}},
+        {"=value", std::nullopt},
+        {"no equals", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::optional<NamedSettingsLine> split = SplitNamedLine(c.line);
+        ASSERT_EQ(split.has_value(), c.split.has_value());
+        if (!split) continue;
+        EXPECT_EQ(split->name, c.split->first);
+        EXPECT_EQ(split->value, c.split->second);
+        EXPECT_EQ(NamedLineText(split->name, split->value), c.line);
+    }
 }
 
 TEST_F(SettingsFile, ReadErrorsUseTheTableTexts) {

@@ -18,6 +18,7 @@ namespace ondulix {
 namespace {
 
 constexpr char kEndOfFile = 26;  // Ctrl+Z
+constexpr std::size_t kMaxLines = std::size_t{kSettingsLineCount} + kMaxNamedSettingsLines;
 
 bool FolderExists(const std::string& path) {
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -72,9 +73,9 @@ bool SettingsLineReader::Feed(std::span<const std::uint8_t> bytes) {
             done_ = true;
         } else if (c == '\n') {
             if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-            lines_[index_++] = std::move(line_);
+            lines_.push_back(std::move(line_));
             line_.clear();
-            done_ = index_ == lines_.size();
+            done_ = lines_.size() == kMaxLines;
         } else if (line_.size() < kMaxSettingsLineBytes + 1) {
             // One byte past the limit is kept so that a CR ending a line of
             // exactly the limit still goes; the cut comes in Finish.
@@ -84,9 +85,9 @@ bool SettingsLineReader::Feed(std::span<const std::uint8_t> bytes) {
     return !done_;
 }
 
-std::vector<std::string> SettingsLineReader::Finish() {
+SettingsLines SettingsLineReader::Finish() {
     // The last line, ended by the end of the text rather than by LF.
-    if (index_ < lines_.size()) lines_[index_++] = std::move(line_);
+    if (!line_.empty() && lines_.size() < kMaxLines) lines_.push_back(std::move(line_));
     line_.clear();
     done_ = true;
     for (std::string& l : lines_)
@@ -94,19 +95,19 @@ std::vector<std::string> SettingsLineReader::Finish() {
     return std::move(lines_);
 }
 
-std::vector<std::string> ParseSettingsLines(std::span<const std::uint8_t> bytes) {
+SettingsLines ParseSettingsLines(std::span<const std::uint8_t> bytes) {
     SettingsLineReader reader;
     reader.Feed(bytes);
     return reader.Finish();
 }
 
-std::vector<std::string> ReadSettingsLines(const std::string& path) {
+SettingsLines ReadSettingsLines(const std::string& path) {
     // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever;
     // for a regular file it changes nothing.
     const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0) Fail(path, errno);
 
-    // The lines may end early (57 of them, or Ctrl+Z, which a PNG holds in its
+    // The lines may end early (all that are read, or Ctrl+Z, which a PNG holds in its
     // first eight bytes), but the whole text is looked at for NUL bytes: no
     // settings file holds one, and a picture or program chosen by mistake
     // must not empty the controls.
@@ -129,7 +130,7 @@ std::vector<std::string> ReadSettingsLines(const std::string& path) {
     return reader.Finish();
 }
 
-void WriteSettingsFile(const std::string& path, const std::vector<std::string>& lines) {
+void WriteSettingsFile(const std::string& path, const SettingsLines& lines) {
     std::string text;
     for (const std::string& line : lines) {
         text += line;
@@ -140,6 +141,19 @@ void WriteSettingsFile(const std::string& path, const std::vector<std::string>& 
     } catch (const AtomicWriteError& e) {
         Fail(path, e.ErrorNumber());
     }
+}
+
+std::string NamedLineText(std::string_view name, std::string_view value) {
+    std::string line(name);
+    line += '=';
+    line += value;
+    return line;
+}
+
+std::optional<NamedSettingsLine> SplitNamedLine(std::string_view line) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos || equals == 0) return std::nullopt;
+    return NamedSettingsLine{line.substr(0, equals), line.substr(equals + 1)};
 }
 
 }  // namespace ondulix
