@@ -22,6 +22,7 @@
 #include "app/files/picture_files.h"
 #include "app/files/png_codec.h"
 #include "app/pictures/builtin_pictures.h"
+#include "app/window/error_box.h"
 #include "app/window/flat_spin_edit.h"
 #include "app/window/image_control.h"
 #include "app/window/number_edit.h"
@@ -197,6 +198,57 @@ TEST_F(PictureCommandsTest, FilesThatAreNotTextLeaveEveryControlAsItWas) {
         EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::SineLR));
         EXPECT_TRUE(window->iBfr->isHidden());
     }
+}
+
+// A text that is no settings file is loaded only when the user says so; Undo
+// Load Settings brings back every control as it was before the last load.
+TEST_F(PictureCommandsTest, ShapelessSettingsAskAndLoadsCanBeUndone) {
+    QStringList questions;
+    bool answer = false;
+    SetQuestionBoxAnswerer([&](QWidget*, const QString& q) {
+        questions << q;
+        return answer;
+    });
+    window->se[6]->setValue(2);
+    window->Field(FieldId::fxAmpF)->setText("-7");
+    window->Box(BoxId::cbWaves)->setChecked(true);
+    const std::vector<std::string> before = CollectSettings(window->session().Controls());
+    const auto order = window->engine().order;
+    EXPECT_FALSE(window->UndoLoadSettings1->isEnabled());
+
+    WriteBytes("shopping.onx", "milk\r\neggs\r\nbread\r\n");
+    nextFileName = Path("shopping.onx");
+    window->LoadSettings1->trigger();  // No
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("line 1")) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains("shopping.onx"));
+    EXPECT_EQ(CollectSettings(window->session().Controls()), before);
+    EXPECT_FALSE(window->UndoLoadSettings1->isEnabled());
+
+    answer = true;
+    window->LoadSettings1->trigger();  // Yes: everything blank, as the file says
+    EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "");
+    EXPECT_FALSE(window->Box(BoxId::cbWaves)->isChecked());
+    ASSERT_TRUE(window->UndoLoadSettings1->isEnabled());
+    window->UndoLoadSettings1->trigger();
+    EXPECT_EQ(CollectSettings(window->session().Controls()), before);
+    EXPECT_EQ(window->engine().order, order);
+    EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "-7");
+    EXPECT_TRUE(window->Box(BoxId::cbWaves)->isChecked());
+    EXPECT_EQ(window->se[6]->value(), 2);
+    EXPECT_FALSE(window->UndoLoadSettings1->isEnabled());
+
+    // A real settings file asks nothing and can be undone too.
+    window->SaveSettings1->trigger();
+    window->Field(FieldId::fxAmpF)->setText("-9");
+    questions.clear();
+    window->LoadSettings1->trigger();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "-7");
+    window->UndoLoadSettings1->trigger();
+    EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "-9");
+    EXPECT_TRUE(errors.isEmpty());
+    SetQuestionBoxAnswerer(nullptr);
 }
 
 TEST_F(PictureCommandsTest, SettingsErrorsAndLock) {

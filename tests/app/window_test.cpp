@@ -18,8 +18,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSet>
 
 #include "app/pictures/builtin_pictures.h"
+#include "app/window/export_dialog.h"
 #include "app/window/flat_spin_edit.h"
 #include "app/window/image_control.h"
 #include "app/window/number_edit.h"
@@ -52,7 +56,7 @@ TEST_F(WindowTest, StartUpState) {
     EXPECT_EQ(window->windowTitle(), "Ondulix");
     EXPECT_EQ(window->bAnimate->text(), "Preview");
     EXPECT_EQ(window->bSwap->text(), "< Swap Picture >");
-    EXPECT_EQ(window->LoadSettings1->text(), "Load Settings");
+    EXPECT_EQ(window->LoadSettings1->text(), "&Load Settings");
     EXPECT_EQ(window->Exit1->text(), "E&xit");
     EXPECT_EQ(window->PastetoBuffer1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
     EXPECT_EQ(window->SPD->defaultSuffix(), "jpg");
@@ -538,6 +542,59 @@ TEST_F(WindowTest, PictureShortcutsWinInATextField) {
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(20, 10)));
     EXPECT_EQ(field->text(), "-128");
+}
+
+// Every menu command's shortcut works whichever control has the focus; only
+// Ctrl+Z stays with the text field, for its own typing.
+TEST_F(WindowTest, MenuShortcutsWinInEveryControl) {
+    const std::vector<QWidget*> controls = {window->Field(FieldId::fxBothUDF), window->Field(FieldId::fxInterval),
+                                            window->se[2], window->se[2]->findChild<QLineEdit*>()};
+    for (QWidget* control : controls) {
+        for (QAction* action : window->findChildren<QAction*>()) {
+            for (const QKeySequence& shortcut : action->shortcuts()) {
+                const QKeyCombination key = shortcut[0];
+                QKeyEvent override(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
+                QApplication::sendEvent(control, &override);
+                EXPECT_EQ(override.isAccepted(), action == window->UndoLoadSettings1)
+                    << control->objectName().toStdString() << " " << shortcut.toString().toStdString();
+            }
+        }
+    }
+    // And for real: Ctrl+E in the Step Interval opens Export Animation.
+    int exports = 0;
+    SetExportDialogAnswerForTesting([&exports](ExportChoice&, const ExportDefaults&) {
+        ++exports;
+        return false;
+    });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->Field(FieldId::fxInterval)->setFocus();
+    QTest::keyClick(window->Field(FieldId::fxInterval), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(exports, 1);
+    SetExportDialogAnswerForTesting(nullptr);
+}
+
+// Every menu and every command has an underlined letter of its own within its menu.
+TEST_F(WindowTest, MenusHaveUniqueAccelerators) {
+    const auto letter = [](const QString& text) {
+        const qsizetype at = text.indexOf('&');
+        return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+    };
+    QSet<QChar> menus;
+    for (QAction* menuAction : window->menuBar()->actions()) {
+        const QChar m = letter(menuAction->text());
+        EXPECT_FALSE(m.isNull()) << menuAction->text().toStdString();
+        EXPECT_FALSE(menus.contains(m)) << menuAction->text().toStdString();
+        menus.insert(m);
+        QSet<QChar> items;
+        for (QAction* item : menuAction->menu()->actions()) {
+            if (item->isSeparator()) continue;
+            const QChar i = letter(item->text());
+            EXPECT_FALSE(i.isNull()) << item->text().toStdString();
+            EXPECT_FALSE(items.contains(i)) << item->text().toStdString();
+            items.insert(i);
+        }
+    }
 }
 
 TEST_F(WindowTest, PasteWithoutAPictureDoesNothing) {

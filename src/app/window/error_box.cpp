@@ -13,6 +13,10 @@ BoxShower& NoticeShower() {
     static BoxShower shower;
     return shower;
 }
+QuestionAnswerer& Answerer() {
+    static QuestionAnswerer answerer;
+    return answerer;
+}
 }  // namespace
 
 QString WithPeriod(const QString& message) {
@@ -30,6 +34,16 @@ void ShowNoticeBox(QWidget* parent, const QString& message) {
     if (NoticeShower()) return NoticeShower()(parent, message);
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ondulix"), message, QMessageBox::Ok, parent);
     box.exec();
+}
+
+bool AskQuestionBox(QWidget* parent, const QString& question) {
+    if (Answerer()) return Answerer()(parent, question);
+    return QMessageBox::question(parent, QStringLiteral("Ondulix"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+QuestionAnswerer SetQuestionBoxAnswerer(QuestionAnswerer answerer) {
+    return std::exchange(Answerer(), std::move(answerer));
 }
 
 BoxShower SetErrorBoxShower(BoxShower shower) { return std::exchange(ErrorShower(), std::move(shower)); }

@@ -20,4 +20,10 @@ using BoxShower = std::function<void(QWidget* parent, const QString& text)>;
 BoxShower SetErrorBoxShower(BoxShower shower);
 BoxShower SetNoticeBoxShower(BoxShower shower);
 
+// Asks a Yes/No question, No by default; true for Yes. Tests replace the
+// answerer to see the question and give the answer.
+bool AskQuestionBox(QWidget* parent, const QString& question);
+using QuestionAnswerer = std::function<bool(QWidget* parent, const QString& question)>;
+QuestionAnswerer SetQuestionBoxAnswerer(QuestionAnswerer answerer);
+
 }  // namespace ondulix

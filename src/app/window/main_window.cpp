@@ -36,7 +36,7 @@
 #include "app/window/flat_spin_edit.h"
 #include "app/window/image_control.h"
 #include "app/window/number_edit.h"
-#include "app/window/picture_shortcut_filter.h"
+#include "app/window/menu_shortcut_filter.h"
 #include "app/window/qt_pictures.h"
 #include "app/window/tiles_window.h"
 #include "app/window/window_timer.h"
@@ -322,8 +322,10 @@ void TfMain::BuildControls(QWidget* client) {
     button(bReset, "bReset", QStringLiteral("Reset Image"), 376, 360, 75, 25, &TfMain::bResetClick);
     button(bSwap, "bSwap", QStringLiteral("< Swap Picture >"), 320, 512, 91, 17, &TfMain::bSwapClick);
 
-    // Ctrl+C, Ctrl+V and Ctrl+B act on pictures even inside a text field.
-    auto* filter = new PictureShortcutFilter(this);
+    // The menu's shortcuts act even inside a text field (a spin edit takes the
+    // focus for its text field and asks it about shortcuts).
+    auto* filter = new MenuShortcutFilter(this);
+    for (FlatSpinEdit* spin : se) spin->installEventFilter(filter);
     for (NumberEdit* edit : fx) edit->installEventFilter(filter);
     for (FlatSpinEdit* spin : se) spin->findChild<QLineEdit*>()->installEventFilter(filter);
 }
@@ -340,20 +342,26 @@ void TfMain::BuildMenus() {
     file->setObjectName(QStringLiteral("File1"));
     item(file, Open1, "Open1", QStringLiteral("&Open File in Viewer"), QKeySequence(Qt::CTRL | Qt::Key_O),
          &TfMain::Open1Click);
-    item(file, OpeninBuffer1, "OpeninBuffer1", QStringLiteral("Open File in Buffer"), {}, &TfMain::OpeninBuffer1Click);
+    item(file, OpeninBuffer1, "OpeninBuffer1", QStringLiteral("Open File in &Buffer"), {}, &TfMain::OpeninBuffer1Click);
     file->addSeparator()->setObjectName(QStringLiteral("N2"));
-    item(file, SaveViewerImage1, "SaveViewerImage1", QStringLiteral("Save Viewer Image"),
+    item(file, SaveViewerImage1, "SaveViewerImage1", QStringLiteral("Save &Viewer Image"),
          QKeySequence(Qt::CTRL | Qt::Key_S), &TfMain::SaveViewerImage1Click);
-    item(file, ExportAnimation1, "ExportAnimation1", QStringLiteral("Export Animation..."),
+    item(file, ExportAnimation1, "ExportAnimation1", QStringLiteral("Export &Animation..."),
          QKeySequence(Qt::CTRL | Qt::Key_E), &TfMain::ExportAnimation1Click);
     file->addSeparator()->setObjectName(QStringLiteral("N4"));
-    item(file, LoadSettings1, "LoadSettings1", QStringLiteral("Load Settings"), {}, &TfMain::LoadSettings1Click);
-    item(file, SaveSettings1, "SaveSettings1", QStringLiteral("Save Settings"), {}, &TfMain::SaveSettings1Click);
+    item(file, LoadSettings1, "LoadSettings1", QStringLiteral("&Load Settings"), {}, &TfMain::LoadSettings1Click);
+    item(file, SaveSettings1, "SaveSettings1", QStringLiteral("Save &Settings"), {}, &TfMain::SaveSettings1Click);
     file->addSeparator()->setObjectName(QStringLiteral("N3"));
     item(file, Exit1, "Exit1", QStringLiteral("E&xit"), {}, &TfMain::Exit1Click);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
+    // Ctrl+Z undoes the typing of the field that has the focus; anywhere else
+    // it brings back the controls as they were before the last Load Settings.
+    item(edit, UndoLoadSettings1, "UndoLoadSettings1", QStringLiteral("&Undo Load Settings"),
+         QKeySequence(Qt::CTRL | Qt::Key_Z), &TfMain::UndoLoadSettings1Click);
+    UndoLoadSettings1->setEnabled(false);
+    edit->addSeparator();
     item(edit, Copy1, "Copy1", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), &TfMain::Copy1Click);
     item(edit, Paste1, "Paste1", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), &TfMain::Paste1Click);
     edit->addSeparator()->setObjectName(QStringLiteral("N1"));
@@ -372,10 +380,10 @@ void TfMain::BuildMenus() {
          &TfMain::FitViewertoWindow1Click);
     FitViewertoWindow1->setCheckable(true);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    item(help, Contents1, "Contents1", QStringLiteral("Contents"), QKeySequence(Qt::Key_F1), &TfMain::Contents1Click);
-    item(help, About1, "About1", QStringLiteral("About"), {}, &TfMain::About1Click);
+    item(help, Contents1, "Contents1", QStringLiteral("&Contents"), QKeySequence(Qt::Key_F1), &TfMain::Contents1Click);
+    item(help, About1, "About1", QStringLiteral("&About"), {}, &TfMain::About1Click);
 }
 
 void TfMain::BuildDialogs() {
@@ -530,6 +538,7 @@ void TfMain::ToggleControls() {
         box->setEnabled(!box->isEnabled());
     }
     LoadSettings1->setEnabled(!LoadSettings1->isEnabled());
+    UndoLoadSettings1->setEnabled(!session_.Running() && settingsBeforeLoad_.has_value());
 }
 
 void TfMain::ShowFrame() {
@@ -652,8 +661,32 @@ void TfMain::WriteSettings(const QString& fileName) {
     WriteSettingsFile(fileName.toStdString(), CollectSettings(session_.Controls()));
 }
 
+// A file that does not have the shape of a settings file (a text chosen by
+// mistake) would blank every control: it is loaded only when the user says so.
+// Either way Undo Load Settings brings the controls back.
 void TfMain::ReadSettings(const QString& fileName) {
-    ApplySettings(session_.Controls(), ReadSettingsLines(fileName.toStdString()));
+    const SettingsLines lines = ReadSettingsLines(fileName.toStdString());
+    if (const std::optional<SettingsShapeProblem> problem = CheckSettingsShape(lines)) {
+        const QString question = QString::fromStdString(problem->Message(fileName.toStdString())) +
+                                 QStringLiteral("\n\nLoad it anyway?");
+        if (!AskQuestionBox(this, question)) return;
+    }
+    std::vector<std::string> before = CollectSettings(session_.Controls());
+    ApplySettings(session_.Controls(), lines);
+    settingsBeforeLoad_ = std::move(before);
+    UndoLoadSettings1->setEnabled(true);
+}
+
+void TfMain::UndoLoadSettings1Click() {
+    if (!settingsBeforeLoad_) return;
+    // Load Settings cannot be chosen while a preview runs; neither can its undo.
+    if (session_.Running()) {
+        ShowNoticeBox(this, QStringLiteral("First stop the animation"));
+        return;
+    }
+    ApplySettings(session_.Controls(), *settingsBeforeLoad_);
+    settingsBeforeLoad_.reset();
+    UndoLoadSettings1->setEnabled(false);
 }
 
 void TfMain::OpenFile(const QString& fileName) {
@@ -734,6 +767,7 @@ void TfMain::dropEvent(QDropEvent* event) { HandleDrag(event, mapToGlobal(event-
 
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {

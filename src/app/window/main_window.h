@@ -8,6 +8,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/engine/engine.h"
 #include "app/engine/preview_session.h"
@@ -70,6 +73,7 @@ public:
     QAction* LoadSettings1 = nullptr;
     QAction* SaveSettings1 = nullptr;
     QAction* Exit1 = nullptr;
+    QAction* UndoLoadSettings1 = nullptr;
     QAction* Copy1 = nullptr;
     QAction* Paste1 = nullptr;
     QAction* PastetoBuffer1 = nullptr;
@@ -117,6 +121,7 @@ public:
     void ExportAnimation1Click();
     void LoadSettings1Click();
     void SaveSettings1Click();
+    void UndoLoadSettings1Click();
     void Copy1Click();
     void Paste1Click();
     void PastetoBuffer1Click();
@@ -185,6 +190,8 @@ private:
 
     PreviewSession session_;
     bool syncing_ = false;
+    // The controls as they were before the last Load Settings, for its undo.
+    std::optional<std::vector<std::string>> settingsBeforeLoad_;
     QScrollArea* scroll_ = nullptr;
     QWidget* client_ = nullptr;
     std::unique_ptr<TfTiles> tiles_;
