@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QTextBrowser>
+#include <QVBoxLayout>
 #include <QUrl>
 
 namespace ondulix::ui {
@@ -57,26 +60,56 @@ bool ChmViewerRegistered() {
 }
 
 bool ShowHelpWindow(QWidget* owner, const QString& guidePath) {
-    // One help window per owner, kept (hidden) when closed and shown again.
-    auto* browser = owner != nullptr ? owner->findChild<QTextBrowser*>(QStringLiteral("HelpWindow")) : nullptr;
+    // One help window per owner, kept (hidden) when closed and shown again:
+    // the guide with Back, Forward and Contents above it, as a help viewer has.
+    auto* window = owner != nullptr ? owner->findChild<QWidget*>(QStringLiteral("HelpWindow")) : nullptr;
+    QTextBrowser* browser = window != nullptr ? window->findChild<QTextBrowser*>(QStringLiteral("HelpBrowser")) : nullptr;
     if (browser == nullptr) {
-        browser = new QTextBrowser(owner);
-        browser->setObjectName(QStringLiteral("HelpWindow"));
-        browser->setWindowFlag(Qt::Window);
-        browser->setWindowTitle(QStringLiteral("Ondulix Help"));
+        window = new QWidget(owner, Qt::Window);
+        window->setObjectName(QStringLiteral("HelpWindow"));
+        window->setWindowTitle(QStringLiteral("Ondulix Help"));
+        window->resize(760, 600);
+        if (owner == nullptr) window->setAttribute(Qt::WA_DeleteOnClose);
+        browser = new QTextBrowser(window);
+        browser->setObjectName(QStringLiteral("HelpBrowser"));
         browser->setOpenExternalLinks(true);
-        browser->resize(760, 600);
-        if (owner == nullptr) browser->setAttribute(Qt::WA_DeleteOnClose);
+        const auto button = [window](const char* name, const QString& caption, const QKeySequence& key) {
+            auto* b = new QPushButton(caption, window);
+            b->setObjectName(QLatin1String(name));
+            b->setAutoDefault(false);
+            b->setShortcut(key);
+            return b;
+        };
+        QPushButton* back = button("HelpBack", QStringLiteral("< &Back"), QKeySequence::Back);
+        QPushButton* forward = button("HelpForward", QStringLiteral("&Forward >"), QKeySequence::Forward);
+        QPushButton* home = button("HelpContents", QStringLiteral("&Contents"), QKeySequence());
+        back->setEnabled(false);
+        forward->setEnabled(false);
+        QObject::connect(back, &QPushButton::clicked, browser, &QTextBrowser::backward);
+        QObject::connect(forward, &QPushButton::clicked, browser, &QTextBrowser::forward);
+        QObject::connect(home, &QPushButton::clicked, browser, &QTextBrowser::home);
+        QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
+        QObject::connect(browser, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(back);
+        buttons->addWidget(forward);
+        buttons->addWidget(home);
+        buttons->addStretch();
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->addLayout(buttons);
+        layout->addWidget(browser);
     }
     browser->clear();
+    browser->clearHistory();
     browser->setSource(QUrl::fromLocalFile(QFileInfo(guidePath).absoluteFilePath()));
     if (browser->document()->isEmpty()) {
-        if (owner == nullptr) delete browser;
+        if (owner == nullptr) delete window;
         return false;
     }
-    browser->show();
-    browser->raise();
-    browser->activateWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
     return true;
 }
 

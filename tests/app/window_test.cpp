@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollArea>
 #include <QSet>
 
 #include "app/pictures/builtin_pictures.h"
@@ -594,6 +595,20 @@ TEST_F(WindowTest, MenusHaveUniqueAccelerators) {
             EXPECT_FALSE(items.contains(i)) << item->text().toStdString();
             items.insert(i);
         }
+    }
+}
+
+// A Viewer picture larger than the window brings scroll bars; they never
+// cover the controls along the laid-out area's edges.
+TEST_F(WindowTest, ScrollBarsNeverCoverTheLaidOutControls) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->ViewerPictureArrived(ToImage(Picture(800, 600)));
+    QApplication::processEvents();
+    const QWidget* viewport = window->findChild<QScrollArea*>()->viewport();
+    for (QWidget* control : std::initializer_list<QWidget*>{window->Box(BoxId::cbBfrShow), window->pFX}) {
+        const QRect shown(control->mapTo(viewport, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(viewport->rect().contains(shown)) << control->objectName().toStdString();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QWidget>
 
@@ -134,18 +135,35 @@ TEST_F(HelpTest, HelpWindowShowsTheGuideAndIsReused) {
     WriteFile(BuildHelp() + "index.html",
               "<html><head><title>Guide</title></head><body><h1>Ondulix guide</h1>"
               "<p><a href=\"other.html\">More</a></p></body></html>");
+    WriteFile(BuildHelp() + "other.html", "<html><body><h1>Another page</h1></body></html>");
     QWidget owner;
     ASSERT_TRUE(ShowHelpWindow(&owner, BuildHelp() + "index.html"));
-    auto* window = owner.findChild<QTextBrowser*>(QStringLiteral("HelpWindow"));
+    auto* window = owner.findChild<QWidget*>(QStringLiteral("HelpWindow"));
     ASSERT_NE(window, nullptr);
+    auto* browser = window->findChild<QTextBrowser*>(QStringLiteral("HelpBrowser"));
+    ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(window->isWindow());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->toPlainText().contains("Ondulix guide"));
+    EXPECT_TRUE(browser->toPlainText().contains("Ondulix guide"));
+
+    // Back returns from a followed link, and Contents goes to the first page.
+    auto* back = window->findChild<QPushButton*>(QStringLiteral("HelpBack"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->isEnabled());
+    browser->setSource(QUrl(QStringLiteral("other.html")));
+    EXPECT_TRUE(browser->toPlainText().contains("Another page"));
+    ASSERT_TRUE(back->isEnabled());
+    back->click();
+    EXPECT_TRUE(browser->toPlainText().contains("Ondulix guide"));
+    browser->setSource(QUrl(QStringLiteral("other.html")));
+    window->findChild<QPushButton*>(QStringLiteral("HelpContents"))->click();
+    EXPECT_TRUE(browser->toPlainText().contains("Ondulix guide"));
 
     window->close();
     ASSERT_TRUE(ShowHelpWindow(&owner, BuildHelp() + "index.html"));
     EXPECT_EQ(owner.findChildren<QTextBrowser*>().size(), 1);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(back->isEnabled());  // each opening starts a new history
 
     // A page that cannot be read is reported, so the browser can be tried.
     EXPECT_FALSE(ShowHelpWindow(&owner, BuildHelp() + "missing.html"));

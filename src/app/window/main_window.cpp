@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -19,7 +21,9 @@
 #include <QMimeData>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStyleOptionTab>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -151,8 +155,13 @@ QString DialogStartFolder(const QString& programFolder) {
 }
 
 QString TfMain::ExecFileDialog(QFileDialog& dialog) {
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
-                                                                                   : QString();
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    // A name typed and confirmed with Enter can leave the file-name
+    // completion list open over the main window after the dialog has gone.
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (completer->popup() != nullptr) completer->popup()->hide();
+    }
+    return accepted ? dialog.selectedFiles().front() : QString();
 }
 
 TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
@@ -449,6 +458,32 @@ void TfMain::FitClientArea() {
     for (QWidget* child : client_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (child->isVisibleTo(client_) || !client_->isVisible()) bounds |= child->geometry();
     client_->resize(std::max(bounds.right() + 1, 737), std::max(bounds.bottom() + 1, 552));
+    MakeRoomForScrollBars();
+}
+
+// A large Viewer picture makes the client area bigger than the window and
+// brings scroll bars, which would cover the controls along the laid-out
+// area's bottom and right edges ("Always Show Buffer", the pages' edge). The
+// window grows by their breadth where the screen has room; it never shrinks.
+void TfMain::MakeRoomForScrollBars() {
+    if (isMaximized() || isFullScreen()) return;
+    const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    // Before the window first shows, its parts are not laid out yet: the area
+    // is then the window less its menu bar, as the window was sized.
+    const QSize area = isVisible() ? scroll_->size() : QSize(width(), height() - menuBar()->sizeHint().height());
+    bool across = client_->width() > area.width();
+    const bool down = client_->height() > area.height() - (across ? bar : 0);
+    across = across || client_->width() > area.width() - (down ? bar : 0);
+    const QSize needed(737 + (down ? bar : 0), 552 + (across ? bar : 0));
+    const QSize grow = needed.expandedTo(area) - area;
+    if (grow.width() <= 0 && grow.height() <= 0) return;
+    QSize wanted = size() + grow;
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        wanted = wanted.boundedTo(room.size() - frame);
+    }
+    if (wanted.width() > width() || wanted.height() > height()) resize(wanted.expandedTo(size()));
 }
 
 void TfMain::Guard(const std::function<void()>& command) {

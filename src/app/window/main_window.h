@@ -170,6 +170,7 @@ private:
     void SetTabOrders();
     void ApplyBufferVisibility(bool show);
     void FitClientArea();
+    void MakeRoomForScrollBars();
     void ShowViewerPicture();
     // Sizes the Viewer: to its picture, or with "Fit Viewer to Window" to the
     // room right and below its corner, the picture scaled keeping its aspect.
