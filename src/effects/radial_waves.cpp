@@ -111,9 +111,8 @@ inline std::int32_t FetchIndex(std::int64_t rounded, std::int32_t n) {
 //            We use Ea = (Tmax + |phi|) 2^-48.
 //  sine      |sin a' - sin a| <= |a' - a| (sine is 1-Lipschitz). The estimate
 //            EstimatedSine is within 2^-48 of the true sine (see
-//            radial_waves_sine.h), the
-//            library's extended sine within 2 ulp (<= 4E): in all
-//            <= Ea + 2^-47. The same holds for |sin|.
+//            radial_waves_sine.h), the library's extended sine within 2 ulp
+//            (<= 4E): in all <= Ea + 2^-47. The same holds for |sin|.
 //  shift     the exact s rounds A*sin in extended and then in double, the
 //            estimate rounds it once in double; |sin| <= 1, so
 //            |s' - s| <= |A| (Ea + 2^-47 + 2e + E) <= |A| (Ea + 2^-46) = Es.
