@@ -21,6 +21,9 @@
 //  - with AVX2 and moderate values, the positions are 32-bit fixed-point
 //    estimates (see "The fixed-point path"), and each row pair is three tight
 //    loops: shifts, byte offsets, pixel moves.
+// The four paths this gives (radial_waves_paths.h) share one reduction of the
+// angle and its polynomials (radial_waves_sine.h), one store of a quad's byte
+// offsets and one pixel move (Fetches).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +34,8 @@
 #include "effects/effects.h"
 #include "effects/fetch_wrap.h"
 #include "effects/pixel_gather.h"
+#include "effects/radial_waves_paths.h"
+#include "effects/radial_waves_sine.h"
 #include "effects/row_workers.h"
 #include "effects/simd.h"
 
@@ -40,6 +45,10 @@
 
 namespace ondulix {
 namespace {
+
+using radial::EstimatedSine;
+using radial::kEstimatedSineRange;
+using radial::RoundNearest;
 
 // ---- The defining arithmetic ------------------------------------------------
 
@@ -101,9 +110,9 @@ inline std::int32_t FetchIndex(std::int64_t rounded, std::int32_t n) {
 //            sums by that plus (T + |phi|)(e + E): in all <= (T + |phi|) 2^-49.
 //            We use Ea = (Tmax + |phi|) 2^-48.
 //  sine      |sin a' - sin a| <= |a' - a| (sine is 1-Lipschitz). The estimate
-//            EstimatedSine is within 2^-48 of the true sine (see there), the
-//            library's extended sine within 2 ulp (<= 4E): in all
-//            <= Ea + 2^-47. The same holds for |sin|.
+//            EstimatedSine is within 2^-48 of the true sine (see
+//            radial_waves_sine.h), the library's extended sine within 2 ulp
+//            (<= 4E): in all <= Ea + 2^-47. The same holds for |sin|.
 //  shift     the exact s rounds A*sin in extended and then in double, the
 //            estimate rounds it once in double; |sin| <= 1, so
 //            |s' - s| <= |A| (Ea + 2^-47 + 2e + E) <= |A| (Ea + 2^-46) = Es.
@@ -117,8 +126,8 @@ inline std::int32_t FetchIndex(std::int64_t rounded, std::int32_t n) {
 // If the estimate X' lies within 1/2 - 2 epsilon of its nearest integer k, the
 // exact X lies strictly within 1/2 of k and Round(X) = k. The test fails on
 // every tie, and whenever epsilon >= 1/4, which includes every |X'| >= 2^47
-// (|X'| <= M then), so RoundNearest is never trusted beyond its range. Where the
-// test fails, the exact computation decides.
+// (|X'| <= M then), so RoundNearest (right for |x| < 2^51) is never trusted
+// beyond its range. Where the test fails, the exact computation decides.
 struct AxisPlan {
     const double* offsets;  // the exact offset of every column (row)
     double centre;
@@ -137,53 +146,6 @@ AxisPlan PlanAxis(const std::vector<double>& offsets, double centre, double aspe
         reflective ? shiftError * offsetMax / aspect + ((a + shiftError) * offsetMax / aspect + centre) * 0x1p-49
                    : shiftError / aspect + ((a + shiftError + offsetMax) / aspect + centre) * 0x1p-49;
     return {offsets.data(), centre, aspect, 1.0 / aspect, 0.5 - 2 * epsilon, n};
-}
-
-// Rounds to the nearest integer, ties to even, by the 2^52 + 2^51 trick; right
-// for |x| < 2^51, and never trusted beyond (the limit test rejects those).
-inline double RoundNearest(double x) {
-    constexpr double kShifter = 0x1.8p52;
-    return (x + kShifter) - kShifter;
-}
-
-// Estimated sine of an angle below 2^19 in magnitude, within 2^-48 of the true
-// sine: the analysis below gives 2^-51.2, and the worst of tens of millions of
-// samples against the extended sine is 2^-52.3.
-//  - n = nearest integer to a * 2/pi, |n| < 2^19; r = a - n * pi/2 with pi/2 in
-//    two parts: n * kPio2Hi is exact (33 + 19 bits), a - n * kPio2Hi is exact
-//    (Sterbenz: the two are within a factor 2 for n != 0); kPio2Lo is off by
-//    2^-87 at most, so n * kPio2Lo by 2^-68 with its rounding, and the last
-//    subtraction rounds by 2^-53 |r|: |r - (a - n pi/2)| <= 2^-53, since
-//    |r| <= pi/4 + 2^-50.
-//  - sin r and cos r by their Taylor polynomials to r^15 and r^16: truncation
-//    below (pi/4)^17 / 17! < 2^-54; Horner's rule with |r| < 0.8 adds at most
-//    two units of 2^-53.
-//  - the quadrant n mod 4 picks +-sin r or +-cos r, which is exact.
-// Beyond 2^19 the library's sine (within 1 ulp) takes over.
-constexpr double kEstimatedSineRange = 0x1p19;
-inline double EstimatedSine(double a) {
-    constexpr double kTwoOverPi = 6.36619772367581382433e-01;
-    constexpr double kPio2Hi = 1.57079632673412561417e+00;  // the first 33 bits of pi/2
-    constexpr double kPio2Lo = 6.07710050650619224932e-11;  // pi/2 - kPio2Hi
-    const double n = RoundNearest(a * kTwoOverPi);
-    const double r = (a - n * kPio2Hi) - n * kPio2Lo;
-    const double z = r * r;
-    const double sinR =
-        r + r * z *
-                (-1.0 / 6 +
-                 z * (1.0 / 120 + z * (-1.0 / 5040 +
-                                       z * (1.0 / 362880 + z * (-1.0 / 39916800 + z * (1.0 / 6227020800 +
-                                                                                       z * (-1.0 / 1307674368000)))))));
-    const double cosR =
-        1 - z * 0.5 +
-        z * z *
-            (1.0 / 24 +
-             z * (-1.0 / 720 +
-                  z * (1.0 / 40320 + z * (-1.0 / 3628800 + z * (1.0 / 479001600 + z * (-1.0 / 87178291200 +
-                                                                                       z * (1.0 / 20922789888000)))))));
-    const auto quadrant = static_cast<std::int64_t>(n) & 3;
-    const double s = (quadrant & 1) != 0 ? cosR : sinR;
-    return (quadrant & 2) != 0 ? -s : s;
 }
 
 // The index along one axis from the estimated shift, when the estimate decides
@@ -219,19 +181,46 @@ struct WavePlan {
     AxisPlan rows;
 };
 
+// The indices of the four pixels mirrored about the centre, column x and W-1-x
+// of rows y and H-1-y.
+struct Quad {
+    std::int32_t left, right, top, bottom;
+};
+
 // Where the pixels of row pair y come from: byte offsets into the source (a
 // GatherBuffer with the frame's row length) for every pixel of the top row y
-// and of the bottom row H-1-y, left to right.
+// and of the bottom row H-1-y, left to right. 64 bits wide on the
+// double-precision paths; 32 on the fixed-point one, which only takes sources
+// below 2 GB.
+template <class Offset>
 struct Fetches {
-    std::vector<std::int64_t> top, bottom;
-    std::vector<double> wave;  // the estimated shift of each of the first halfW columns
-    std::int64_t rowBytes;
+    std::vector<Offset> top, bottom;
+    Offset rowBytes;
 
-    Fetches(std::int32_t W, std::int32_t halfW, std::int64_t rowBytes)
-        : top(static_cast<std::size_t>(W)),
-          bottom(top.size()),
-          wave(static_cast<std::size_t>(halfW)),
-          rowBytes(rowBytes) {}
+    Fetches(std::int32_t W, Offset rowBytes)
+        : top(static_cast<std::size_t>(W)), bottom(top.size()), rowBytes(rowBytes) {}
+
+    // The fetches of quad q, of columns x and W-1-x.
+    void Store(std::int32_t W, std::int32_t x, const Quad& q) {
+        const auto left = static_cast<std::size_t>(x);
+        const auto right = static_cast<std::size_t>(W - 1 - x);
+        top[left] = q.top * rowBytes + 3 * q.left;
+        top[right] = q.top * rowBytes + 3 * q.right;
+        bottom[left] = q.bottom * rowBytes + 3 * q.left;
+        bottom[right] = q.bottom * rowBytes + 3 * q.right;
+    }
+
+    // Moves the pixels of rows y and H-1-y (once where they are one row) of
+    // frame from src, the source's bytes.
+    void Fill(FastDIB& frame, const std::uint8_t* src, std::int32_t y) const {
+        const std::int32_t W = frame.Width();
+        const std::int32_t yMirror = frame.Height() - 1 - y;
+        const auto fill = [&](std::int32_t row, const std::vector<Offset>& from) {
+            fx::MovePixels(frame.Row(row), 0, W, W, [&](int x) { return src + from[static_cast<std::size_t>(x)]; });
+        };
+        fill(y, top);
+        if (yMirror != y) fill(yMirror, bottom);
+    }
 };
 
 // The estimated shift of column x of row pair y.
@@ -247,12 +236,6 @@ template <bool kReflective>
 void EstimatedShifts(const WavePlan& plan, std::int32_t y, std::int32_t from, std::int32_t halfW, double* wave) {
     for (std::int32_t x = from; x < halfW; ++x) wave[x] = EstimatedShift<kReflective>(plan, y, x);
 }
-
-// The indices of the four pixels mirrored about the centre, column x and W-1-x
-// of rows y and H-1-y.
-struct Quad {
-    std::int32_t left, right, top, bottom;
-};
 
 // The four indices of column x of row pair y from its estimated shift, or
 // from the exact one where the estimate does not decide them all.
@@ -276,18 +259,6 @@ Quad QuadIndices(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int3
     return q;
 }
 
-// The four fetches of column x of row pair y (see QuadIndices).
-template <bool kReflective>
-void FetchQuad(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int32_t y, std::int32_t x, double shift,
-               Fetches& f) {
-    const std::int32_t xMirror = W - 1 - x;
-    const Quad q = QuadIndices<kReflective>(plan, W, H, y, x, shift);
-    f.top[x] = q.top * f.rowBytes + 3 * q.left;
-    f.top[xMirror] = q.top * f.rowBytes + 3 * q.right;
-    f.bottom[x] = q.bottom * f.rowBytes + 3 * q.left;
-    f.bottom[xMirror] = q.bottom * f.rowBytes + 3 * q.right;
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ONDULIX_RADIAL_AVX2 1
 #define ONDULIX_AVX2 __attribute__((target("avx2"))) inline
@@ -302,36 +273,16 @@ ONDULIX_AVX2 __m256d Angles4(const WavePlan& plan, __m256d vSq, std::int32_t x) 
         Splat(plan.phi));
 }
 
-// k + z * inner: one step of Horner's rule as EstimatedSine takes it.
-ONDULIX_AVX2 __m256d Horner(double k, __m256d z, __m256d inner) {
-    return _mm256_add_pd(Splat(k), _mm256_mul_pd(z, inner));
-}
-
-// EstimatedSine of four angles, the quadrant read from the low bits of
-// n + 0x1.8p52 (n is an integer below 2^51 in magnitude).
+// EstimatedSine of four angles: its reduction and polynomials, the quadrant
+// read from the low bits of the shifted n.
 ONDULIX_AVX2 __m256d EstimatedSine4(__m256d a) {
-    const __m256d shifter = Splat(0x1.8p52);
-    const __m256d t = _mm256_add_pd(_mm256_mul_pd(a, Splat(6.36619772367581382433e-01)), shifter);
-    const __m256d n = _mm256_sub_pd(t, shifter);
-    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(n, Splat(1.57079632673412561417e+00))),
-                                    _mm256_mul_pd(n, Splat(6.07710050650619224932e-11)));
-    const __m256d z = _mm256_mul_pd(r, r);
-    const __m256d sinPoly = Horner(
-        -1.0 / 6, z,
-        Horner(1.0 / 120, z,
-               Horner(-1.0 / 5040, z,
-                      Horner(1.0 / 362880, z,
-                             Horner(-1.0 / 39916800, z, Horner(1.0 / 6227020800, z, Splat(-1.0 / 1307674368000)))))));
-    const __m256d sinR = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, z), sinPoly));
-    const __m256d cosPoly = Horner(
-        1.0 / 24, z,
-        Horner(-1.0 / 720, z,
-               Horner(1.0 / 40320, z,
-                      Horner(-1.0 / 3628800, z,
-                             Horner(1.0 / 479001600, z, Horner(-1.0 / 87178291200, z, Splat(1.0 / 20922789888000)))))));
-    const __m256d cosR = _mm256_add_pd(_mm256_sub_pd(Splat(1.0), _mm256_mul_pd(z, Splat(0.5))),
-                                       _mm256_mul_pd(_mm256_mul_pd(z, z), cosPoly));
-    const __m256i quadrant = _mm256_and_si256(_mm256_castpd_si256(t), _mm256_set1_epi64x(3));
+    __m256d shifted;
+    __m256d r;
+    radial::ReduceAngle(a, radial::kQuarterTurn, shifted, r);
+    __m256d sinR;
+    __m256d cosR;
+    radial::LongSinCos(r, sinR, cosR);
+    const __m256i quadrant = _mm256_and_si256(_mm256_castpd_si256(shifted), _mm256_set1_epi64x(3));
     const __m256d odd = _mm256_castsi256_pd(
         _mm256_cmpeq_epi64(_mm256_and_si256(quadrant, _mm256_set1_epi64x(1)), _mm256_set1_epi64x(1)));
     const __m256d negate =
@@ -361,7 +312,7 @@ ONDULIX_AVX2 AxisAvx2 MakeAxisAvx2(const AxisPlan& axis) {
 // the estimate decides without a wrap. Other lanes hold 0.
 template <bool kReflective>
 ONDULIX_AVX2 __m128i EstimatedIndex4(const AxisAvx2& axis, __m256d shift, __m256d o, __m256d& ok) {
-    const __m256d shifter = Splat(0x1.8p52);
+    const __m256d shifter = Splat(radial::kRoundingShifter);
     const __m256d guess = kReflective
                               ? _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(shift, o), axis.inverse), axis.centre)
                               : _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shift, o), axis.inverse), axis.centre);
@@ -387,10 +338,11 @@ ONDULIX_AVX2 __m256i Reversed4(__m256i v) { return _mm256_permute4x64_epi64(v, 0
 // time: the same operations on the same doubles in the same order (no fused
 // multiply-add), so every estimate is the scalar one to the bit. Columns whose
 // four fetches the estimate does not decide, or that would need a wrap, go
-// through FetchQuad. Returns the first column it left to the caller.
+// through QuadIndices. Returns the first column it left to the caller.
 template <bool kReflective>
 __attribute__((target("avx2"))) std::int32_t FetchRowPairAvx2(const WavePlan& plan, std::int32_t W, std::int32_t H,
-                                                              std::int32_t y, std::int32_t halfW, Fetches& f) {
+                                                              std::int32_t y, std::int32_t halfW, double* wave,
+                                                              Fetches<std::int64_t>& f) {
     const __m256d signMask = Splat(-0.0);
     const __m256d vSq = Splat(plan.vSquared[y]);
     const __m256d amp = Splat(static_cast<double>(plan.amplitude));
@@ -412,7 +364,7 @@ __attribute__((target("avx2"))) std::int32_t FetchRowPairAvx2(const WavePlan& pl
             sine = _mm256_setr_pd(std::sin(a[0]), std::sin(a[1]), std::sin(a[2]), std::sin(a[3]));
         }
         const __m256d shift = _mm256_mul_pd(kReflective ? _mm256_andnot_pd(signMask, sine) : sine, amp);
-        _mm256_storeu_pd(&f.wave[x], shift);
+        _mm256_storeu_pd(&wave[x], shift);
 
         // The four fetches: EstimatedIndex. Column W-1-x has offset -u[x] exactly.
         const __m256d oLeft = _mm256_loadu_pd(&plan.columns.offsets[x]);
@@ -435,7 +387,8 @@ __attribute__((target("avx2"))) std::int32_t FetchRowPairAvx2(const WavePlan& pl
         const int decided = _mm256_movemask_pd(ok);
         if (decided != 0xF) [[unlikely]] {
             for (int lane = 0; lane < 4; ++lane) {
-                if ((decided >> lane & 1) == 0) FetchQuad<kReflective>(plan, W, H, y, x + lane, f.wave[x + lane], f);
+                const std::int32_t xl = x + lane;
+                if ((decided >> lane & 1) == 0) f.Store(W, xl, QuadIndices<kReflective>(plan, W, H, y, xl, wave[xl]));
             }
         }
     }
@@ -446,13 +399,14 @@ __attribute__((target("avx2"))) std::int32_t FetchRowPairAvx2(const WavePlan& pl
 // ---- The fixed-point path -------------------------------------------------------
 //
 // The common case (moderate amplitudes, a finite and moderate phase, frames below
-// 2 GB) takes a cheaper estimate, fused with the gather, eight columns at a time:
-//  - the sine by a shorter polynomial (EstimatedSineShort, within 2^-29);
+// 2 GB, at least 16 columns) takes a cheaper estimate, eight columns at a time:
+//  - the sine by a shorter polynomial (ShortSine in radial_waves_sine.h, within
+//    Ep = 2^-29, or ShortSineFloat where the bound allows);
 //  - each position as a 32-bit fixed-point value q ~ 2^F (X + 1/2) with F
 //    fraction bits, built as one rounded product per pixel plus a per-column or
 //    per-row constant, so that its index is q >> F and its distance from the
 //    nearest rounding boundary is read off the low F bits;
-//  - 32-bit byte offsets, and each pixel moved as soon as its offset is known.
+//  - 32-bit byte offsets.
 //
 // Error bound. With the notation of AxisPlan, Ea the angle bound, Ep = 2^-29 the
 // bound of the short sine, o the pixel's offset, a the aspect factor, c the
@@ -481,32 +435,12 @@ __attribute__((target("avx2"))) std::int32_t FetchRowPairAvx2(const WavePlan& pl
 // lanes take the scalar double-precision estimate first, then the exact
 // computation.
 
-// sin a for |a| < 2^19, within 2^-29.9 (hence Ep = 2^-29):
-//  - n = nearest integer to a / pi, |n| < 2^18; r = a - n pi with pi in two
-//    parts: kPiHi has 31 significant bits, so n * kPiHi is exact, and a - n *
-//    kPiHi is exact (Sterbenz: for n != 0 the two lie within a factor 2);
-//    kPiLo is within 2^-86 of pi - kPiHi, and the last product and subtraction
-//    round by at most 2^-52 in all: |r - (a - n pi)| <= 2^-52, |r| <= pi/2 + 2^-40.
-//  - sin r by its Taylor polynomial to r^13: the remainder is below
-//    (pi/2)^15 / 15! < 0.72 * 2^-30; Horner's rule adds a few units of 2^-53.
-//  - sin a = (-1)^n sin r; the sign comes from the low bit of n + 0x1.8p52.
-constexpr double kPiHi = 0x1.921fb544p+1;
-constexpr double kPiLo = 1.2154201013012384e-10;
-constexpr double kInversePi = 0.3183098861837907;
-constexpr double kShortSineError = 0x1p-29;
-
 // Where the bound allows it, the polynomial runs in single precision, eight
-// lanes at a time, on r rounded to float (with the sign (-1)^n folded into r,
-// or |r| for |sin a|; sine is odd):
-//  - rounding r: 1.58 * 2^-24 (|r| <= pi/2 + 2^-40, sine is 1-Lipschitz);
-//  - Taylor to r^11: (pi/2)^13 / 13! < 0.96 * 2^-24;
-//  - coefficients rounded to float: (sinh(pi/2) - pi/2) 2^-24 < 0.73 * 2^-24;
-//  - Horner's rule: r z p (|r z p| <= pi/2 - 1 < 0.58) within 7 roundings, and
-//    the last sum within one: 5 * 2^-24;
-// in all below 9 * 2^-24. The product with the float scale C (or D) adds two
-// float roundings relative to |A| 2^F / a (times Omax when reflective): 4 *
-// 2^-24 more. Both go into the bound B in place of Ep + 2^-48.
-constexpr double kFloatSineError = 13 * 0x1p-24;
+// lanes at a time (ShortSineFloat, with |r| in place of the signed r for
+// |sin a|), within kShortSineFloatError. The product with the float scale C
+// (or D) adds two float roundings relative to |A| 2^F / a (times Omax when
+// reflective): 4 * 2^-24 more. Both go into the bound B in place of Ep + 2^-48.
+constexpr double kFloatSineError = radial::kShortSineFloatError + 4 * 0x1p-24;
 // A path is taken when its B stays below 2^(F - this); the float path's
 // undecided lanes (about 8 B / 2^F of the quads) then stay rare.
 constexpr int kFloatBoundShift = 13;
@@ -573,9 +507,10 @@ FixedAxis MakeFixedAxis(const AxisPlan& axis, const std::vector<double>& offsets
 }
 
 FixedPlan MakeFixedPlan(const WavePlan& plan, double uMax, double vMax, double angleError, std::int64_t bufferBytes,
-                        bool reflective) {
+                        bool reflective, bool allowFloat) {
     FixedPlan fp;
-    if (!plan.ownSine || bufferBytes >= (std::int64_t{1} << 31) - 64) return fp;
+    // The vector loops take eight columns from each side at a time.
+    if (!plan.ownSine || plan.columns.size < 16 || bufferBytes >= (std::int64_t{1} << 31) - 64) return fp;
     const double a = std::fabs(static_cast<double>(plan.amplitude));
     const double mx = AxisMagnitude(plan.columns, uMax, a, reflective);
     const double my = AxisMagnitude(plan.rows, vMax, a, reflective);
@@ -585,7 +520,8 @@ FixedPlan MakeFixedPlan(const WavePlan& plan, double uMax, double vMax, double a
     fp.F = F;
     // The float polynomial where its bound is small enough, else the double one.
     for (const bool single : {true, false}) {
-        const double sineError = single ? kFloatSineError : kShortSineError + 0x1p-48;
+        if (single && !allowFloat) continue;
+        const double sineError = single ? kFloatSineError : radial::kShortSineError + 0x1p-48;
         const int boundShift = single ? kFloatBoundShift : kDoubleBoundShift;
         fp.single = single;
         fp.columns = MakeFixedAxis(plan.columns, plan.u, uMax, plan.amplitude, angleError, mx, F, reflective, true,
@@ -600,21 +536,16 @@ FixedPlan MakeFixedPlan(const WavePlan& plan, double uMax, double vMax, double a
 
 #ifdef ONDULIX_RADIAL_AVX2
 
-// EstimatedSineShort of four angles; |sin| for reflective mode.
+// ShortSine of four angles; |sin| for reflective mode.
 template <bool kReflective>
 ONDULIX_AVX2 __m256d ShortSine4(__m256d a) {
-    const __m256d shifter = Splat(0x1.8p52);
-    const __m256d t = _mm256_add_pd(_mm256_mul_pd(a, Splat(kInversePi)), shifter);
-    const __m256d n = _mm256_sub_pd(t, shifter);
-    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(n, Splat(kPiHi))), _mm256_mul_pd(n, Splat(kPiLo)));
-    const __m256d z = _mm256_mul_pd(r, r);
-    const __m256d poly = Horner(
-        -1.0 / 6, z,
-        Horner(1.0 / 120, z,
-               Horner(-1.0 / 5040, z, Horner(1.0 / 362880, z, Horner(-1.0 / 39916800, z, Splat(1.0 / 6227020800))))));
-    const __m256d sinR = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, z), poly));
+    __m256d shifted;
+    __m256d r;
+    radial::ReduceAngle(a, radial::kHalfTurn, shifted, r);
+    __m256d sinR;
+    radial::ShortSinPolynomial(r, sinR);
     if constexpr (kReflective) return _mm256_andnot_pd(Splat(-0.0), sinR);
-    return _mm256_xor_pd(sinR, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(t), 63)));
+    return _mm256_xor_pd(sinR, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(shifted), 63)));
 }
 
 struct FixedAxisAvx2 {
@@ -675,25 +606,19 @@ __attribute__((target("avx2"))) void FixedShiftsAvx2(const WavePlan& plan, const
     }
 }
 
-// r of four angles (see EstimatedSineShort) in float, with (-1)^n folded in
+// r of four angles (see ShortSineFloat) in float, with (-1)^n folded in
 // (plain) or as |r| (reflective).
 template <bool kReflective>
 ONDULIX_AVX2 __m128 ReducedAngle4(__m256d a) {
-    const __m256d shifter = Splat(0x1.8p52);
-    const __m256d t = _mm256_add_pd(_mm256_mul_pd(a, Splat(kInversePi)), shifter);
-    const __m256d n = _mm256_sub_pd(t, shifter);
-    __m256d r = _mm256_sub_pd(_mm256_sub_pd(a, _mm256_mul_pd(n, Splat(kPiHi))), _mm256_mul_pd(n, Splat(kPiLo)));
+    __m256d shifted;
+    __m256d r;
+    radial::ReduceAngle(a, radial::kHalfTurn, shifted, r);
     if constexpr (kReflective) {
         r = _mm256_andnot_pd(Splat(-0.0), r);
     } else {
-        r = _mm256_xor_pd(r, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(t), 63)));
+        r = _mm256_xor_pd(r, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(shifted), 63)));
     }
     return _mm256_cvtpd_ps(r);
-}
-
-// k + z * inner in float.
-ONDULIX_AVX2 __m256 HornerF(float k, __m256 z, __m256 inner) {
-    return _mm256_add_ps(_mm256_set1_ps(k), _mm256_mul_ps(z, inner));
 }
 
 // FixedShiftsAvx2 with the float polynomial, eight columns at a time (the last
@@ -711,12 +636,8 @@ __attribute__((target("avx2"))) void FixedShiftsFloatAvx2(const WavePlan& plan, 
         if (x + 8 > half) x = half - 8;
         const __m256 r = _mm256_set_m128(ReducedAngle4<kReflective>(Angles4(plan, vSq, x + 4)),
                                          ReducedAngle4<kReflective>(Angles4(plan, vSq, x)));
-        const __m256 z = _mm256_mul_ps(r, r);
-        const __m256 poly =
-            HornerF(-1.0f / 6, z,
-                    HornerF(1.0f / 120, z,
-                            HornerF(-1.0f / 5040, z, HornerF(1.0f / 362880, z, _mm256_set1_ps(-1.0f / 39916800)))));
-        const __m256 sine = _mm256_add_ps(r, _mm256_mul_ps(_mm256_mul_ps(r, z), poly));
+        __m256 sine;
+        radial::ShortSinPolynomialFloat(r, sine);
         const __m256 cs = kReflective ? _mm256_loadu_ps(&fp.columns.scaleF[x]) : columnScale;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(columnShift + x), _mm256_cvtps_epi32(_mm256_mul_ps(sine, cs)));
         if (rowsApart) {
@@ -732,20 +653,21 @@ ONDULIX_AVX2 __m256i Load8(const std::int32_t* from) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
 }
 
-// The byte offsets of row pair y from its shifts (FixedShiftsAvx2): top[x]
-// and bottom[x] name the source pixel of column x of rows y and H-1-y. Eight
+// The fetches of row pair y from its shifts (FixedShiftsAvx2). Eight
 // columns at a time from column 0 up to W/2 and from W-1 down (the last eight
 // overlap the eight before them where W/2 is no multiple of eight); the centre
 // column of an odd width is left to the caller. W >= 16.
 template <bool kReflective>
-__attribute__((target("avx2"))) void FixedRowPairAvx2(const WavePlan& plan, const FixedPlan& fp, std::int32_t rowBytes,
+__attribute__((target("avx2"))) void FixedRowPairAvx2(const WavePlan& plan, const FixedPlan& fp,
                                                       const std::int32_t* columnShift, const std::int32_t* rowShift,
-                                                      std::int32_t* topOffsets, std::int32_t* bottomOffsets,
-                                                      std::int32_t W, std::int32_t H, std::int32_t y) {
+                                                      Fetches<std::int32_t>& f, std::int32_t W, std::int32_t H,
+                                                      std::int32_t y) {
     const std::int32_t yMirror = H - 1 - y;
     const FixedAxisAvx2 columns = MakeFixedAxisAvx2(fp.columns, fp.F);
     const FixedAxisAvx2 rows = MakeFixedAxisAvx2(fp.rows, fp.F);
-    const __m256i rb = _mm256_set1_epi32(rowBytes);
+    const __m256i rb = _mm256_set1_epi32(f.rowBytes);
+    std::int32_t* topOffsets = f.top.data();
+    std::int32_t* bottomOffsets = f.bottom.data();
     const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     const std::int32_t half = W / 2;
 
@@ -784,14 +706,9 @@ __attribute__((target("avx2"))) void FixedRowPairAvx2(const WavePlan& plan, cons
             for (int lane = 0; lane < 8; ++lane) {
                 if ((decided >> lane & 1) != 0) continue;
                 const std::int32_t xl = x + lane;
-                const std::int32_t xr = W - 1 - xl;
                 // The double-precision estimate, and the exact computation
                 // where that does not decide either.
-                const Quad q = QuadIndices<kReflective>(plan, W, H, y, xl, EstimatedShift<kReflective>(plan, y, xl));
-                topOffsets[xl] = q.top * rowBytes + 3 * q.left;
-                topOffsets[xr] = q.top * rowBytes + 3 * q.right;
-                bottomOffsets[xl] = q.bottom * rowBytes + 3 * q.left;
-                bottomOffsets[xr] = q.bottom * rowBytes + 3 * q.right;
+                f.Store(W, xl, QuadIndices<kReflective>(plan, W, H, y, xl, EstimatedShift<kReflective>(plan, y, xl)));
             }
         }
         if (x + 8 >= half) break;
@@ -800,90 +717,79 @@ __attribute__((target("avx2"))) void FixedRowPairAvx2(const WavePlan& plan, cons
 
 #endif
 
-// Fetches of row pair y.
+// Fetches of row pair y by the double-precision estimates; wave holds the
+// first halfW columns' shifts.
 template <bool kReflective>
-void FetchRowPair(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int32_t y, Fetches& f, bool avx2) {
+void FetchRowPair(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int32_t y, bool vector, double* wave,
+                  Fetches<std::int64_t>& f) {
     const std::int32_t halfW = (W + 1) / 2;
     std::int32_t x = 0;
 #ifdef ONDULIX_RADIAL_AVX2
-    if (avx2) x = FetchRowPairAvx2<kReflective>(plan, W, H, y, halfW, f);
+    if (vector) x = FetchRowPairAvx2<kReflective>(plan, W, H, y, halfW, wave, f);
 #else
-    (void)avx2;
+    (void)vector;
 #endif
-    EstimatedShifts<kReflective>(plan, y, x, halfW, f.wave.data());
-    for (; x < halfW; ++x) FetchQuad<kReflective>(plan, W, H, y, x, f.wave[x], f);
+    EstimatedShifts<kReflective>(plan, y, x, halfW, wave);
+    for (; x < halfW; ++x) f.Store(W, x, QuadIndices<kReflective>(plan, W, H, y, x, wave[x]));
 }
 
-// Fills frame from source (a GatherBuffer copy of it), row pairs [begin, end).
+// Fills frame from source (a GatherBuffer copy of it), row pairs [begin, end),
+// by the scalar or (vector) the AVX2 double-precision path.
 template <bool kReflective>
-void Render(const WavePlan& plan, const FastDIB& source, FastDIB& frame, std::int32_t begin, std::int32_t end) {
+void Render(const WavePlan& plan, const FastDIB& source, FastDIB& frame, std::int32_t begin, std::int32_t end,
+            bool vector) {
     const std::int32_t W = frame.Width();
     const std::int32_t H = frame.Height();
-    const std::int32_t halfW = (W + 1) / 2;
-    const bool avx2 = fx::UseAvx2();
-    const std::uint8_t* src = source.Bits();
-    Fetches f(W, halfW, source.RowBytes());
+    std::vector<double> wave(static_cast<std::size_t>((W + 1) / 2));
+    Fetches<std::int64_t> f(W, source.RowBytes());
     for (std::int32_t y = begin; y < end; ++y) {
-        FetchRowPair<kReflective>(plan, W, H, y, f, avx2);
-        const auto fill = [&](std::int32_t row, const std::vector<std::int64_t>& from) {
-            fx::MovePixels(frame.Row(row), 0, W, W, [&](int x) { return src + from[static_cast<std::size_t>(x)]; });
-        };
-        fill(y, f.top);
-        if (H - 1 - y != y) fill(H - 1 - y, f.bottom);
+        FetchRowPair<kReflective>(plan, W, H, y, vector, wave.data(), f);
+        f.Fill(frame, source.Bits(), y);
     }
 }
 
 #ifdef ONDULIX_RADIAL_AVX2
 // Fills frame from source (a GatherBuffer copy of it), row pairs [begin, end),
-// by the fixed-point path; columns the vector loop leaves are taken one at a time.
+// by the fixed-point path (W >= 16); the centre column of an odd width is taken
+// alone.
 template <bool kReflective>
 void RenderFixed(const WavePlan& plan, const FixedPlan& fp, const FastDIB& source, FastDIB& frame, std::int32_t begin,
                  std::int32_t end) {
     const std::int32_t W = frame.Width();
     const std::int32_t H = frame.Height();
-    const std::uint8_t* src = source.Bits();
-    const std::int32_t rowBytes = source.RowBytes();
-    const std::int32_t from = W >= 16 ? W / 2 : 0;
-    std::vector<std::int32_t> top(static_cast<std::size_t>(W));
-    std::vector<std::int32_t> bottom(top.size());
+    Fetches<std::int32_t> f(W, source.RowBytes());
     std::vector<std::int32_t> columnShift(static_cast<std::size_t>(W / 2));
     std::vector<std::int32_t> rowShift(columnShift.size());
     const bool rowsApart = kReflective || fp.columns.shiftScale != fp.rows.shiftScale;
     for (std::int32_t y = begin; y < end; ++y) {
-        if (W >= 16) {
-            if (fp.single) {
-                FixedShiftsFloatAvx2<kReflective>(plan, fp, W, y, columnShift.data(), rowShift.data());
-            } else {
-                FixedShiftsAvx2<kReflective>(plan, fp, W, y, columnShift.data(), rowShift.data());
-            }
-            FixedRowPairAvx2<kReflective>(plan, fp, rowBytes, columnShift.data(),
-                                          rowsApart ? rowShift.data() : columnShift.data(), top.data(), bottom.data(),
-                                          W, H, y);
+        if (fp.single) {
+            FixedShiftsFloatAvx2<kReflective>(plan, fp, W, y, columnShift.data(), rowShift.data());
+        } else {
+            FixedShiftsAvx2<kReflective>(plan, fp, W, y, columnShift.data(), rowShift.data());
         }
-        for (std::int32_t x = from; x < (W + 1) / 2; ++x) {
-            const Quad q = QuadIndices<kReflective>(plan, W, H, y, x, EstimatedShift<kReflective>(plan, y, x));
-            const std::size_t xMirror = static_cast<std::size_t>(W - 1 - x);
-            top[static_cast<std::size_t>(x)] = q.top * rowBytes + 3 * q.left;
-            top[xMirror] = q.top * rowBytes + 3 * q.right;
-            bottom[static_cast<std::size_t>(x)] = q.bottom * rowBytes + 3 * q.left;
-            bottom[xMirror] = q.bottom * rowBytes + 3 * q.right;
+        FixedRowPairAvx2<kReflective>(plan, fp, columnShift.data(), rowsApart ? rowShift.data() : columnShift.data(),
+                                      f, W, H, y);
+        if (W % 2 != 0) {
+            const std::int32_t x = W / 2;
+            f.Store(W, x, QuadIndices<kReflective>(plan, W, H, y, x, EstimatedShift<kReflective>(plan, y, x)));
         }
-        const auto fill = [&](std::int32_t row, const std::vector<std::int32_t>& from) {
-            fx::MovePixels(frame.Row(row), 0, W, W, [&](int x) { return src + from[static_cast<std::size_t>(x)]; });
-        };
-        fill(y, top);
-        if (H - 1 - y != y) fill(H - 1 - y, bottom);
+        f.Fill(frame, source.Bits(), y);
     }
 }
+
+// Whether the processor has AVX2, whatever ONDULIX_NO_SIMD says.
+bool CpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+#else
+bool CpuHasAvx2() { return false; }
 #endif
 
 }  // namespace
 
-void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength, float phase, bool reflective,
-                 RowWorkers* workers) {
+RadialWavesPath RadialWavesUpTo(RadialWavesPath fastest, FastDIB& frame, std::int32_t amplitude,
+                                std::int32_t wavelength, float phase, bool reflective, RowWorkers* workers) {
     const std::int32_t W = frame.Width();
     const std::int32_t H = frame.Height();
-    if (W == 0 || H == 0) return;  // no pixel, so no distance is ever divided
+    if (W == 0 || H == 0) return RadialWavesPath::kScalar;  // no pixel, so no distance is ever divided
 
     // 2 x wavelength as a 32-bit value; it is 0 for 0 and for INT32_MIN. The first
     // pixel's distance is 0 only in a 1 x 1 frame: 0 / 0 there, d / 0 elsewhere.
@@ -948,10 +854,12 @@ void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength
     plan.rows = PlanAxis(plan.v, cy, ay, H, amplitude, shiftError, reflective);
 
     const FastDIB source = fx::GatherCopy(frame, workers);
+    RadialWavesPath path = CpuHasAvx2() ? fastest : RadialWavesPath::kScalar;
 #ifdef ONDULIX_RADIAL_AVX2
-    if (fx::UseAvx2()) {
+    if (path >= RadialWavesPath::kFixedDouble) {
         const std::int64_t bufferBytes = std::int64_t{source.RowBytes()} * source.Height();
-        const FixedPlan fixed = MakeFixedPlan(plan, uMax, vMax, angleError, bufferBytes, reflective);
+        const FixedPlan fixed =
+            MakeFixedPlan(plan, uMax, vMax, angleError, bufferBytes, reflective, path == RadialWavesPath::kFixedFloat);
         if (fixed.usable) {
             fx::ForRows(workers, (H + 1) / 2, [&](std::int32_t begin, std::int32_t end) {
                 if (reflective) {
@@ -960,17 +868,28 @@ void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength
                     RenderFixed<false>(plan, fixed, source, frame, begin, end);
                 }
             });
-            return;
+            return fixed.single ? RadialWavesPath::kFixedFloat : RadialWavesPath::kFixedDouble;
         }
+        path = RadialWavesPath::kVector;
     }
 #endif
+    // The vector loop takes four of the first (W + 1) / 2 columns at a time.
+    if (path == RadialWavesPath::kVector && (W + 1) / 2 < 4) path = RadialWavesPath::kScalar;
+    const bool vector = path == RadialWavesPath::kVector;
     fx::ForRows(workers, (H + 1) / 2, [&](std::int32_t begin, std::int32_t end) {
         if (reflective) {
-            Render<true>(plan, source, frame, begin, end);
+            Render<true>(plan, source, frame, begin, end, vector);
         } else {
-            Render<false>(plan, source, frame, begin, end);
+            Render<false>(plan, source, frame, begin, end, vector);
         }
     });
+    return path;
+}
+
+void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength, float phase, bool reflective,
+                 RowWorkers* workers) {
+    RadialWavesUpTo(fx::UseAvx2() ? RadialWavesPath::kFixedFloat : RadialWavesPath::kScalar, frame, amplitude,
+                    wavelength, phase, reflective, workers);
 }
 
 }  // namespace ondulix

@@ -1,4 +1,5 @@
 // RadialWaves against its literal definition, bit for bit, and its failures.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/effects.h"
+#include "effects/radial_waves_paths.h"
 #include "frames.h"
 #include "reference_waves.h"
 
@@ -147,6 +149,75 @@ TEST(RadialWaves, MatchesTheDefinitionAcrossVectorBlocksAndAmplitudes) {
     for (const Size& size : sizes) {
         const FastDIB picture = NoisePicture(size.width, size.height, 13);
         for (const Waves& w : waves) EXPECT_TRUE(MatchesReference(picture, w));
+    }
+}
+
+// --- The four paths ------------------------------------------------------------
+
+const char* PathName(RadialWavesPath path) {
+    switch (path) {
+        case RadialWavesPath::kScalar: return "scalar";
+        case RadialWavesPath::kVector: return "vector";
+        case RadialWavesPath::kFixedDouble: return "fixed-point, double sine";
+        case RadialWavesPath::kFixedFloat: return "fixed-point, float sine";
+    }
+    return "?";
+}
+
+// The vector paths need AVX2; without it every path gives way to the scalar one.
+bool HasAvx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+struct PathCase {
+    Size size;
+    Waves waves;
+    RadialWavesPath fastest;  // the fastest path these values allow
+};
+
+// Each path forced in turn on the same frames: it is the one that runs (or,
+// where the values rule it out, the fastest slower one they allow), and every
+// one gives the definition's pixels. The values reach every path's limits:
+// the fixed-point paths' error bounds (the float sine's is the tighter), their
+// width of 16 columns, the vector loop's 4 of (W + 1) / 2, and the range of
+// the estimated sine.
+TEST(RadialWavesPathTest, EveryPathRunsWhereForcedAndGivesTheDefinitionsPixels) {
+    const std::vector<PathCase> cases = {
+        {{64, 48}, {-50, 64, 30, false}, RadialWavesPath::kFixedFloat},
+        {{64, 48}, {-3, 16, 200, true}, RadialWavesPath::kFixedFloat},
+        {{64, 48}, {-50, 64, 30, true}, RadialWavesPath::kFixedDouble},
+        {{33, 20}, {-20, 28, 12, true}, RadialWavesPath::kFixedDouble},
+        {{47, 31}, {7, -3, 45.5f, false}, RadialWavesPath::kFixedFloat},
+        {{16, 16}, {0, 9, 10, true}, RadialWavesPath::kFixedFloat},
+        {{130, 7}, {1 << 12, 5, 1e5f, false}, RadialWavesPath::kFixedDouble},
+        {{130, 7}, {-(1 << 12), 7, -1e5f, true}, RadialWavesPath::kFixedDouble},
+        {{64, 48}, {1 << 21, 1, 7, false}, RadialWavesPath::kVector},
+        {{64, 48}, {300, kMax, 1e8f, true}, RadialWavesPath::kVector},
+        {{15, 9}, {-50, 64, 30, false}, RadialWavesPath::kVector},
+        {{7, 40}, {-50, 64, 30, true}, RadialWavesPath::kVector},
+        {{5, 40}, {-50, 64, 30, false}, RadialWavesPath::kScalar},
+    };
+    const RadialWavesPath paths[] = {RadialWavesPath::kScalar, RadialWavesPath::kVector, RadialWavesPath::kFixedDouble,
+                                     RadialWavesPath::kFixedFloat};
+    for (const PathCase& c : cases) {
+        const FastDIB picture = NoisePicture(c.size.width, c.size.height, 17);
+        FastDIB expected = Copy(picture);
+        const Waves& w = c.waves;
+        reference::RadialWaves(expected, w.amplitude, w.wavelength, w.phase, w.reflective);
+        for (const RadialWavesPath forced : paths) {
+            const RadialWavesPath allowed = HasAvx2() ? std::min(forced, c.fastest) : RadialWavesPath::kScalar;
+            FastDIB frame = Copy(picture);
+            const RadialWavesPath ran =
+                RadialWavesUpTo(forced, frame, w.amplitude, w.wavelength, w.phase, w.reflective);
+            EXPECT_EQ(PathName(ran), std::string(PathName(allowed)))
+                << c.size.width << "x" << c.size.height << ", " << w << ", " << PathName(forced) << " forced";
+            EXPECT_TRUE(SameFrame(frame, expected))
+                << c.size.width << "x" << c.size.height << ", " << w << ", " << PathName(ran) << " path";
+        }
     }
 }
 

@@ -3,44 +3,25 @@
 // the floating-point faults of an FPU whose exceptions are unmasked. The tests
 // hold the fast routines to these bit for bit. Like reference_waves.h, they
 // share no code with the routines under test, not even the constants: only the
-// routines' interface (effects.h, the error texts) and the image buffer.
+// routines' interface (effects.h, the error texts) and the image buffer. The
+// faulting arithmetic steps are reference_fpu.h's, shared with reference_waves.h.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "effects/effects.h"
 #include "image/fast_dib.h"
+#include "reference_fpu.h"
 
 namespace ondulix::reference {
 
 // Pi rounded to the 64-bit mantissa of the extended type.
 inline constexpr long double kPi = 3.1415926535897932385L;
 
-// x / y as the FPU does it with its exceptions unmasked: a finite non-zero x over
-// zero is a division by zero, 0/0 (or NaN/0) an invalid operation.
-inline long double Divide(long double x, long double y) {
-    if (y == 0) throw EffectError(x == 0 || std::isnan(x) ? kInvalidOperation : kDivisionByZero);
-    if (std::isinf(x) && std::isinf(y)) throw EffectError(kInvalidOperation);
-    return x / y;
-}
-
-// The sine of an infinity is an invalid operation.
-inline long double Sin(long double x) {
-    if (std::isinf(x)) throw EffectError(kInvalidOperation);
-    return std::sin(x);
-}
-
-// Round to nearest, ties to even, into a 32-bit integer variable; a NaN or an
-// infinity cannot be stored as an integer.
-inline std::int32_t Round(long double x) {
-    if (!std::isfinite(x) || std::fabs(x) > std::numeric_limits<std::int32_t>::max()) {
-        throw EffectError(kInvalidOperation);
-    }
-    return static_cast<std::int32_t>(std::llrintl(x));
-}
+using reference_fpu::Divide;
+using reference_fpu::Round32;
+using reference_fpu::Sin;
 
 inline void CopyPixel(const FastDIB& from, int fromRow, int fromColumn, FastDIB& to, int toRow, int toColumn) {
     std::memcpy(to.Row(toRow) + 3 * toColumn, from.Row(fromRow) + 3 * fromColumn, 3);
@@ -68,8 +49,8 @@ inline void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftR
     FastDIB t(w, h);
     for (int x = 0; x <= w - 1; ++x) {
         for (int y = 0; y <= h - 1; ++y) {
-            const std::int32_t dy = Round(Sin(Divide(x, d1)) * upDown);
-            const std::int32_t dx = Round(Sin(Divide(y, d2)) * leftRight);
+            const std::int32_t dy = Round32(Sin(Divide(x, d1)) * upDown);
+            const std::int32_t dx = Round32(Sin(Divide(y, d2)) * leftRight);
             int row = y + dy;
             if (row < 0)
                 row += h;
@@ -97,7 +78,7 @@ inline void SineWaveUpDown(FastDIB& frame, std::int32_t amount, float peaks) {
         amount = -h;
     FastDIB t(w, h);
     for (int x = 0; x <= w - 1; ++x) {
-        const std::int32_t dy = Round(Sin(Divide(x, d)) * amount);
+        const std::int32_t dy = Round32(Sin(Divide(x, d)) * amount);
         for (int y = 0; y <= h - 1; ++y) {
             int r = y + dy;
             if (r < 0)
@@ -121,7 +102,7 @@ inline void SineWaveLeftRight(FastDIB& frame, std::int32_t amount, float peaks) 
         amount = -w;
     FastDIB t(w, h);
     for (int y = 0; y <= h - 1; ++y) {
-        const std::int32_t dx = Round(Sin(Divide(y, d)) * amount);
+        const std::int32_t dx = Round32(Sin(Divide(y, d)) * amount);
         for (int x = 0; x <= w - 1; ++x) {
             int c = x + dx;
             if (c < 0)

@@ -2,7 +2,8 @@
 // exactly as the effects are defined, one pixel at a time, in the defined loop
 // order and precision, with the faults of an FPU whose exceptions are unmasked.
 // They share no code with the routines under test (not even the constants), so
-// the tests hold the fast routines to an independent oracle, bit for bit.
+// the tests hold the fast routines to an independent oracle, bit for bit; the
+// faulting arithmetic steps are reference_fpu.h's, shared with reference_effects.h.
 //
 // Where the defined loops would read outside the picture, the oracle takes the
 // sound choice the routines document: -c is negated in 64 bits (INT32_MIN counts
@@ -20,6 +21,7 @@
 
 #include "effects/effects.h"
 #include "image/fast_dib.h"
+#include "reference_fpu.h"
 
 namespace ondulix::waves_reference {
 
@@ -31,23 +33,9 @@ inline std::int32_t Store32(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
-// x / y with the FPU's faults: finite / 0 divides by zero, 0 / 0 is invalid.
-inline long double Divide(long double x, long double y) {
-    if (y == 0) throw EffectError(x == 0 || std::isnan(x) ? kInvalidOperation : kDivisionByZero);
-    return x / y;
-}
-
-// The sine of an infinity is invalid.
-inline long double Sine(long double x) {
-    if (std::isinf(x)) throw EffectError(kInvalidOperation);
-    return std::sin(x);
-}
-
-// Round to nearest, ties to even, into 64 bits; a NaN or a value beyond 64 bits is invalid.
-inline std::int64_t Round(long double x) {
-    if (!(std::fabs(x) < 0x1p63L)) throw EffectError(kInvalidOperation);
-    return std::llrintl(x);
-}
+using reference_fpu::Divide;
+using reference_fpu::Round64;
+using reference_fpu::Sin;
 
 // Plain wrap of a fetch position (negative positions one less than a true wrap).
 inline std::int32_t Wrap(std::int32_t c, std::int32_t n) {
@@ -93,16 +81,16 @@ inline void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wav
             double X;
             double Y;
             if (reflective) {
-                s = std::fabs(Sine(angle)) * amplitude;
+                s = std::fabs(Sin(angle)) * amplitude;
                 X = static_cast<long double>(s) * u / ax + cx;
                 Y = static_cast<long double>(s) * v / ay + cy;
             } else {
-                s = Sine(angle) * amplitude;
+                s = Sin(angle) * amplitude;
                 X = (static_cast<long double>(s) + u) / ax + cx;
                 Y = (static_cast<long double>(s) + v) / ay + cy;
             }
-            std::int32_t c = Store32(Round(X));
-            std::int32_t r = Store32(Round(Y));
+            std::int32_t c = Store32(Round64(X));
+            std::int32_t r = Store32(Round64(Y));
             if (reflective) {
                 c = std::clamp(c, 0, W - 1);
                 r = std::clamp(r, 0, H - 1);
@@ -148,7 +136,7 @@ inline void ResampleBilinear(FastDIB& buffer, std::int32_t newWidth, std::int32_
                     blue = p.blue * static_cast<long double>(weight) + blue;
                 }
             }
-            const auto channel = [](float sum) { return static_cast<std::uint32_t>(Round(sum)); };
+            const auto channel = [](float sum) { return static_cast<std::uint32_t>(Round64(sum)); };
             t.WritePixel(y, x, channel(blue) + 256 * channel(green) + 65536 * channel(red));
         }
     }
@@ -179,8 +167,8 @@ inline void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const Fas
             const float b = entry(x, y);
             const std::int32_t rowSum = Store32(static_cast<std::int64_t>(y) + upDown);
             const std::int32_t columnSum = Store32(static_cast<std::int64_t>(x) + leftRight);
-            std::int32_t r = Store32(Round(static_cast<long double>(upDown) * b + rowSum));
-            std::int32_t c = Store32(Round(static_cast<long double>(leftRight) * b + columnSum));
+            std::int32_t r = Store32(Round64(static_cast<long double>(upDown) * b + rowSum));
+            std::int32_t c = Store32(Round64(static_cast<long double>(leftRight) * b + columnSum));
             if (r < 0) r = static_cast<std::int32_t>((H - 1) - (-static_cast<std::int64_t>(r)) % H);
             if (r > H - 1) r = r % H;
             if (c < 0) c = static_cast<std::int32_t>((W - 1) - (-static_cast<std::int64_t>(c)) % W);
