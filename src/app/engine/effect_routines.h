@@ -75,6 +75,7 @@ static_assert(RowsInIdOrder<EffectRoutine>(kRoutines, 1), "kRoutines: one routin
 // An effect's error points at a field on its own page.
 constexpr bool RoutinesPointAtTheirPages() {
     for (const EffectRoutine& r : kRoutines) {
+        if (static_cast<int>(r.id) < 1 || static_cast<int>(r.id) > kEffectCount) return false;  // a row left out
         if (Info(r.pointsAt).page != Info(r.id).page) return false;
     }
     return true;

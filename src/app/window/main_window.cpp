@@ -239,7 +239,10 @@ void TfMain::BuildControls(QWidget* client) {
     // The "Effects" group: an order spin edit and a check box per effect.
     GroupBox1 = new QGroupBox(QStringLiteral("Effects"), client);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(16, 0, 193, 225);
+    // As tall as its rows need: 225 pixels for the seven effects.
+    int groupHeight = 0;
+    for (const EffectSpec& e : kEffects) groupHeight = std::max(groupHeight, e.spinTop + 41);
+    GroupBox1->setGeometry(16, 0, 193, groupHeight);
     Caption(GroupBox1, QStringLiteral("Order"), 15, 16);
     for (int e = 1; e <= kEffectCount; ++e) {
         const EffectSpec& info = Info(static_cast<Effect>(e));
@@ -308,7 +311,7 @@ void TfMain::BuildControls(QWidget* client) {
     iBfr = new ImageControl(ImageControl::Mode::Stretch, pBfr);
     iBfr->setObjectName(QStringLiteral("iBfr"));
     iBfr->setGeometry(1, 1, 256, 256);
-    Caption(client, QStringLiteral("Viewer"), 568, 256);
+    viewerCaption_ = Caption(client, QStringLiteral("Viewer"), 568, 256);
     pImg = LoweredPanel(client, "pImg");
     pImg->setGeometry(460, 271, 258, 258);
     iView = new ImageControl(ImageControl::Mode::AutoSize, pImg);
@@ -601,6 +604,10 @@ void TfMain::LayoutViewer() {
         iView->resize(picture.isEmpty() ? room : picture.scaled(room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     }
     pImg->resize(iView->width() + 2, iView->height() + 2);
+    // A frame fitted to the window (a maximised one: far wider than laid out)
+    // keeps its caption centred over it; otherwise the caption stays where the
+    // window is laid out.
+    viewerCaption_->move(fit ? pImg->x() + (pImg->width() - viewerCaption_->width()) / 2 : 568, 256);
     FitClientArea();
 }
 

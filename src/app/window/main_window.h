@@ -195,6 +195,7 @@ private:
     std::optional<std::vector<std::string>> settingsBeforeLoad_;
     QScrollArea* scroll_ = nullptr;
     QWidget* client_ = nullptr;
+    QLabel* viewerCaption_ = nullptr;
     std::unique_ptr<TfTiles> tiles_;
     ui::TfAbout* fAbout_ = nullptr;
 };
