@@ -1,6 +1,6 @@
 // The motion mask's blend (see mask_blend.h for its definition).
 //
-// The vector path works on 16-bit lanes: base * (255 - m) + moved * m + 127 is
+// The vector paths (SSE2, AVX2) work on 16-bit lanes: base * (255 - m) + moved * m + 127 is
 // at most 255 * 255 + 127 = 65152, and adding 1 + (x >> 8) for the division
 // keeps it below 65536, so no lane overflows and every step is the scalar
 // path's integer arithmetic.
@@ -14,9 +14,9 @@
 #include "effects/row_workers.h"
 #include "effects/simd.h"
 
-#if defined(__x86_64__) && defined(__SSE2__)
-#include <emmintrin.h>
-#define ONDULIX_MASK_SSE2 1
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ONDULIX_MASK_SIMD 1
 #endif
 
 namespace ondulix::fx {
@@ -29,7 +29,7 @@ void BlendRowScalar(const std::uint8_t* base, std::uint8_t* moved, const std::ui
     }
 }
 
-#ifdef ONDULIX_MASK_SSE2
+#ifdef ONDULIX_MASK_SIMD
 inline __m128i BlendLanes(__m128i base, __m128i moved, __m128i m) {
     const __m128i full = _mm_set1_epi16(255);
     __m128i x = _mm_add_epi16(_mm_mullo_epi16(base, _mm_sub_epi16(full, m)), _mm_mullo_epi16(moved, m));
@@ -49,6 +49,33 @@ std::size_t BlendRowSse2(const std::uint8_t* base, std::uint8_t* moved, const st
         const __m128i high =
             BlendLanes(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(m, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(moved + i), _mm_packus_epi16(low, high));
+    }
+    return i;
+}
+
+// The same on 32 bytes at a time. Unpacking and packing both work within each
+// 16-byte half, so the bytes come back in their order.
+__attribute__((target("avx2"))) inline __m256i BlendLanesAvx2(__m256i base, __m256i moved, __m256i m) {
+    const __m256i full = _mm256_set1_epi16(255);
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(base, _mm256_sub_epi16(full, m)), _mm256_mullo_epi16(moved, m));
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(127));
+    x = _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8));
+    return _mm256_srli_epi16(x, 8);
+}
+
+__attribute__((target("avx2"))) std::size_t BlendRowAvx2(const std::uint8_t* base, std::uint8_t* moved,
+                                                         const std::uint8_t* levels, std::size_t count) {
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(moved + i));
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + i));
+        const __m256i low = BlendLanesAvx2(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(d, zero),
+                                           _mm256_unpacklo_epi8(m, zero));
+        const __m256i high = BlendLanesAvx2(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(d, zero),
+                                            _mm256_unpackhi_epi8(m, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(moved + i), _mm256_packus_epi16(low, high));
     }
     return i;
 }
@@ -83,8 +110,12 @@ FrameMask::FrameMask(const GreyPicture& mask, int width, int height) {
 
 void BlendRow(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels, std::size_t count) {
     std::size_t done = 0;
-#ifdef ONDULIX_MASK_SSE2
-    if (UseSimd()) done = BlendRowSse2(base, moved, levels, count);
+#ifdef ONDULIX_MASK_SIMD
+    if (UseAvx2()) {
+        done = BlendRowAvx2(base, moved, levels, count);
+    } else if (UseSimd()) {
+        done = BlendRowSse2(base, moved, levels, count);
+    }
 #endif
     BlendRowScalar(base + done, moved + done, levels + done, count - done);
 }

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/engine/mask_settings.h"
 #include "app/engine/settings.h"
 #include "app/files/picture_files.h"
 #include "app/files/settings_file.h"
@@ -648,12 +649,23 @@ void TfMain::bSwapClick() {
 
 // --- Settings ------------------------------------------------------------------
 
+void TfMain::MaskArrived(GreyPicture mask) { engine().mask = std::move(mask); }
+
 void TfMain::WriteSettings(const QString& fileName) {
-    WriteSettingsFile(fileName.toStdString(), CollectSettings(session_.Controls()));
+    SaveSettingsWithMask(fileName.toStdString(), session_.Controls(), engine().mask);
 }
 
+// A mask file that cannot be read is told once the other settings are in;
+// the mask stays as it was then.
 void TfMain::ReadSettings(const QString& fileName) {
-    ApplySettings(session_.Controls(), ReadSettingsLines(fileName.toStdString()));
+    const SettingsLines lines = ReadSettingsLines(fileName.toStdString());
+    ApplySettings(session_.Controls(), lines);
+    const SettingsMask mask = ReadSettingsMask(fileName.toStdString(), lines);
+    if (const auto* failed = std::get_if<MaskNotLoaded>(&mask)) {
+        ShowErrorBox(this, QString::fromStdString(failed->message));
+    } else {
+        MaskArrived(std::holds_alternative<MaskLoaded>(mask) ? std::get<MaskLoaded>(mask).mask : GreyPicture());
+    }
 }
 
 void TfMain::OpenFile(const QString& fileName) {

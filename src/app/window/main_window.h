@@ -149,6 +149,8 @@ public:
     // A picture from the clipboard or elsewhere, through ToPixels24.
     void ViewerPictureArrived(const QImage& graphic);
     void BufferPictureArrived(const QImage& graphic);
+    // A new motion mask (empty: none); the next frame uses it.
+    void MaskArrived(GreyPicture mask);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
