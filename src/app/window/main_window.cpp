@@ -36,6 +36,7 @@
 #include "app/window/export_dialog.h"
 #include "app/window/flat_spin_edit.h"
 #include "app/window/image_control.h"
+#include "app/window/mask_painter.h"
 #include "app/window/number_edit.h"
 #include "app/window/picture_shortcut_filter.h"
 #include "app/window/qt_pictures.h"
@@ -193,6 +194,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
     // 744 x 558 below the menu.
     resize(744, 558 + menuBar()->sizeHint().height());
     FormCreate();
+    maskPainter = new MaskPainter(*this);
 
     tiles_ = std::make_unique<TfTiles>();
     // The program ends with its main window, whatever the tiles window does.
@@ -649,7 +651,7 @@ void TfMain::bSwapClick() {
 
 // --- Settings ------------------------------------------------------------------
 
-void TfMain::MaskArrived(GreyPicture mask) { engine().mask = std::move(mask); }
+void TfMain::MaskArrived(GreyPicture mask) { maskPainter->SetMask(std::move(mask)); }
 
 void TfMain::WriteSettings(const QString& fileName) {
     SaveSettingsWithMask(fileName.toStdString(), session_.Controls(), engine().mask);

@@ -32,6 +32,7 @@ QString DialogStartFolder(const QString& programFolder);
 
 class FlatSpinEdit;
 class ImageControl;
+class MaskPainter;
 class NumberEdit;
 class TfTiles;
 class WindowTimer;
@@ -83,6 +84,8 @@ public:
     QFileDialog* OFD = nullptr;
     QFileDialog* SFD = nullptr;
     WindowTimer* Timer1 = nullptr;
+    // The Mask menu, the brush and the mask drawn over the Viewer.
+    MaskPainter* maskPainter = nullptr;
 
     QCheckBox* Box(BoxId id) const { return cb[static_cast<std::size_t>(id)]; }
     NumberEdit* Field(FieldId id) const { return fx[static_cast<std::size_t>(id)]; }
@@ -149,7 +152,8 @@ public:
     // A picture from the clipboard or elsewhere, through ToPixels24.
     void ViewerPictureArrived(const QImage& graphic);
     void BufferPictureArrived(const QImage& graphic);
-    // A new motion mask (empty: none); the next frame uses it.
+    // A new motion mask (empty: none), which Undo in the Mask menu can take
+    // back; the next frame uses it.
     void MaskArrived(GreyPicture mask);
 
 protected:
