@@ -178,7 +178,14 @@ MaskBrush MaskPainter::Brush() const { return MaskBrush{brushSize->value() / 2.0
 
 void MaskPainter::ModeChanged() {
     const bool painting = Painting();
-    brushBar->setVisible(painting);
+    // The brush bar takes its height from the window's, which grows by it
+    // instead, so that the controls stay in view.
+    if (brushBar->isVisibleTo(&window_) != painting) {
+        const bool sized = !(window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+        const int grow = brushBar->sizeHint().height();
+        brushBar->setVisible(painting);
+        if (sized && window_.isVisible()) window_.resize(window_.width(), window_.height() + (painting ? grow : -grow));
+    }
     window_.iView->setMouseTracking(painting);
     if (painting) {
         window_.iView->setCursor(Qt::CrossCursor);
