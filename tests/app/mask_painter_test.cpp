@@ -170,6 +170,16 @@ TEST_F(MaskPainterTest, MaskFilesAndTheClipboard) {
     nextFileName = path("saved.png");
     painter->SaveMask1->trigger();
     EXPECT_EQ(LoadMaskFile(path("saved.png").toStdString()), ramp);
+    // Dropped on the Viewer while painting, a picture is the mask; else the Viewer's picture.
+    painter->FillMoving();
+    painter->PaintMask1->trigger();  // the brush bar shows: the Viewer moves down
+    const QPoint viewer = window->iView->mapToGlobal(QPoint(5, 5));
+    window->DropFile(path("saved.png"), viewer);
+    EXPECT_EQ(mask(), ramp);
+    EXPECT_NE(window->engine().dibView.Width(), 16);
+    painter->PaintMask1->trigger();
+    window->DropFile(path("saved.png"), window->iView->mapToGlobal(QPoint(5, 5)));
+    EXPECT_EQ(window->engine().dibView.Width(), 16);
 
     QFile damaged(path("damaged.png"));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));

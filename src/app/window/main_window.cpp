@@ -713,7 +713,12 @@ void TfMain::DropFile(const QString& fileName, const QPoint& globalPos) {
             }
             break;
         case DropTarget::Viewer:
-            Guard([&] { LoadViewerPicture(fileName); });
+            // While the mask is painted, a picture dropped on the Viewer is the mask.
+            if (maskPainter->Painting()) {
+                Guard([&] { maskPainter->OpenMask(fileName); });
+            } else {
+                Guard([&] { LoadViewerPicture(fileName); });
+            }
             break;
         case DropTarget::Buffer:
             Guard([&] { LoadBufferPicture(fileName); });

@@ -132,7 +132,8 @@ public:
 
     // A file dropped at a point of the screen: an .onx file anywhere loads
     // the settings (refused while a preview runs), any other file dropped on
-    // the Viewer or the Buffer frame is opened there, as the menu commands do.
+    // the Viewer or the Buffer frame is opened there, as the menu commands do
+    // (on the Viewer while Paint Mask is on: as the mask, as Open Mask does).
     enum class DropTarget { None, Settings, Viewer, Buffer };
     DropTarget DropTargetFor(const QString& fileName, const QPoint& globalPos) const;
     void DropFile(const QString& fileName, const QPoint& globalPos);

@@ -36,19 +36,24 @@ public:
     }
 
     // The translucent picture of the mask, made again only when it changed:
-    // red where the picture stays still, clear where it moves.
+    // red where the picture stays still, clear where it moves. It is never
+    // larger than the frame (a mask of another size is sampled at the nearest
+    // pixel), so that a huge mask file does not take four times its memory.
     void Refresh() {
         const GreyPicture& mask = window_.engine().mask;
         if (mask == shownMask_) return;
         shownMask_ = mask;
         tint_ = QImage();
         if (!mask.Empty()) {
-            tint_ = QImage(mask.Width(), mask.Height(), QImage::Format_ARGB32_Premultiplied);
-            for (int y = 0; y < mask.Height(); ++y) {
-                const std::uint8_t* in = mask.Row(y);
+            const FastDIB& frame = window_.engine().dibView;
+            const int w = std::clamp(frame.Width(), 1, mask.Width());
+            const int h = std::clamp(frame.Height(), 1, mask.Height());
+            tint_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < h; ++y) {
+                const std::uint8_t* in = mask.Row(static_cast<int>(static_cast<std::int64_t>(y) * mask.Height() / h));
                 auto* out = reinterpret_cast<QRgb*>(tint_.scanLine(y));
-                for (int x = 0; x < mask.Width(); ++x) {
-                    const int alpha = (255 - in[x]) * 140 / 255;
+                for (int x = 0; x < w; ++x) {
+                    const int alpha = (255 - in[static_cast<std::int64_t>(x) * mask.Width() / w]) * 140 / 255;
                     out[x] = qRgba(alpha, 0, 0, alpha);  // premultiplied red
                 }
             }
@@ -82,8 +87,21 @@ private:
 };
 
 namespace {
+// Undo keeps the last 30 changes, and no more of them than fit in 512 MB
+// (a few when the masks are very large), but always the last one.
 constexpr std::size_t kUndoSteps = 30;
+constexpr std::size_t kUndoBytes = std::size_t{512} << 20;
+
+void Remember(std::vector<GreyPicture>& undo, GreyPicture mask) {
+    undo.push_back(std::move(mask));
+    std::size_t bytes = 0;
+    for (const GreyPicture& m : undo) bytes += m.Levels().size();
+    while (undo.size() > 1 && (undo.size() > kUndoSteps || bytes > kUndoBytes)) {
+        bytes -= undo.front().Levels().size();
+        undo.erase(undo.begin());
+    }
 }
+}  // namespace
 
 MaskPainter::MaskPainter(TfMain& window) : QObject(&window), window_(window) {
     setObjectName(QStringLiteral("maskPainter"));
@@ -216,8 +234,8 @@ void MaskPainter::MaskChanged() {
 void MaskPainter::SetMask(GreyPicture mask) {
     EndStroke();
     GreyPicture& current = window_.engine().mask;
-    undo_.push_back(std::move(current));
-    if (undo_.size() > kUndoSteps) undo_.erase(undo_.begin());
+    if (mask == current) return;  // nothing to undo
+    Remember(undo_, std::move(current));
     redo_.clear();
     current = std::move(mask);
     MaskChanged();
@@ -226,7 +244,7 @@ void MaskPainter::SetMask(GreyPicture mask) {
 void MaskPainter::Undo() {
     EndStroke();
     if (undo_.empty()) return;
-    redo_.push_back(std::move(window_.engine().mask));
+    Remember(redo_, std::move(window_.engine().mask));
     window_.engine().mask = std::move(undo_.back());
     undo_.pop_back();
     MaskChanged();
@@ -235,7 +253,7 @@ void MaskPainter::Undo() {
 void MaskPainter::Redo() {
     EndStroke();
     if (redo_.empty()) return;
-    undo_.push_back(std::move(window_.engine().mask));
+    Remember(undo_, std::move(window_.engine().mask));
     window_.engine().mask = std::move(redo_.back());
     redo_.pop_back();
     MaskChanged();
@@ -322,9 +340,8 @@ void MaskPainter::ContinueStroke(const QPointF& at) {
 void MaskPainter::EndStroke() {
     if (!stroke_) return;
     stroke_.reset();
-    undo_.push_back(std::move(strokeStart_));
+    Remember(undo_, std::move(strokeStart_));
     strokeStart_ = GreyPicture();
-    if (undo_.size() > kUndoSteps) undo_.erase(undo_.begin());
     redo_.clear();
     MaskChanged();
 }
