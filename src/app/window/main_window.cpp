@@ -210,6 +210,9 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
 TfMain::~TfMain() {
     // The timer stops before the pictures go.
     Timer1->SetEnabled(false);
+    // The painter watches the Viewer: it goes while the window is whole.
+    delete maskPainter;
+    maskPainter = nullptr;
 }
 
 void TfMain::FormCreate() {

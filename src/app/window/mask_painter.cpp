@@ -121,6 +121,11 @@ MaskPainter::MaskPainter(TfMain& window) : QObject(&window), window_(window) {
     ModeChanged();
 }
 
+MaskPainter::~MaskPainter() {
+    window_.iView->removeEventFilter(this);
+    delete overlay_;
+}
+
 void MaskPainter::BuildMenu() {
     menu = new QMenu(QStringLiteral("&Mask"), &window_);
     menu->setObjectName(QStringLiteral("Mask1"));

@@ -38,6 +38,8 @@ class MaskPainter : public QObject {
 public:
     // Adds the Mask menu (before Help), the brush bar and the overlay to the window.
     explicit MaskPainter(TfMain& window);
+    // Stops watching the Viewer and takes the overlay away.
+    ~MaskPainter() override;
 
     QMenu* menu = nullptr;
     QAction* PaintMask1 = nullptr;
