@@ -131,15 +131,17 @@ void Engine::Frame() {
 }
 
 // Like the Buffer map: the mask stays the same through most of a preview, and
-// painting changes it between frames, which the comparison sees.
+// painting changes it between frames, which its version tells without
+// comparing a mask that may be far larger than the frame.
 const fx::FrameMask& Engine::MaskAtFrameSize() {
     const int w = dibView.Width();
     const int h = dibView.Height();
-    const bool same = frameMaskValid_ && frameMask_.Width() == w && frameMask_.Height() == h && frameMaskSource_ == mask;
+    const bool same = frameMaskValid_ && frameMask_.Width() == w && frameMask_.Height() == h &&
+                      frameMaskVersion_ == mask.Version();
     if (!same) {
         frameMaskValid_ = false;
         frameMask_ = fx::FrameMask(mask, w, h);
-        frameMaskSource_ = mask;
+        frameMaskVersion_ = mask.Version();
         frameMaskValid_ = true;
     }
     return frameMask_;

@@ -151,9 +151,10 @@ private:
     // The last resampled Buffer map and the Buffer picture it was made from.
     FastDIB bufferMap_, bufferMapSource_;
     bool bufferMapValid_ = false;
-    // The last mask at a frame's size and the mask it was made from.
+    // The last mask at a frame's size and the version of the mask it was made
+    // from (GreyPicture::Version).
     fx::FrameMask frameMask_;
-    GreyPicture frameMaskSource_;
+    std::uint64_t frameMaskVersion_ = 0;
     bool frameMaskValid_ = false;
 };
 
