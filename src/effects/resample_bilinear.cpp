@@ -99,17 +99,17 @@ inline std::uint8_t RoundChannel(float sum) {
 // A weight, the product of two singles, is exact in extended, so rounding it
 // once to single is what single-precision multiplication does. The sums stay in
 // [0, 255.5), so the rounded channel fits a byte.
-template <float (*Add)(float, std::uint8_t, float)>
+template <float (*Add)(float, std::uint8_t, float), int kChannels>
 void Blend(const Sample& c, const Sample& r, const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* out) {
     const float w00 = c.w0 * r.w0;
     const float w01 = c.w0 * r.w1;
     const float w10 = c.w1 * r.w0;
     const float w11 = c.w1 * r.w1;
-    const std::uint8_t* p00 = top + 3 * c.near;
-    const std::uint8_t* p01 = bottom + 3 * c.near;
-    const std::uint8_t* p10 = top + 3 * c.far;
-    const std::uint8_t* p11 = bottom + 3 * c.far;
-    for (int k = 0; k < 3; ++k) {
+    const std::uint8_t* p00 = top + kChannels * c.near;
+    const std::uint8_t* p01 = bottom + kChannels * c.near;
+    const std::uint8_t* p10 = top + kChannels * c.far;
+    const std::uint8_t* p11 = bottom + kChannels * c.far;
+    for (int k = 0; k < kChannels; ++k) {
         float sum = 0;
         sum = Add(sum, p00[k], w00);
         sum = Add(sum, p01[k], w01);
@@ -127,7 +127,8 @@ struct Scale {
     bool empty = true;
 };
 
-Scale PrepareResample(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight) {
+template <typename Source>
+Scale PrepareResample(const Source& source, std::int32_t newWidth, std::int32_t newHeight) {
     if (newWidth < 0 || newHeight < 0) throw std::length_error("Picture size is negative");
     Scale scale;
     scale.sx = ScaleFactor(newWidth, source.Width());
@@ -138,9 +139,10 @@ Scale PrepareResample(const FastDIB& source, std::int32_t newWidth, std::int32_t
     return scale;
 }
 
-// Resamples row by row, handing every new pixel (y, x, its three bytes) to sink.
-template <typename Sink>
-void Resample(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight, const Scale& scale, Sink&& sink) {
+// Resamples row by row, handing every new pixel (y, x, its kChannels bytes) to
+// sink. The source is a FastDIB (three channels) or a GreyPicture (one).
+template <int kChannels, typename Source, typename Sink>
+void Resample(const Source& source, std::int32_t newWidth, std::int32_t newHeight, const Scale& scale, Sink&& sink) {
     std::vector<Sample> columns(static_cast<std::size_t>(newWidth));
     std::vector<Sample> rows(static_cast<std::size_t>(newHeight));
     for (std::int32_t x = 0; x < newWidth; ++x) columns[x] = SampleAt(x, scale.sx, source.Width());
@@ -152,11 +154,11 @@ void Resample(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeig
         const std::uint8_t* bottom = source.Row(r.far);
         for (std::int32_t x = 0; x < newWidth; ++x) {
             const Sample& c = columns[x];
-            std::uint8_t pixel[3];
+            std::uint8_t pixel[kChannels];
             if (c.digits + r.digits <= kGridDigits) {
-                Blend<AddWeightedOnGrid>(c, r, top, bottom, pixel);
+                Blend<AddWeightedOnGrid, kChannels>(c, r, top, bottom, pixel);
             } else {
-                Blend<AddWeighted>(c, r, top, bottom, pixel);
+                Blend<AddWeighted, kChannels>(c, r, top, bottom, pixel);
             }
             sink(y, x, pixel);
         }
@@ -177,7 +179,7 @@ FastDIB ResampledCopy(const FastDIB& source, std::int32_t newWidth, std::int32_t
     if (scale.empty) return target;
     target.Resize(newWidth, newHeight);
     std::uint8_t* const* rows = target.Rows();
-    Resample(source, newWidth, newHeight, scale, [rows](std::int32_t y, std::int32_t x, const std::uint8_t* pixel) {
+    Resample<3>(source, newWidth, newHeight, scale, [rows](std::int32_t y, std::int32_t x, const std::uint8_t* pixel) {
         std::memcpy(rows[y] + 3 * x, pixel, 3);
     });
     return target;
@@ -190,12 +192,37 @@ std::vector<std::uint8_t> ResampledLevels(const FastDIB& source, std::int32_t ne
     levels.resize(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight));
     std::uint8_t* out = levels.data();
     const auto width = static_cast<std::size_t>(newWidth);
-    Resample(source, newWidth, newHeight, scale,
+    Resample<3>(source, newWidth, newHeight, scale,
              [out, width](std::int32_t y, std::int32_t x, const std::uint8_t* pixel) {
                  out[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
                      std::max({pixel[0], pixel[1], pixel[2]});
              });
     return levels;
+}
+
+GreyPicture ResampledGrey(const GreyPicture& source, std::int32_t newWidth, std::int32_t newHeight) {
+    if (newWidth < 0 || newHeight < 0) throw std::length_error("Picture size is negative");
+    if (newWidth == source.Width() && newHeight == source.Height()) return source;
+    if (newWidth == 0 || newHeight == 0) return GreyPicture();
+    if (source.Empty()) throw std::invalid_argument("An empty picture has nothing to resample");
+    // A side of one pixel has no second sample to blend with: the picture is
+    // the same all along it, so it is widened to two equal pixels first.
+    if (source.Width() == 1 || source.Height() == 1) {
+        const int w = std::max(source.Width(), 2);
+        const int h = std::max(source.Height(), 2);
+        GreyPicture wide(w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                wide.Set(y, x, source.At(std::min(y, source.Height() - 1), std::min(x, source.Width() - 1)));
+        }
+        if (w == newWidth && h == newHeight) return wide;
+        return ResampledGrey(wide, newWidth, newHeight);
+    }
+    const Scale scale = PrepareResample(source, newWidth, newHeight);
+    GreyPicture target(newWidth, newHeight);
+    Resample<1>(source, newWidth, newHeight, scale,
+                [&target](std::int32_t y, std::int32_t x, const std::uint8_t* level) { target.Set(y, x, *level); });
+    return target;
 }
 
 }  // namespace fx

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/fast_dib.h"
+#include "image/grey_picture.h"
 
 namespace ondulix::fx {
 
@@ -22,5 +23,12 @@ FastDIB ResampledCopy(const FastDIB& source, std::int32_t newWidth, std::int32_t
 // the same failures: what the water displacement needs of a map, without the
 // full picture.
 std::vector<std::uint8_t> ResampledLevels(const FastDIB& source, std::int32_t newWidth, std::int32_t newHeight);
+
+// A grey picture resampled to newWidth x newHeight by the same arithmetic as
+// ResampledCopy, the one channel as each of a picture's three would be. A side
+// of one pixel, which ResampledCopy cannot scale, is taken as the same level all
+// along it. Throws std::length_error for a negative size and
+// std::invalid_argument for an empty source and a new size that is not.
+GreyPicture ResampledGrey(const GreyPicture& source, std::int32_t newWidth, std::int32_t newHeight);
 
 }  // namespace ondulix::fx

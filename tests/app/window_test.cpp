@@ -27,6 +27,7 @@
 #include "app/window/export_dialog.h"
 #include "app/window/flat_spin_edit.h"
 #include "app/window/image_control.h"
+#include "app/window/mask_painter.h"
 #include "app/window/number_edit.h"
 #include "app/window/qt_pictures.h"
 #include "app/window/tiles_window.h"
@@ -546,7 +547,7 @@ TEST_F(WindowTest, PictureShortcutsWinInATextField) {
 }
 
 // Every menu command's shortcut works whichever control has the focus; only
-// Ctrl+Z stays with the text field, for its own typing.
+// Ctrl+Z and keys that type a character stay with the text field.
 TEST_F(WindowTest, MenuShortcutsWinInEveryControl) {
     const std::vector<QWidget*> controls = {window->Field(FieldId::fxBothUDF), window->Field(FieldId::fxInterval),
                                             window->se[2], window->se[2]->findChild<QLineEdit*>()};
@@ -554,13 +555,24 @@ TEST_F(WindowTest, MenuShortcutsWinInEveryControl) {
         for (QAction* action : window->findChildren<QAction*>()) {
             for (const QKeySequence& shortcut : action->shortcuts()) {
                 const QKeyCombination key = shortcut[0];
-                QKeyEvent override(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
+                const bool command = (key.keyboardModifiers() & ~Qt::ShiftModifier) != Qt::NoModifier ||
+                                     QKeySequence(key.key()).toString().size() > 1;  // F5, Esc
+                const QString text = command ? QString() : QKeySequence(key.key()).toString();
+                QKeyEvent override(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers(), text);
                 QApplication::sendEvent(control, &override);
-                EXPECT_EQ(override.isAccepted(), action == window->UndoLoadSettings1)
+                // Ctrl+Z undoes the field's typing; a key that types (M, [ ) types.
+                const bool fieldKeeps = shortcut == QKeySequence(Qt::CTRL | Qt::Key_Z) || !command;
+                EXPECT_EQ(override.isAccepted(), fieldKeeps)
                     << control->objectName().toStdString() << " " << shortcut.toString().toStdString();
             }
         }
     }
+    // While painting a mask, Ctrl+Z is the mask's undo alone.
+    window->maskPainter->PaintMask1->setChecked(true);
+    EXPECT_TRUE(window->UndoLoadSettings1->shortcut().isEmpty());
+    window->maskPainter->PaintMask1->setChecked(false);
+    EXPECT_EQ(window->UndoLoadSettings1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+
     // And for real: Ctrl+E in the Step Interval opens Export Animation.
     int exports = 0;
     SetExportDialogAnswerForTesting([&exports](ExportChoice&, const ExportDefaults&) {

@@ -176,5 +176,57 @@ TEST_F(RenderVsWindowTest, PngFramesHoldTheRenderedFrames) {
     EXPECT_TRUE(frames == raw) << "the PNG frames differ from the raw ones";
 }
 
+// With a motion mask of another size than the frame: the window's frames, the
+// renderer's with the mask the settings name, and with --mask, are the same.
+TEST_F(RenderVsWindowTest, SameFramesWithAMask) {
+    TickOnly({BoxId::cbWaves, BoxId::cbWaterSelf});
+    window->WriteSettings(QString::fromStdString(Path("plain.onx")));
+    // A grey ramp, still at the top and moving at the bottom, as a picture.
+    FastDIB ramp(13, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 13; ++x)
+            ramp.WritePixel(y, x, static_cast<std::uint32_t>(y == 0 ? 0 : y * 30 + x) * 0x010101u);
+    }
+    SavePictureFile(Path("ramp.bmp"), ramp);
+    window->MaskArrived(LoadMaskFile(Path("ramp.bmp")));
+    window->WriteSettings(QString::fromStdString(Path("masked.onx")));
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(Path("masked.mask.png"))));
+    window->LoadViewerPicture(QString::fromStdString(Path("view.bmp")));
+
+    constexpr int kFrames = 5;
+    window->bAnimateClick();
+    std::string frames;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        window->Timer1Timer();
+        const QImage& shown = window->iView->Picture();
+        for (int y = 0; y < shown.height(); ++y)
+            frames.append(reinterpret_cast<const char*>(shown.constScanLine(y)),
+                          static_cast<std::size_t>(shown.width()) * 3);
+    }
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+    // The top row is held still: it is the Viewer picture's.
+    const FastDIB view = LoadPictureFile(Path("view.bmp"));
+    EXPECT_EQ(frames.compare(0, 45 * 3, reinterpret_cast<const char*>(view.Row(0)), 45 * 3), 0);
+
+    for (const std::string& args : {"--settings " + Path("masked.onx"),
+                                    "--settings " + Path("plain.onx") + " --mask " + Path("ramp.bmp"),
+                                    "--settings " + Path("masked.onx") + " --mask " + Path("masked.mask.png")}) {
+        const RenderRun run = RunRender(
+            args + " --view " + Path("view.png") + " --frames " + std::to_string(kFrames) + " --raw", dir.path());
+        ASSERT_EQ(run.status, 0) << args << run.output.substr(run.output.find("STDERR:"));
+        const std::string raw = run.output.substr(0, run.output.rfind("\nSTDERR:"));
+        EXPECT_TRUE(raw == frames) << args << ": the renderer's frames differ from the window's";
+    }
+
+    // A mask the settings name that is not there ends the render with its reason.
+    QFile::remove(QString::fromStdString(Path("masked.mask.png")));
+    const RenderRun run = RunRender("--settings " + Path("masked.onx") + " --frames 1 --raw", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("STDERR:ondulix-render: The mask \"masked.mask.png\" named in \"masked.onx\" was not "
+                              "loaded. Cannot open file"),
+              std::string::npos)
+        << run.output;
+}
+
 }  // namespace
 }  // namespace ondulix::testing

@@ -127,6 +127,24 @@ void Engine::Frame() {
     failedEffect.reset();
     BlockCopy(dibSource.Surface(), 0, 0, dibView.Width(), dibView.Height(), dibView.Surface(), 0, 0);
     RunEffects();
+    if (!mask.Empty()) fx::BlendMasked(dibSource, dibView, MaskAtFrameSize(), workers_.get());
+}
+
+// Like the Buffer map: the mask stays the same through most of a preview, and
+// painting changes it between frames, which its version tells without
+// comparing a mask that may be far larger than the frame.
+const fx::FrameMask& Engine::MaskAtFrameSize() {
+    const int w = dibView.Width();
+    const int h = dibView.Height();
+    const bool same = frameMaskValid_ && frameMask_.Width() == w && frameMask_.Height() == h &&
+                      frameMaskVersion_ == mask.Version();
+    if (!same) {
+        frameMaskValid_ = false;
+        frameMask_ = fx::FrameMask(mask, w, h);
+        frameMaskVersion_ = mask.Version();
+        frameMaskValid_ = true;
+    }
+    return frameMask_;
 }
 
 void Engine::RunEffects() {

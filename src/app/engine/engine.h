@@ -15,8 +15,10 @@
 #include "app/engine/int_text.h"
 #include "app/engine/sweeps.h"
 #include "effects/effects.h"
+#include "effects/mask_blend.h"
 #include "effects/row_workers.h"
 #include "image/fast_dib.h"
+#include "image/grey_picture.h"
 
 namespace ondulix {
 
@@ -56,6 +58,10 @@ public:
     // last arrived (or, for the Viewer, as last reset).
     FastDIB dibView, dibSource, dibBuffer;
     FastDIB bmpView, bmpBuffer;
+    // The motion mask: after the effects, every frame is blended back towards
+    // the base frame by it (fx::BlendMasked), resampled to the frame's size
+    // when it has another. Empty: the whole picture moves.
+    GreyPicture mask;
 
     SweepState sweep;
     // order[e] is the position (1..7) of effect e; order[0] is unused. The
@@ -76,10 +82,10 @@ public:
     // done what was done.
     void Preview(const std::function<void(std::int32_t)>& setInterval);
 
-    // One frame: the base frame is copied over the working frame and every
-    // ticked effect runs on it in the chosen order. An effect's EffectError
-    // ends the frame there as a FieldEffectError, and failedEffect names the
-    // effect.
+    // One frame: the base frame is copied over the working frame, every
+    // ticked effect runs on it in the chosen order, and the mask holds still
+    // what it holds. An effect's EffectError ends the frame there as a
+    // FieldEffectError, and failedEffect names the effect.
     void Frame();
     std::optional<Effect> failedEffect;
 
@@ -133,6 +139,9 @@ private:
     // picture or the frame size has changed since the last one. Throws the
     // resample's EffectError (a Buffer one pixel wide or high).
     const FastDIB& BufferMap();
+    // The mask at the frame's size, made again only when the mask or the
+    // frame size has changed since the last one.
+    const fx::FrameMask& MaskAtFrameSize();
 
     bool Ticked(BoxId box) const { return panel_.BoxChecked(box); }
     bool Ticked(Effect effect) const { return Ticked(Info(effect).box); }
@@ -142,6 +151,11 @@ private:
     // The last resampled Buffer map and the Buffer picture it was made from.
     FastDIB bufferMap_, bufferMapSource_;
     bool bufferMapValid_ = false;
+    // The last mask at a frame's size and the version of the mask it was made
+    // from (GreyPicture::Version).
+    fx::FrameMask frameMask_;
+    std::uint64_t frameMaskVersion_ = 0;
+    bool frameMaskValid_ = false;
 };
 
 }  // namespace ondulix

@@ -16,6 +16,7 @@ PreviewSession::PreviewSession(const PreviewSession& other, int threads) : engin
     engine_.dibView.CopyFrom(other.engine_.dibView);
     engine_.dibSource.CopyFrom(other.engine_.dibSource);
     engine_.dibBuffer.CopyFrom(other.engine_.dibBuffer);
+    engine_.mask = other.engine_.mask;
     running_ = other.running_;
     interval_ = other.interval_;
     setUp_ = other.setUp_;

@@ -18,8 +18,8 @@ class PreviewSession {
 public:
     explicit PreviewSession(int threads = DefaultThreadCount());
     // A copy to run apart from this one (an export): the controls, the effect
-    // order, the sweeps, the preview's state and the three pictures a frame
-    // reads, with an engine and worker pool of its own and no observers.
+    // order, the sweeps, the preview's state, the three pictures a frame
+    // reads and the mask, with an engine and worker pool of its own and no observers.
     PreviewSession(const PreviewSession& other, int threads);
     PreviewSession(const PreviewSession&) = delete;
     PreviewSession& operator=(const PreviewSession&) = delete;

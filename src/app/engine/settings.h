@@ -85,8 +85,9 @@ struct NamedSetting {
 
 // The settings added after the 57 lines, in the order they are written. A new
 // control only adds its row here, e.g.
-//   {.name = "mask", .initial = "", .read = MaskOf, .write = PutMask},
-// written as "mask=NAME.mask.png".
+//   {.name = "fxBlur", .control = ControlOf(FieldId::fxBlur)},
+// written as "fxBlur=3". The motion mask, which is no control, writes its own
+// line "mask=NAME.mask.png" (mask_settings.h), which ApplySettings passes over.
 inline constexpr std::array<NamedSetting, 0> kNamedSettings{};
 
 namespace settings_checks {

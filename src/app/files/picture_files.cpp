@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/files/atomic_file.h"
@@ -103,6 +105,39 @@ FastDIB LoadPictureFile(const std::string& path) {
         // program, is damaged.
         throw PictureDataError(std::string(e.what()) + " in \"" + NameOf(path) + "\"");
     }
+}
+
+GreyPicture MaskFromBrightness(const FastDIB& picture) {
+    GreyPicture mask(picture.Width(), picture.Height());
+    for (int y = 0; y < picture.Height(); ++y) {
+        const std::uint8_t* in = picture.Row(y);
+        std::uint8_t* out = mask.Row(y);
+        for (int x = 0; x < picture.Width(); ++x) {
+            const std::uint32_t blue = in[3 * x];
+            const std::uint32_t green = in[3 * x + 1];
+            const std::uint32_t red = in[3 * x + 2];
+            out[x] = static_cast<std::uint8_t>((red * 77 + green * 150 + blue * 29 + 128) >> 8);
+        }
+    }
+    return mask;
+}
+
+GreyPicture LoadMaskFile(const std::string& path) {
+    const PictureKind kind = PictureKindOf(path);
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    try {
+        if (kind == PictureKind::Png) {
+            if (std::optional<GreyPicture> alpha = DecodePngAlpha(bytes)) return std::move(*alpha);
+        }
+        return MaskFromBrightness(DecodePicture(kind, bytes));
+    } catch (const PictureDataError& e) {
+        throw PictureDataError(std::string(e.what()) + " in \"" + NameOf(path) + "\"");
+    }
+}
+
+void SaveMaskFile(const std::string& path, const GreyPicture& mask) {
+    if (FileKindOf(path) != FileKind::Png) throw PictureError(kMaskIsPng);
+    WriteFileAtomically(path, EncodeGreyPng(mask));
 }
 
 void SavePictureFile(const std::string& path, const FastDIB& picture, int quality) {

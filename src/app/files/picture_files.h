@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image/fast_dib.h"
+#include "image/grey_picture.h"
 
 namespace ondulix {
 
@@ -32,5 +33,22 @@ FastDIB LoadPictureFile(const std::string& path);
 // written throws FileError "Cannot create file "<name>". <reason>" and leaves
 // any old file as it was.
 void SavePictureFile(const std::string& path, const FastDIB& picture, int quality = 100);
+
+// A picture's brightness as a motion mask, every pixel
+// (red * 77 + green * 150 + blue * 29 + 128) >> 8: white moves, black stays.
+GreyPicture MaskFromBrightness(const FastDIB& picture);
+
+// Reads a motion mask from any picture file LoadPictureFile reads: a PNG
+// file with transparency gives its alpha (opaque moves, transparent stays),
+// every other picture its brightness (MaskFromBrightness). Fails as
+// LoadPictureFile does.
+GreyPicture LoadMaskFile(const std::string& path);
+
+// Writes the mask as an 8-bit grey PNG, replacing any file of that name only
+// once the new one is complete. A name without the .png extension throws
+// PictureError kMaskIsPng and writes nothing; otherwise fails as
+// SavePictureFile does.
+inline constexpr char kMaskIsPng[] = "A mask is saved as a PNG file (.png)";
+void SaveMaskFile(const std::string& path, const GreyPicture& mask);
 
 }  // namespace ondulix

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "app/files/picture_limits.h"
 #include "image/fast_dib.h"
+#include "image/grey_picture.h"
 
 namespace ondulix {
 
@@ -25,8 +27,17 @@ inline constexpr char kPngNotValid[] = "PNG image is not valid";
 // applied.
 FastDIB DecodePng(std::span<const std::uint8_t> bytes, const PictureLimits& limits = {});
 
+// The alpha of every pixel of a PNG file that has transparency (grey or
+// colour with alpha, or a tRNS chunk, which makes its colour or palette entries
+// transparent as it says), at 8 bits (16-bit alpha keeps its high byte);
+// nothing for a file without transparency. Fails as DecodePng does.
+std::optional<GreyPicture> DecodePngAlpha(std::span<const std::uint8_t> bytes, const PictureLimits& limits = {});
+
 // Returns the picture as an 8-bit RGB PNG, not interlaced. Throws
 // PictureError for an empty picture or if libspng fails.
 std::vector<std::uint8_t> EncodePng(const FastDIB& picture);
+// Returns the grey picture as an 8-bit grey PNG, not interlaced; fails as
+// EncodePng does.
+std::vector<std::uint8_t> EncodeGreyPng(const GreyPicture& picture);
 
 }  // namespace ondulix

@@ -1,4 +1,4 @@
-// Writing PNG files through libspng's C interface: 8-bit RGB, row by row.
+// Writing PNG files through libspng's C interface: 8-bit RGB or grey, row by row.
 #include <spng.h>
 
 #include <cstdlib>
@@ -18,6 +18,18 @@ struct ContextFree {
 void Check(int status) {
     if (status != 0 && status != SPNG_EOI)
         throw PictureError(std::string("The PNG file cannot be written (") + spng_strerror(status) + ")");
+}
+
+// The finished file's bytes, out of the encoder's own buffer.
+std::vector<std::uint8_t> TakeBuffer(spng_ctx* ctx) {
+    std::size_t length = 0;
+    int status = 0;
+    void* buffer = spng_get_png_buffer(ctx, &length, &status);
+    Check(status);
+    if (buffer == nullptr) throw PictureError("The PNG file cannot be written");
+    const std::unique_ptr<void, decltype(&std::free)> owned(buffer, &std::free);
+    const auto* data = static_cast<const std::uint8_t*>(buffer);
+    return {data, data + length};
 }
 
 }  // namespace
@@ -46,14 +58,24 @@ std::vector<std::uint8_t> EncodePng(const FastDIB& picture) {
         Check(spng_encode_row(ctx.get(), rgb.data(), rgb.size()));
     }
 
-    std::size_t length = 0;
-    int status = 0;
-    void* buffer = spng_get_png_buffer(ctx.get(), &length, &status);
-    Check(status);
-    if (buffer == nullptr) throw PictureError("The PNG file cannot be written");
-    const std::unique_ptr<void, decltype(&std::free)> owned(buffer, &std::free);
-    const auto* data = static_cast<const std::uint8_t*>(buffer);
-    return {data, data + length};
+    return TakeBuffer(ctx.get());
+}
+
+std::vector<std::uint8_t> EncodeGreyPng(const GreyPicture& picture) {
+    if (picture.Empty()) throw PictureError("An empty picture cannot be saved");
+    const std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx) throw PictureError("Not enough memory to write the PNG file");
+    Check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1));
+    spng_ihdr header{};
+    header.width = static_cast<std::uint32_t>(picture.Width());
+    header.height = static_cast<std::uint32_t>(picture.Height());
+    header.bit_depth = 8;
+    header.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
+    Check(spng_set_ihdr(ctx.get(), &header));
+    Check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
+    for (int y = 0; y < picture.Height(); ++y)
+        Check(spng_encode_row(ctx.get(), picture.Row(y), static_cast<std::size_t>(picture.Width())));
+    return TakeBuffer(ctx.get());
 }
 
 }  // namespace ondulix

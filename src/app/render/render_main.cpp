@@ -16,6 +16,7 @@
 #include "app/engine/animation_frames.h"
 #include "app/engine/engine.h"
 #include "app/engine/export_job.h"
+#include "app/engine/mask_settings.h"
 #include "app/engine/memory_panel.h"
 #include "app/engine/preview_session.h"
 #include "app/engine/settings.h"
@@ -133,7 +134,18 @@ int Render(const RenderOptions& options) {
     FastDIB view = options.view.empty() ? BuiltinViewPicture() : LoadPictureFile(options.view);
     FastDIB buffer = options.buffer.empty() ? BuiltinBufferPicture() : LoadPictureFile(options.buffer);
     engine.Start(std::move(view), std::move(buffer));
-    if (!options.settings.empty()) ApplySettings(session.Controls(), ReadSettingsLines(options.settings));
+    if (!options.settings.empty()) {
+        const SettingsLines lines = ReadSettingsLines(options.settings);
+        ApplySettings(session.Controls(), lines);
+        // A mask the settings name but that cannot be read ends the render:
+        // frames without it would not be the ones asked for.
+        if (options.mask.empty()) {
+            const SettingsMask mask = ReadSettingsMask(options.settings, lines);
+            if (const auto* failed = std::get_if<MaskNotLoaded>(&mask)) throw RenderError(failed->message);
+            if (const auto* loaded = std::get_if<MaskLoaded>(&mask)) engine.mask = loaded->mask;
+        }
+    }
+    if (!options.mask.empty()) engine.mask = LoadMaskFile(options.mask);
 
     const std::unique_ptr<AnimationFrames> frames = AnimationFrames::PreviewAsPressedNow(session);
     ExportJob job = SetUpJob(*frames, options);
@@ -166,7 +178,8 @@ int main(int argc, char** argv) {
         options = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
         std::cerr << "ondulix-render: " << e.what() << "\n"
-                  << "Usage: ondulix-render [--settings FILE] [--view FILE] [--buffer FILE] (--frames N | --loop)\n"
+                  << "Usage: ondulix-render [--settings FILE] [--view FILE] [--buffer FILE] [--mask FILE]\n"
+                  << "                      (--frames N | --loop)\n"
                   << "                      (--out PATTERN | --out ANIMATION | --raw) [--first K] [--fps R]\n"
                   << "                      [--loop-count N] [--quality Q] [--log FILE]\n"
                   << "Run ondulix-render --help for more.\n";

@@ -47,6 +47,8 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             o.view = value();
         else if (arg == "--buffer")
             o.buffer = value();
+        else if (arg == "--mask")
+            o.mask = value();
         else if (arg == "--frames")
             o.frames = WholeNumber(arg, value(), 1, 100000000);
         else if (arg == "--loop")
@@ -90,6 +92,11 @@ std::string RenderUsage() {
            "  --settings FILE   settings saved by \"Save Settings\" (default: the start-up settings)\n"
            "  --view FILE       Viewer picture, PNG, JPEG or BMP (default: the built-in one)\n"
            "  --buffer FILE     Buffer picture, PNG, JPEG or BMP (default: the built-in one)\n"
+           "  --mask FILE       motion mask, PNG, JPEG or BMP, at any size (default: the one the\n"
+           "                    settings name, else none): where it is white the picture moves,\n"
+           "                    where black it stays still, grey in between; a pixel's level is\n"
+           "                    (red*77 + green*150 + blue*29 + 128) >> 8, or its alpha in a PNG\n"
+           "                    with transparency (transparent stays still)\n"
            "  --frames N        render N frames\n"
            "  --loop            render exactly one period of the animation (at most " +
            std::to_string(kMaxLoopFrames) +

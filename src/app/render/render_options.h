@@ -22,6 +22,7 @@ struct RenderOptions {
     std::string settings;  // empty: the window's start-up settings
     std::string view;      // empty: the built-in Viewer picture
     std::string buffer;    // empty: the built-in Buffer picture
+    std::string mask;      // empty: the mask the settings name, or none
     std::optional<std::int64_t> frames;
     bool loop = false;
     std::string out;  // file name pattern with one %d field, or an animation file

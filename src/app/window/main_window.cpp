@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/engine/mask_settings.h"
 #include "app/engine/settings.h"
 #include "app/files/picture_files.h"
 #include "app/files/settings_file.h"
@@ -39,6 +40,7 @@
 #include "app/window/export_dialog.h"
 #include "app/window/flat_spin_edit.h"
 #include "app/window/image_control.h"
+#include "app/window/mask_painter.h"
 #include "app/window/number_edit.h"
 #include "app/window/menu_shortcut_filter.h"
 #include "app/window/qt_pictures.h"
@@ -201,6 +203,11 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
     // 744 x 558 below the menu.
     resize(744, 558 + menuBar()->sizeHint().height());
     FormCreate();
+    maskPainter = new MaskPainter(*this);
+    // While painting, Ctrl+Z undoes the last stroke instead of the last load.
+    connect(maskPainter->PaintMask1, &QAction::toggled, this, [this](bool painting) {
+        UndoLoadSettings1->setShortcut(painting ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_Z));
+    });
 
     tiles_ = std::make_unique<TfTiles>();
     // The program ends with its main window, whatever the tiles window does.
@@ -216,6 +223,9 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
 TfMain::~TfMain() {
     // The timer stops before the pictures go.
     Timer1->SetEnabled(false);
+    // The painter watches the Viewer: it goes while the window is whole.
+    delete maskPainter;
+    maskPainter = nullptr;
 }
 
 void TfMain::FormCreate() {
@@ -699,13 +709,17 @@ void TfMain::bSwapClick() {
 
 // --- Settings ------------------------------------------------------------------
 
+void TfMain::MaskArrived(GreyPicture mask) { maskPainter->SetMask(std::move(mask)); }
+
 void TfMain::WriteSettings(const QString& fileName) {
-    WriteSettingsFile(fileName.toStdString(), CollectSettings(session_.Controls()));
+    SaveSettingsWithMask(fileName.toStdString(), session_.Controls(), engine().mask);
 }
 
 // A file that does not have the shape of a settings file (a text chosen by
 // mistake) would blank every control: it is loaded only when the user says so.
-// Either way Undo Load Settings brings the controls back.
+// Either way Undo Load Settings brings the controls and the mask back. A mask
+// file that cannot be read is told once the other settings are in; the mask
+// stays as it was then.
 void TfMain::ReadSettings(const QString& fileName) {
     const SettingsLines lines = ReadSettingsLines(fileName.toStdString());
     if (const std::optional<SettingsShapeProblem> problem = CheckSettingsShape(lines)) {
@@ -714,9 +728,17 @@ void TfMain::ReadSettings(const QString& fileName) {
         if (!AskQuestionBox(this, question)) return;
     }
     std::vector<std::string> before = CollectSettings(session_.Controls());
+    GreyPicture maskBefore = engine().mask;
     ApplySettings(session_.Controls(), lines);
     settingsBeforeLoad_ = std::move(before);
+    maskBeforeLoad_ = std::move(maskBefore);
     UndoLoadSettings1->setEnabled(true);
+    const SettingsMask mask = ReadSettingsMask(fileName.toStdString(), lines);
+    if (const auto* failed = std::get_if<MaskNotLoaded>(&mask)) {
+        ShowErrorBox(this, QString::fromStdString(failed->message));
+    } else {
+        MaskArrived(std::holds_alternative<MaskLoaded>(mask) ? std::get<MaskLoaded>(mask).mask : GreyPicture());
+    }
 }
 
 void TfMain::UndoLoadSettings1Click() {
@@ -728,6 +750,8 @@ void TfMain::UndoLoadSettings1Click() {
     }
     ApplySettings(session_.Controls(), *settingsBeforeLoad_);
     settingsBeforeLoad_.reset();
+    MaskArrived(std::move(maskBeforeLoad_));
+    maskBeforeLoad_ = GreyPicture();
     UndoLoadSettings1->setEnabled(false);
 }
 
@@ -774,7 +798,12 @@ void TfMain::DropFile(const QString& fileName, const QPoint& globalPos) {
             }
             break;
         case DropTarget::Viewer:
-            Guard([&] { LoadViewerPicture(fileName); });
+            // While the mask is painted, a picture dropped on the Viewer is the mask.
+            if (maskPainter->Painting()) {
+                Guard([&] { maskPainter->OpenMask(fileName); });
+            } else {
+                Guard([&] { LoadViewerPicture(fileName); });
+            }
             break;
         case DropTarget::Buffer:
             Guard([&] { LoadBufferPicture(fileName); });

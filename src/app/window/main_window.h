@@ -35,6 +35,7 @@ QString DialogStartFolder(const QString& programFolder);
 
 class FlatSpinEdit;
 class ImageControl;
+class MaskPainter;
 class NumberEdit;
 class TfTiles;
 class WindowTimer;
@@ -87,6 +88,8 @@ public:
     QFileDialog* OFD = nullptr;
     QFileDialog* SFD = nullptr;
     WindowTimer* Timer1 = nullptr;
+    // The Mask menu, the brush and the mask drawn over the Viewer.
+    MaskPainter* maskPainter = nullptr;
 
     QCheckBox* Box(BoxId id) const { return cb[static_cast<std::size_t>(id)]; }
     NumberEdit* Field(FieldId id) const { return fx[static_cast<std::size_t>(id)]; }
@@ -134,7 +137,8 @@ public:
 
     // A file dropped at a point of the screen: an .onx file anywhere loads
     // the settings (refused while a preview runs), any other file dropped on
-    // the Viewer or the Buffer frame is opened there, as the menu commands do.
+    // the Viewer or the Buffer frame is opened there, as the menu commands do
+    // (on the Viewer while Paint Mask is on: as the mask, as Open Mask does).
     enum class DropTarget { None, Settings, Viewer, Buffer };
     DropTarget DropTargetFor(const QString& fileName, const QPoint& globalPos) const;
     void DropFile(const QString& fileName, const QPoint& globalPos);
@@ -154,6 +158,9 @@ public:
     // A picture from the clipboard or elsewhere, through ToPixels24.
     void ViewerPictureArrived(const QImage& graphic);
     void BufferPictureArrived(const QImage& graphic);
+    // A new motion mask (empty: none), which Undo in the Mask menu can take
+    // back; the next frame uses it.
+    void MaskArrived(GreyPicture mask);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -193,6 +200,7 @@ private:
     bool syncing_ = false;
     // The controls as they were before the last Load Settings, for its undo.
     std::optional<std::vector<std::string>> settingsBeforeLoad_;
+    GreyPicture maskBeforeLoad_;
     QScrollArea* scroll_ = nullptr;
     QWidget* client_ = nullptr;
     QLabel* viewerCaption_ = nullptr;

@@ -10,6 +10,9 @@ MenuShortcutFilter::MenuShortcutFilter(QWidget* window) : QObject(window), windo
 
 bool MenuShortcutFilter::IsMenuShortcut(const QKeyEvent* key) const {
     if (key->matches(QKeySequence::Undo)) return false;
+    // A key that types a character (M, [, ]) is the field's text.
+    const bool command = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    if (!command && !key->text().isEmpty() && key->text().front().isPrint()) return false;
     const QKeySequence pressed(key->keyCombination());
     for (const QAction* action : window_->findChildren<QAction*>()) {
         for (const QKeySequence& shortcut : action->shortcuts()) {

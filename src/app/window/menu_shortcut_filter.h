@@ -1,8 +1,8 @@
 // Lets the main menu's shortcuts win over a text field's own claim on the same
 // keys (Ctrl+E is "end of line" to a field, Ctrl+C and Ctrl+V its clipboard),
-// so that every menu command works whichever control has the focus. Only
-// Ctrl+Z stays the field's: it undoes the typing in the field that has the
-// focus, and Undo Load Settings everywhere else.
+// so that every menu command works whichever control has the focus. Ctrl+Z
+// stays the field's (it undoes the typing in the field that has the focus, and
+// Undo Load Settings everywhere else), and so do keys that type a character.
 #pragma once
 
 #include <QObject>

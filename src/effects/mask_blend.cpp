@@ -1,0 +1,145 @@
+// The motion mask's blend (see mask_blend.h for its definition).
+//
+// The vector paths (SSE2, AVX2) work on 16-bit lanes: base * (255 - m) + moved * m + 127 is
+// at most 255 * 255 + 127 = 65152, and adding 1 + (x >> 8) for the division
+// keeps it below 65536, so no lane overflows and every step is the scalar
+// path's integer arithmetic.
+#include "effects/mask_blend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "effects/resampled_copy.h"
+#include "effects/row_workers.h"
+#include "effects/simd.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ONDULIX_MASK_SIMD 1
+#endif
+
+namespace ondulix::fx {
+namespace {
+
+void BlendRowScalar(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t m = levels[i];
+        moved[i] = static_cast<std::uint8_t>(DivideBy255(base[i] * (255 - m) + moved[i] * m + 127));
+    }
+}
+
+#ifdef ONDULIX_MASK_SIMD
+inline __m128i BlendLanes(__m128i base, __m128i moved, __m128i m) {
+    const __m128i full = _mm_set1_epi16(255);
+    __m128i x = _mm_add_epi16(_mm_mullo_epi16(base, _mm_sub_epi16(full, m)), _mm_mullo_epi16(moved, m));
+    x = _mm_add_epi16(x, _mm_set1_epi16(127));
+    x = _mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8));
+    return _mm_srli_epi16(x, 8);
+}
+
+std::size_t BlendRowSse2(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels, std::size_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(moved + i));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
+        const __m128i low = BlendLanes(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(m, zero));
+        const __m128i high =
+            BlendLanes(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(m, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(moved + i), _mm_packus_epi16(low, high));
+    }
+    return i;
+}
+
+// The same on 32 bytes at a time. Unpacking and packing both work within each
+// 16-byte half, so the bytes come back in their order.
+__attribute__((target("avx2"))) inline __m256i BlendLanesAvx2(__m256i base, __m256i moved, __m256i m) {
+    const __m256i full = _mm256_set1_epi16(255);
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(base, _mm256_sub_epi16(full, m)), _mm256_mullo_epi16(moved, m));
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(127));
+    x = _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8));
+    return _mm256_srli_epi16(x, 8);
+}
+
+__attribute__((target("avx2"))) std::size_t BlendRowAvx2(const std::uint8_t* base, std::uint8_t* moved,
+                                                         const std::uint8_t* levels, std::size_t count) {
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(moved + i));
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + i));
+        const __m256i low = BlendLanesAvx2(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(d, zero),
+                                           _mm256_unpacklo_epi8(m, zero));
+        const __m256i high = BlendLanesAvx2(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(d, zero),
+                                            _mm256_unpackhi_epi8(m, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(moved + i), _mm256_packus_epi16(low, high));
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
+FrameMask::FrameMask(const GreyPicture& mask, int width, int height) {
+    if (width < 0 || height < 0) throw std::length_error("Picture size is negative");
+    width_ = width;
+    height_ = height;
+    if (width == 0 || height == 0) return;
+    const GreyPicture sized = ResampledGrey(mask, width, height);
+    spread_.resize(RowLength() * static_cast<std::size_t>(height));
+    kinds_.resize(static_cast<std::size_t>(height));
+    allMoving_ = true;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = sized.Row(y);
+        std::uint8_t* out = spread_.data() + static_cast<std::size_t>(y) * RowLength();
+        bool still = true;
+        bool moving = true;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t m = in[x];
+            out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = m;
+            still = still && m == 0;
+            moving = moving && m == 255;
+        }
+        kinds_[static_cast<std::size_t>(y)] = still ? RowKind::Still : moving ? RowKind::Moving : RowKind::Mixed;
+        allMoving_ = allMoving_ && moving;
+    }
+}
+
+void BlendRow(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels, std::size_t count) {
+    std::size_t done = 0;
+#ifdef ONDULIX_MASK_SIMD
+    if (UseAvx2()) {
+        done = BlendRowAvx2(base, moved, levels, count);
+    } else if (UseSimd()) {
+        done = BlendRowSse2(base, moved, levels, count);
+    }
+#endif
+    BlendRowScalar(base + done, moved + done, levels + done, count - done);
+}
+
+void BlendMasked(const FastDIB& base, FastDIB& frame, const FrameMask& mask, RowWorkers* workers) {
+    if (mask.AllMoving()) return;
+    if (base.Width() != frame.Width() || base.Height() != frame.Height() || mask.Width() != frame.Width() ||
+        mask.Height() != frame.Height())
+        throw std::invalid_argument("The mask, the base frame and the frame differ in size");
+    const std::size_t length = mask.RowLength();
+    ForRows(workers, frame.Height(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t y = begin; y < end; ++y) {
+            switch (mask.Kind(y)) {
+                case FrameMask::RowKind::Moving:
+                    break;
+                case FrameMask::RowKind::Still:
+                    std::memcpy(frame.Row(y), base.Row(y), length);
+                    break;
+                case FrameMask::RowKind::Mixed:
+                    BlendRow(base.Row(y), frame.Row(y), mask.Row(y), length);
+                    break;
+            }
+        }
+    });
+}
+
+}  // namespace ondulix::fx

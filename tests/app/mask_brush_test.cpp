@@ -1,0 +1,87 @@
+// The mask brush: the coverage profile, a stroke's values at its centre line,
+// across its feather and at the picture's edges, and a stroke that passes the
+// same place twice.
+#include <gtest/gtest.h>
+
+#include "app/engine/mask_brush.h"
+#include "effects/mask_blend.h"
+
+namespace ondulix {
+namespace {
+
+TEST(MaskBrush, CoverageProfile) {
+    const MaskBrush hard{10, 0};
+    EXPECT_EQ(BrushCoverage(hard, 0), 255);
+    EXPECT_EQ(BrushCoverage(hard, 9.99), 255);
+    EXPECT_EQ(BrushCoverage(hard, 10), 0);
+    const MaskBrush soft{10, 50};  // full to 5, nothing from 10
+    EXPECT_EQ(BrushCoverage(soft, 5), 255);
+    EXPECT_EQ(BrushCoverage(soft, 7.5), 128);  // 127.5 rounds up
+    EXPECT_EQ(BrushCoverage(soft, 9), 51);
+    EXPECT_EQ(BrushCoverage(soft, 10), 0);
+    const MaskBrush feathered{4, 100};
+    EXPECT_EQ(BrushCoverage(feathered, 0), 255);
+    EXPECT_EQ(BrushCoverage(feathered, 2), 128);
+    EXPECT_EQ(BrushCoverage(feathered, 3), 64);
+}
+
+// A horizontal stroke along y = 10.5 (the centres of row 10) from x = 5 to
+// 35 with radius 8, its outer half feathered, painting "still" on a moving
+// mask.
+TEST(MaskBrush, StrokeCentreFeatherAndEnds) {
+    GreyPicture mask(60, 30, 255);
+    MaskStroke stroke(mask, 0, MaskBrush{8, 50});
+    stroke.AddSegment(5, 10.5, 35, 10.5, mask);
+    EXPECT_EQ(mask.At(10, 20), 0);  // on the centre line
+    EXPECT_EQ(mask.At(14, 20), 0);  // 4 below: inside the core
+    // 6 below: coverage 255 * 2 / 4 = 127.5 -> 128; level 255 * 127 / 255.
+    EXPECT_EQ(mask.At(16, 20), 127);
+    EXPECT_EQ(mask.At(18, 20), 255);  // 8 below: outside
+    EXPECT_EQ(mask.At(2, 20), 255);   // 8 above
+    // Past the end at x = 35: pixel 41 has its centre 6.5 beyond it.
+    EXPECT_EQ(mask.At(10, 41), fx::BlendChannel(255, 0, BrushCoverage({8, 50}, 6.5)));
+    EXPECT_EQ(mask.At(10, 44), 255);
+    EXPECT_EQ(mask.At(10, 0), fx::BlendChannel(255, 0, BrushCoverage({8, 50}, 4.5)));
+}
+
+// Going back over the feather within a stroke changes nothing; a new stroke
+// moves it on from where the last one left it.
+TEST(MaskBrush, OneStrokeCountsEachPixelOnce) {
+    GreyPicture mask(40, 40, 255);
+    MaskStroke stroke(mask, 0, MaskBrush{6, 100});
+    stroke.AddSegment(20, 20, 20, 20, mask);
+    const GreyPicture once = mask;
+    stroke.AddSegment(20, 20, 20, 20, mask);
+    stroke.AddSegment(20, 20, 19.8, 20, mask);  // no nearer to (20, 23)
+    const std::uint8_t feather = once.At(23, 20);
+    EXPECT_GT(feather, 0);
+    EXPECT_LT(feather, 255);
+    EXPECT_EQ(mask.At(23, 20), feather);
+    MaskStroke again(mask, 0, MaskBrush{6, 100});
+    again.AddSegment(20, 20, 20, 20, mask);
+    EXPECT_LT(mask.At(23, 20), feather);
+    // Painting "moving" brings the centre back to 255.
+    MaskStroke back(mask, 255, MaskBrush{6, 0});
+    back.AddSegment(20, 20, 20, 20, mask);
+    EXPECT_EQ(mask.At(20, 20), 255);
+}
+
+// A dab over a corner paints the pixels inside the picture and reaches no
+// further; one wholly outside changes nothing.
+TEST(MaskBrush, EdgesOfThePicture) {
+    GreyPicture mask(10, 8, 255);
+    MaskStroke stroke(mask, 0, MaskBrush{3, 0});
+    stroke.AddSegment(0, 0, 0, 0, mask);
+    EXPECT_EQ(mask.At(0, 0), 0);
+    EXPECT_EQ(mask.At(1, 1), 0);
+    EXPECT_EQ(mask.At(0, 3), 255);  // centre 3.5 away
+    stroke.AddSegment(10, 8, 10, 8, mask);  // the bottom-right corner
+    EXPECT_EQ(mask.At(7, 9), 0);
+    const GreyPicture before = mask;
+    stroke.AddSegment(-20, -20, -15, -30, mask);
+    stroke.AddSegment(100, 3, 200, 3, mask);
+    EXPECT_EQ(mask, before);
+}
+
+}  // namespace
+}  // namespace ondulix

@@ -1,0 +1,228 @@
+// Painting the mask in the window: strokes land in picture pixels in a zoomed
+// Viewer, painting neither stops nor needs the preview, every change can be
+// undone, and the Mask menu's commands and files.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include "app/files/picture_files.h"
+#include "app/window/image_control.h"
+#include "app/window/mask_painter.h"
+#include "app/window/number_edit.h"
+#include "app/window/qt_pictures.h"
+#include "engine_fixture.h"
+#include "window_fixture.h"
+
+namespace ondulix::testing {
+namespace {
+
+class MaskPainterTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        painter = window->maskPainter;
+        window->resize(744, 558 + window->menuBar()->sizeHint().height());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    GreyPicture& mask() { return window->engine().mask; }
+    // A stroke with the button from one Viewer point to another.
+    void Stroke(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton,
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::mousePress(window->iView, button, modifiers, from);
+        QTest::mouseMove(window->iView, (from + to) / 2);
+        QTest::mouseMove(window->iView, to);
+        QTest::mouseRelease(window->iView, button, modifiers, to);
+    }
+    MaskPainter* painter = nullptr;
+};
+
+TEST_F(MaskPainterTest, TheMaskMenuSitsBeforeHelp) {
+    QStringList titles;
+    for (QAction* action : window->menuBar()->actions()) titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Mask", "&Help"}));
+    EXPECT_EQ(painter->PaintMask1->shortcut(), QKeySequence(Qt::Key_M));
+    EXPECT_FALSE(painter->brushBar->isVisible());
+    painter->PaintMask1->trigger();
+    EXPECT_TRUE(painter->brushBar->isVisible());
+}
+
+// With Fit Viewer to Window the Viewer shows a 1920 x 1080 picture at well
+// under half its size: a stroke across its middle lands in the middle of the
+// picture, with the brush's size in picture pixels.
+TEST_F(MaskPainterTest, StrokesLandInPicturePixelsInAZoomedViewer) {
+    window->ViewerPictureArrived(ToImage(Picture(1920, 1080, 5)));
+    window->FitViewertoWindow1->trigger();
+    const QSize shown = window->iView->size();
+    ASSERT_LT(shown.width(), 900);
+    painter->PaintMask1->trigger();
+    painter->brushSize->setValue(100);
+    painter->brushSoftness->setValue(0);
+    const QPoint middle(shown.width() / 2, shown.height() / 2);
+    Stroke(middle, middle + QPoint(shown.width() / 8, 0));
+    ASSERT_EQ(mask().Width(), 1920);
+    ASSERT_EQ(mask().Height(), 1080);
+    const QPointF centre = painter->PicturePoint(middle);
+    const double step = 1920.0 / shown.width() + 0.5;  // picture pixels in one Viewer pixel
+    EXPECT_NEAR(centre.x(), 960, step);
+    EXPECT_NEAR(centre.y(), 540, step);
+    const int cx = static_cast<int>(centre.x());
+    const int cy = static_cast<int>(centre.y());
+    EXPECT_EQ(mask().At(cy, cx), 0);
+    EXPECT_EQ(mask().At(cy - 45, cx), 0);    // inside the radius of 50 picture pixels
+    EXPECT_EQ(mask().At(cy - 55, cx), 255);  // outside it
+    EXPECT_EQ(mask().At(cy, cx + 1920 / 8), 0);  // along the stroke
+    EXPECT_EQ(mask().At(10, 10), 255);
+
+    // The right button, or Shift, paints "moving" back.
+    Stroke(middle, middle, Qt::RightButton);
+    EXPECT_EQ(mask().At(cy, cx), 255);
+    Stroke(middle + QPoint(shown.width() / 8, 0), middle + QPoint(shown.width() / 8, 0), Qt::LeftButton,
+           Qt::ShiftModifier);
+    EXPECT_EQ(mask().At(cy, cx + 1920 / 8), 255);
+}
+
+// A click on the Viewer stops the preview, but not one that paints; the next
+// frame holds the painted part still.
+TEST_F(MaskPainterTest, PaintingWhileThePreviewRuns) {
+    window->ViewerPictureArrived(ToImage(Picture(200, 120, 5)));
+    TickOnly({BoxId::cbSwizzle});
+    window->bAnimateClick();
+    window->Timer1Timer();
+    painter->PaintMask1->trigger();
+    painter->brushSize->setValue(40);
+    painter->brushSoftness->setValue(0);
+    Stroke(QPoint(30, 30), QPoint(30, 30));
+    EXPECT_TRUE(Running());
+    window->Timer1Timer();
+    const FastDIB& frame = window->engine().dibView;
+    EXPECT_EQ(frame.ReadPixel(30, 30), window->engine().dibSource.ReadPixel(30, 30));
+    window->bStopAnimateClick();
+}
+
+TEST_F(MaskPainterTest, EveryChangeCanBeUndone) {
+    window->ViewerPictureArrived(ToImage(Picture(80, 60, 5)));
+    painter->PaintMask1->trigger();
+    painter->brushSize->setValue(10);
+    EXPECT_FALSE(painter->UndoMask1->isEnabled());
+    Stroke(QPoint(20, 20), QPoint(40, 20));
+    const GreyPicture painted = mask();
+    EXPECT_FALSE(painted.Empty());
+    painter->ClearMask1->trigger();
+    EXPECT_EQ(mask(), GreyPicture(80, 60, 0));
+    painter->InvertMask1->trigger();
+    EXPECT_EQ(mask(), GreyPicture(80, 60, 255));
+    painter->FillMoving1->trigger();
+    EXPECT_TRUE(mask().Empty());
+
+    ASSERT_TRUE(painter->UndoMask1->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(mask(), GreyPicture(80, 60, 255));
+    painter->UndoMask1->trigger();
+    painter->UndoMask1->trigger();
+    EXPECT_EQ(mask(), painted);
+    painter->UndoMask1->trigger();
+    EXPECT_TRUE(mask().Empty());
+    EXPECT_FALSE(painter->UndoMask1->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(mask(), painted);
+    // A new change drops what could be redone.
+    Stroke(QPoint(5, 5), QPoint(5, 5));
+    EXPECT_FALSE(painter->RedoMask1->isEnabled());
+    // Undo and the brush keys are the mask's only while painting.
+    painter->PaintMask1->trigger();
+    EXPECT_FALSE(painter->UndoMask1->isEnabled());
+    EXPECT_FALSE(painter->LargerBrush1->isEnabled());
+}
+
+TEST_F(MaskPainterTest, BracketKeysChangeTheBrushSize) {
+    painter->PaintMask1->trigger();
+    painter->brushSize->setValue(40);
+    QTest::keyClick(window.get(), Qt::Key_BracketRight);
+    EXPECT_EQ(painter->brushSize->value(), 50);
+    QTest::keyClick(window.get(), Qt::Key_BracketLeft);
+    EXPECT_EQ(painter->brushSize->value(), 40);
+    painter->brushSize->setValue(2);
+    QTest::keyClick(window.get(), Qt::Key_BracketLeft);
+    QTest::keyClick(window.get(), Qt::Key_BracketLeft);
+    EXPECT_EQ(painter->brushSize->value(), 1);
+}
+
+// Open, Save and Paste as Mask; a damaged file leaves the mask as it was;
+// settings bring their mask back, and a damaged one is told with the other
+// settings loaded.
+TEST_F(MaskPainterTest, MaskFilesAndTheClipboard) {
+    QTemporaryDir dir;
+    const auto path = [&dir](const char* name) { return dir.path() + "/" + name; };
+    GreyPicture ramp(16, 4);
+    for (int x = 0; x < 16; ++x) {
+        for (int y = 0; y < 4; ++y) ramp.Set(y, x, static_cast<std::uint8_t>(x * 17));
+    }
+    SaveMaskFile(path("ramp.png").toStdString(), ramp);
+    nextFileName = path("ramp.png");
+    painter->OpenMask1->trigger();
+    EXPECT_EQ(mask(), ramp);
+    nextFileName = path("saved.png");
+    painter->SaveMask1->trigger();
+    EXPECT_EQ(LoadMaskFile(path("saved.png").toStdString()), ramp);
+    // Dropped on the Viewer while painting, a picture is the mask; else the Viewer's picture.
+    painter->FillMoving();
+    painter->PaintMask1->trigger();  // the brush bar shows: the Viewer moves down
+    const QPoint viewer = window->iView->mapToGlobal(QPoint(5, 5));
+    window->DropFile(path("saved.png"), viewer);
+    EXPECT_EQ(mask(), ramp);
+    EXPECT_NE(window->engine().dibView.Width(), 16);
+    painter->PaintMask1->trigger();
+    window->DropFile(path("saved.png"), window->iView->mapToGlobal(QPoint(5, 5)));
+    EXPECT_EQ(window->engine().dibView.Width(), 16);
+
+    QFile damaged(path("damaged.png"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a picture at all, only words");
+    damaged.close();
+    nextFileName = path("damaged.png");
+    painter->OpenMask1->trigger();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("damaged.png")) << errors[0].toStdString();
+    EXPECT_EQ(mask(), ramp);
+
+    QImage transparent(5, 3, QImage::Format_ARGB32);
+    transparent.fill(qRgba(255, 255, 255, 0));
+    transparent.setPixel(2, 1, qRgba(10, 20, 30, 200));
+    QApplication::clipboard()->setImage(transparent);
+    painter->PasteMask1->trigger();
+    GreyPicture expected(5, 3, 0);
+    expected.Set(1, 2, 200);
+    EXPECT_EQ(mask(), expected);
+    painter->UndoMask1->setEnabled(true);
+    painter->Undo();
+    EXPECT_EQ(mask(), ramp);
+
+    window->Field(FieldId::fxSwzF)->setText("21");
+    window->WriteSettings(path("s.onx"));
+    EXPECT_TRUE(QFile::exists(path("s.mask.png")));
+    painter->FillMoving();
+    window->Field(FieldId::fxSwzF)->setText("0");
+    window->ReadSettings(path("s.onx"));
+    EXPECT_EQ(mask(), ramp);
+    EXPECT_EQ(window->Field(FieldId::fxSwzF)->text(), "21");
+
+    QFile::remove(path("s.mask.png"));
+    QFile::copy(path("damaged.png"), path("s.mask.png"));
+    painter->FillMoving();
+    window->Field(FieldId::fxSwzF)->setText("0");
+    window->ReadSettings(path("s.onx"));
+    EXPECT_EQ(window->Field(FieldId::fxSwzF)->text(), "21");
+    EXPECT_TRUE(mask().Empty());
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[1].startsWith("The mask \"s.mask.png\" named in \"s.onx\" was not loaded. PNG image is not valid"))
+        << errors[1].toStdString();
+}
+
+}  // namespace
+}  // namespace ondulix::testing
