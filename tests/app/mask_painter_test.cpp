@@ -178,6 +178,11 @@ TEST_F(MaskPainterTest, MaskFilesAndTheClipboard) {
     EXPECT_EQ(mask(), ramp);
     EXPECT_NE(window->engine().dibView.Width(), 16);
     painter->PaintMask1->trigger();
+    painter->FillMoving();
+    // With Shift held it is the mask whether or not the mask is painted.
+    window->DropFile(path("saved.png"), window->iView->mapToGlobal(QPoint(5, 5)), Qt::ShiftModifier);
+    EXPECT_EQ(mask(), ramp);
+    EXPECT_NE(window->engine().dibView.Width(), 16);
     window->DropFile(path("saved.png"), window->iView->mapToGlobal(QPoint(5, 5)));
     EXPECT_EQ(window->engine().dibView.Width(), 16);
 

@@ -787,7 +787,7 @@ TfMain::DropTarget TfMain::DropTargetFor(const QString& fileName, const QPoint& 
     return DropTarget::None;
 }
 
-void TfMain::DropFile(const QString& fileName, const QPoint& globalPos) {
+void TfMain::DropFile(const QString& fileName, const QPoint& globalPos, Qt::KeyboardModifiers modifiers) {
     switch (DropTargetFor(fileName, globalPos)) {
         case DropTarget::Settings:
             // Load Settings cannot be chosen while a preview runs.
@@ -798,8 +798,9 @@ void TfMain::DropFile(const QString& fileName, const QPoint& globalPos) {
             }
             break;
         case DropTarget::Viewer:
-            // While the mask is painted, a picture dropped on the Viewer is the mask.
-            if (maskPainter->Painting()) {
+            // While the mask is painted, or with Shift held, a picture dropped
+            // on the Viewer is the mask.
+            if (maskPainter->Painting() || modifiers.testFlag(Qt::ShiftModifier)) {
                 Guard([&] { maskPainter->OpenMask(fileName); });
             } else {
                 Guard([&] { LoadViewerPicture(fileName); });
@@ -825,7 +826,7 @@ bool TfMain::HandleDrag(QEvent* event, const QPoint& globalPos) {
         drag->acceptProposedAction();
     } else {
         drag->acceptProposedAction();
-        DropFile(file, globalPos);
+        DropFile(file, globalPos, drag->modifiers());
     }
     return true;
 }

@@ -141,7 +141,7 @@ public:
     // (on the Viewer while Paint Mask is on: as the mask, as Open Mask does).
     enum class DropTarget { None, Settings, Viewer, Buffer };
     DropTarget DropTargetFor(const QString& fileName, const QPoint& globalPos) const;
-    void DropFile(const QString& fileName, const QPoint& globalPos);
+    void DropFile(const QString& fileName, const QPoint& globalPos, Qt::KeyboardModifiers modifiers = {});
     // Brings the field's page forward and gives the field the focus, its text selected.
     void FocusField(FieldId field);
 
