@@ -21,9 +21,12 @@ extern "C" {
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <numeric>
+#include <thread>
 
 #include "app/files/atomic_file.h"
 #include "app/files/file_kinds.h"
@@ -69,8 +72,10 @@ void ConfigureGif(EncoderSetup& s, AVCodecContext&) {
 
 // MP4: quality 100 is x264's constant rate factor 12, quality 1 is 51; the
 // default 85 gives 18, visually lossless. A short look-ahead keeps few
-// frames in memory.
-void ConfigureMp4(EncoderSetup& s, AVCodecContext&) {
+// frames in memory. Threads: as many as x264 picks for the cores, as the
+// ffmpeg command line gives it (the codec context's default is one).
+void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
+    codec.thread_count = 0;
     const int crf = static_cast<int>(std::lround(12.0 + (100 - s.quality) * 39.0 / 99.0));
     Set(&s.codec, "crf", std::to_string(crf));
     Set(&s.codec, "preset", "medium");
@@ -79,8 +84,11 @@ void ConfigureMp4(EncoderSetup& s, AVCodecContext&) {
 }
 
 // WebM: quality 100 is VP9's constant quality 15, quality 1 is 63 (the
-// default 85 gives 22). Constant quality needs the bit rate 0.
+// default 85 gives 22). Constant quality needs the bit rate 0. A thread per
+// core, rows of a tile in parallel and libvpx's own tile columns, as the
+// ffmpeg command line runs it.
 void ConfigureWebM(EncoderSetup& s, AVCodecContext& codec) {
+    codec.thread_count = 0;
     const int crf = static_cast<int>(std::lround(15.0 + (100 - s.quality) * 48.0 / 99.0));
     codec.bit_rate = 0;
     Set(&s.codec, "crf", std::to_string(crf));
@@ -745,20 +753,109 @@ void AnimationWriter::Abandon() {
     s.file.reset();
 }
 
+namespace {
+
+// The frames of every pass, made on a thread of their own a few frames ahead
+// of the writer, so that the next frame is drawn while the encoder takes this
+// one. The slots are reused in turn: a frame is copied into its slot only once
+// the writer has let go of the frame that was there. The writer's side takes
+// them in order; an error of the source is thrown there, at the frame that
+// failed.
+class FramesAhead {
+public:
+    static constexpr std::int64_t kSlots = 3;
+
+    FramesAhead(FrameSource& source, std::int64_t count, int passes)
+        : source_(source), count_(count), passes_(passes), maker_([this] { Make(); }) {}
+    // Stops the maker after the frame it is making, if any.
+    ~FramesAhead() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        maker_.join();
+    }
+    FramesAhead(const FramesAhead&) = delete;
+    FramesAhead& operator=(const FramesAhead&) = delete;
+
+    // Frame index (0 .. count * passes - 1), once it is made; valid until
+    // Release(index).
+    const FastDIB& Take(std::int64_t index) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return made_ > index || error_; });
+        if (made_ <= index) std::rethrow_exception(error_);
+        return slots_[static_cast<std::size_t>(index % kSlots)];
+    }
+    void Release(std::int64_t index) {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = index + 1;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void Make() {
+        try {
+            for (int pass = 0; pass < passes_; ++pass) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (stop_) return;
+                }
+                source_.Rewind();
+                for (std::int64_t i = 0; i < count_; ++i) {
+                    std::int64_t index = 0;
+                    {
+                        std::unique_lock lock(mutex_);
+                        changed_.wait(lock, [&] { return stop_ || made_ - released_ < kSlots; });
+                        if (stop_) return;
+                        index = made_;
+                    }
+                    slots_[static_cast<std::size_t>(index % kSlots)].CopyFrom(source_.NextFrame());
+                    {
+                        std::lock_guard lock(mutex_);
+                        made_ = index + 1;
+                    }
+                    changed_.notify_all();
+                }
+            }
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex_);
+                error_ = std::current_exception();
+            }
+            changed_.notify_all();
+        }
+    }
+
+    FrameSource& source_;
+    const std::int64_t count_;
+    const int passes_;
+    std::array<FastDIB, kSlots> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t made_ = 0;      // frames in their slots so far
+    std::int64_t released_ = 0;  // frames the writer is done with
+    bool stop_ = false;
+    std::exception_ptr error_;
+    std::thread maker_;  // last: starts once everything it uses is set up
+};
+
+}  // namespace
+
 bool WriteAnimation(const std::string& path, const AnimationOptions& options, FrameSource& source, std::int64_t count,
                     const AnimationProgress& progress) {
     if (count < 1) throw AnimationError("An animation needs at least one frame");
     AnimationWriter writer(path, options);
     const std::int64_t total = count * writer.Passes();
-    std::int64_t done = 0;
-    for (int pass = 0; pass < writer.Passes(); ++pass) {
-        if (pass > 0) writer.NextPass();
-        source.Rewind();
-        for (std::int64_t i = 0; i < count; ++i) {
-            writer.AddFrame(source.NextFrame());
-            ++done;
-            if (progress && !progress(done, total)) return false;  // the writer abandons its file
-        }
+    FramesAhead ahead(source, count, writer.Passes());
+    for (std::int64_t done = 0; done < total;) {
+        if (done > 0 && done % count == 0) writer.NextPass();
+        writer.AddFrame(ahead.Take(done));
+        ahead.Release(done);
+        ++done;
+        if (progress && !progress(done, total)) return false;  // the writer abandons its file
     }
     writer.Finish();
     return true;
