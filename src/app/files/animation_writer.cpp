@@ -110,8 +110,13 @@ void ConfigureWebP(EncoderSetup& s, AVCodecContext&) {
     Set(&s.muxer, "loop", std::to_string(s.loopCount));
 }
 
-// APNG: lossless at any quality; plays counts the plays (0 for ever).
-void ConfigureApng(EncoderSetup& s, AVCodecContext&) {
+// APNG: lossless at any quality; plays counts the plays (0 for ever). The
+// encoder deflates each frame several times over to choose how it blends
+// with the one before, so deflate's effort counts several times: level 1
+// with Paeth prediction is about five times as fast as the default level 6,
+// for frames about a quarter larger.
+void ConfigureApng(EncoderSetup& s, AVCodecContext& codec) {
+    codec.compression_level = 1;
     Set(&s.codec, "pred", "paeth");
     Set(&s.muxer, "plays", std::to_string(s.loopCount));
 }
