@@ -114,7 +114,7 @@ void ConfigureWebP(EncoderSetup& s, AVCodecContext&) {
 // encoder deflates each frame several times over to choose how it blends
 // with the one before, so deflate's effort counts several times: level 1
 // with Paeth prediction is about five times as fast as the default level 6,
-// for frames about a quarter larger.
+// for a file about a seventh larger.
 void ConfigureApng(EncoderSetup& s, AVCodecContext& codec) {
     codec.compression_level = 1;
     Set(&s.codec, "pred", "paeth");
@@ -353,8 +353,8 @@ struct AnimationWriter::State {
 
     // GIF: the graph that makes the palette in the first pass, from every
     // sampleStep-th pixel of every sampleStep-th row; then the palette, the
-    // entry nearest to each colour met so far, and the two rows of colours
-    // that the dithering works on.
+    // entries that can be nearest to each cell of colours, and the two rows
+    // of colours that the dithering works on.
     std::unique_ptr<AVFilterGraph, FreeGraph> graph;
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
