@@ -21,9 +21,13 @@ extern "C" {
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <numeric>
+#include <thread>
+#include <vector>
 
 #include "app/files/atomic_file.h"
 #include "app/files/file_kinds.h"
@@ -69,8 +73,10 @@ void ConfigureGif(EncoderSetup& s, AVCodecContext&) {
 
 // MP4: quality 100 is x264's constant rate factor 12, quality 1 is 51; the
 // default 85 gives 18, visually lossless. A short look-ahead keeps few
-// frames in memory.
-void ConfigureMp4(EncoderSetup& s, AVCodecContext&) {
+// frames in memory. Threads: as many as x264 picks for the cores, as the
+// ffmpeg command line gives it (the codec context's default is one).
+void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
+    codec.thread_count = 0;
     const int crf = static_cast<int>(std::lround(12.0 + (100 - s.quality) * 39.0 / 99.0));
     Set(&s.codec, "crf", std::to_string(crf));
     Set(&s.codec, "preset", "medium");
@@ -79,8 +85,11 @@ void ConfigureMp4(EncoderSetup& s, AVCodecContext&) {
 }
 
 // WebM: quality 100 is VP9's constant quality 15, quality 1 is 63 (the
-// default 85 gives 22). Constant quality needs the bit rate 0.
+// default 85 gives 22). Constant quality needs the bit rate 0. A thread per
+// core, rows of a tile in parallel and libvpx's own tile columns, as the
+// ffmpeg command line runs it.
 void ConfigureWebM(EncoderSetup& s, AVCodecContext& codec) {
+    codec.thread_count = 0;
     const int crf = static_cast<int>(std::lround(15.0 + (100 - s.quality) * 48.0 / 99.0));
     codec.bit_rate = 0;
     Set(&s.codec, "crf", std::to_string(crf));
@@ -101,8 +110,13 @@ void ConfigureWebP(EncoderSetup& s, AVCodecContext&) {
     Set(&s.muxer, "loop", std::to_string(s.loopCount));
 }
 
-// APNG: lossless at any quality; plays counts the plays (0 for ever).
-void ConfigureApng(EncoderSetup& s, AVCodecContext&) {
+// APNG: lossless at any quality; plays counts the plays (0 for ever). The
+// encoder deflates each frame several times over to choose how it blends
+// with the one before, so deflate's effort counts several times: level 1
+// with Paeth prediction is about five times as fast as the default level 6,
+// for a file about a seventh larger.
+void ConfigureApng(EncoderSetup& s, AVCodecContext& codec) {
+    codec.compression_level = 1;
     Set(&s.codec, "pred", "paeth");
     Set(&s.muxer, "plays", std::to_string(s.loopCount));
 }
@@ -334,16 +348,41 @@ struct AnimationWriter::State {
     AVStream* stream = nullptr;
     std::unique_ptr<AVFrame, FreeFrame> frame;  // in the encoder's pixel format
     std::unique_ptr<AVFrame, FreeFrame> input;  // the frame as bgr24, for the filters
-    std::unique_ptr<AVFrame, FreeFrame> filtered;
     std::unique_ptr<AVPacket, FreePacket> packet;
     std::unique_ptr<SwsContext, FreeScaler> scaler;
 
-    // GIF: the palette of the first pass, then the graph that maps frames onto it.
+    // GIF: the graph that makes the palette in the first pass, from every
+    // sampleStep-th pixel of every sampleStep-th row; then the palette, the
+    // entries that can be nearest to each cell of colours, and the two rows
+    // of colours that the dithering works on.
     std::unique_ptr<AVFilterGraph, FreeGraph> graph;
     AVFilterContext* source = nullptr;
-    AVFilterContext* paletteSource = nullptr;
     AVFilterContext* sink = nullptr;
-    std::unique_ptr<AVFrame, FreeFrame> palette;
+    int sampleStep = 1, sampleWidth = 0, sampleHeight = 0;
+    std::array<std::uint32_t, 256> palette{};
+    // For each cell of 4 x 4 x 4 colours, the entries that can be nearest to
+    // a colour in it: cellStart[cell] .. cellStart[cell + 1] in candidates.
+    std::vector<std::uint32_t> cellStart;
+    std::vector<std::uint8_t> candidates;
+    std::vector<int> rowHere, rowBelow;  // colours of this row and the next, dithered so far
+
+    // The entry of the palette nearest to a colour (the first of equals).
+    std::uint8_t Nearest(int r, int g, int b) const {
+        const std::size_t cell = static_cast<std::size_t>((r >> 2) << 12 | (g >> 2) << 6 | b >> 2);
+        int best = INT32_MAX;
+        std::uint8_t chosen = 0;
+        for (std::uint32_t i = cellStart[cell]; i < cellStart[cell + 1]; ++i) {
+            const std::uint32_t c = palette[candidates[i]];
+            const int dr = r - static_cast<int>(c >> 16 & 0xFF), dg = g - static_cast<int>(c >> 8 & 0xFF),
+                      db = b - static_cast<int>(c & 0xFF);
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < best) {
+                best = d;
+                chosen = candidates[i];
+            }
+        }
+        return chosen;
+    }
 
     // Turns a negative return of FFmpeg into the error the user sees.
     void Check(int result, const std::string& what) {
@@ -356,10 +395,10 @@ struct AnimationWriter::State {
     void OpenFile();
     void OpenEncoder();
     void BuildPaletteGraph();
-    void BuildPaletteUseGraph();
+    void TakePalette();
+    void MapOntoPalette(const FastDIB& picture);
     void Convert(const FastDIB& picture);
     void Encode(AVFrame* frame);
-    void PullFiltered(bool draining);
     void FixLastWebPDuration();
     void FillInput(const FastDIB& picture);
 };
@@ -473,11 +512,11 @@ void AnimationWriter::State::OpenEncoder() {
     frame.reset(av_frame_alloc());
     packet.reset(av_packet_alloc());
     if (!frame || !packet) throw std::bad_alloc();
+    frame->format = row->pixelFormat;
+    frame->width = encodedWidth;
+    frame->height = encodedHeight;
+    Check(av_frame_get_buffer(frame.get(), 0), "making a frame");
     if (row->pixelFormat != AV_PIX_FMT_PAL8) {
-        frame->format = row->pixelFormat;
-        frame->width = encodedWidth;
-        frame->height = encodedHeight;
-        Check(av_frame_get_buffer(frame.get(), 0), "making a frame");
         // Same size: only the pixel format changes (RGB orders exactly).
         const int flags =
             row->pixelFormat == AV_PIX_FMT_YUV420P ? SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP : SWS_POINT;
@@ -518,14 +557,20 @@ void AnimationWriter::State::FillInput(const FastDIB& picture) {
         input.reset(av_frame_alloc());
         if (!input) throw std::bad_alloc();
         input->format = AV_PIX_FMT_BGR24;
-        input->width = encodedWidth;
-        input->height = encodedHeight;
+        input->width = sampleWidth;
+        input->height = sampleHeight;
         Check(av_frame_get_buffer(input.get(), 0), "making a frame");
     }
     Check(av_frame_make_writable(input.get()), "making a frame");
-    for (int y = 0; y < encodedHeight; ++y)
-        std::memcpy(input->data[0] + static_cast<std::ptrdiff_t>(y) * input->linesize[0], picture.Row(y),
-                    static_cast<std::size_t>(encodedWidth) * 3);
+    for (int y = 0; y < sampleHeight; ++y) {
+        const std::uint8_t* from = picture.Row(y * sampleStep);
+        std::uint8_t* to = input->data[0] + static_cast<std::ptrdiff_t>(y) * input->linesize[0];
+        if (sampleStep == 1) {
+            std::memcpy(to, from, static_cast<std::size_t>(sampleWidth) * 3);
+            continue;
+        }
+        for (int x = 0; x < sampleWidth; ++x, from += 3 * sampleStep) std::memcpy(to + 3 * x, from, 3);
+    }
     input->pts = frames;
 }
 
@@ -572,7 +617,7 @@ void AnimationWriter::State::BuildPaletteGraph() {
     if (!graph) throw std::bad_alloc();
     const AVRational timeBase = Rational(options.rate.den, options.rate.num);
     source = AddFilter(graph.get(), "buffer", "frames",
-                       BufferArgs(encodedWidth, encodedHeight, AV_PIX_FMT_BGR24, timeBase), *this);
+                       BufferArgs(sampleWidth, sampleHeight, AV_PIX_FMT_BGR24, timeBase), *this);
     const int colours = std::max(4, static_cast<int>(std::lround(quality * 256.0 / 100.0)));
     AVFilterContext* generator =
         AddFilter(graph.get(), "palettegen", "palette", "max_colors=" + std::to_string(std::min(colours, 256)), *this);
@@ -582,40 +627,86 @@ void AnimationWriter::State::BuildPaletteGraph() {
     Check(avfilter_graph_config(graph.get(), nullptr), "setting up the filters");
 }
 
-// GIF, second pass: paletteuse maps each frame onto the palette, dithered.
-void AnimationWriter::State::BuildPaletteUseGraph() {
-    graph.reset(avfilter_graph_alloc());
-    if (!graph) throw std::bad_alloc();
-    const AVRational timeBase = Rational(options.rate.den, options.rate.num);
-    source = AddFilter(graph.get(), "buffer", "frames",
-                       BufferArgs(encodedWidth, encodedHeight, AV_PIX_FMT_BGR24, timeBase), *this);
-    paletteSource = AddFilter(graph.get(), "buffer", "palette",
-                              BufferArgs(palette->width, palette->height, palette->format, timeBase), *this);
-    AVFilterContext* use = AddFilter(graph.get(), "paletteuse", "map", "dither=sierra2_4a", *this);
-    sink = AddFilter(graph.get(), "buffersink", "out", {}, *this);
-    Check(avfilter_link(source, 0, use, 0), "linking the filters");
-    Check(avfilter_link(paletteSource, 0, use, 1), "linking the filters");
-    Check(avfilter_link(use, 0, sink, 0), "linking the filters");
-    Check(avfilter_graph_config(graph.get(), nullptr), "setting up the filters");
-    palette->pts = 0;
-    Check(av_buffersrc_add_frame_flags(paletteSource, palette.get(), AV_BUFFERSRC_FLAG_KEEP_REF), "giving the palette");
-    Check(av_buffersrc_add_frame_flags(paletteSource, nullptr, 0), "giving the palette");
+// GIF, between the passes: the palette palettegen made. Entries it left
+// transparent (the one it keeps for the encoder's unchanged pixels, and any
+// it did not fill) are never chosen.
+void AnimationWriter::State::TakePalette() {
+    Check(av_buffersrc_add_frame_flags(source, nullptr, 0), "making the palette");
+    std::unique_ptr<AVFrame, FreeFrame> made(av_frame_alloc());
+    if (!made) throw std::bad_alloc();
+    Check(av_buffersink_get_frame(sink, made.get()), "making the palette");
+    graph.reset();
+    std::size_t i = 0;
+    for (int y = 0; y < made->height; ++y)
+        for (int x = 0; x < made->width && i < palette.size(); ++x, ++i)
+            std::memcpy(&palette[i], made->data[0] + static_cast<std::ptrdiff_t>(y) * made->linesize[0] + 4 * x, 4);
+    std::vector<std::uint8_t> usable;
+    for (std::size_t k = 0; k < palette.size(); ++k)
+        if (palette[k] >> 24 >= 128) usable.push_back(static_cast<std::uint8_t>(k));
+    if (usable.empty()) throw AnimationError("Cannot write the GIF animation \"" + path + "\": it got no palette");
+    // An entry can be nearest to a colour of a cell only if it is no further
+    // from the cell's centre than the entry nearest the centre plus the
+    // cell's diameter.
+    constexpr int kCells = 64 * 64 * 64;
+    const double diameter = 2 * 1.5 * std::sqrt(3.0);
+    cellStart.assign(kCells + 1, 0);
+    candidates.clear();
+    std::vector<double> distances(usable.size());
+    for (int cell = 0; cell < kCells; ++cell) {
+        const double cr = 4 * (cell >> 12) + 1.5, cg = 4 * (cell >> 6 & 63) + 1.5, cb = 4 * (cell & 63) + 1.5;
+        double closest = 1e9;
+        for (std::size_t j = 0; j < usable.size(); ++j) {
+            const std::uint32_t c = palette[usable[j]];
+            const double dr = cr - (c >> 16 & 0xFF), dg = cg - (c >> 8 & 0xFF), db = cb - (c & 0xFF);
+            distances[j] = std::sqrt(dr * dr + dg * dg + db * db);
+            closest = std::min(closest, distances[j]);
+        }
+        for (std::size_t j = 0; j < usable.size(); ++j)
+            if (distances[j] <= closest + diameter + 1e-6) candidates.push_back(usable[j]);
+        cellStart[static_cast<std::size_t>(cell) + 1] = static_cast<std::uint32_t>(candidates.size());
+    }
+    const std::size_t errorRow = 3 * (static_cast<std::size_t>(encodedWidth) + 2);
+    rowHere.assign(errorRow, 0);
+    rowBelow.assign(errorRow, 0);
 }
 
-void AnimationWriter::State::PullFiltered(bool draining) {
-    if (!filtered) {
-        filtered.reset(av_frame_alloc());
-        if (!filtered) throw std::bad_alloc();
+// GIF, second pass: the frame mapped onto the palette with two-row Sierra
+// ("lite") error diffusion: half of a pixel's error goes to the pixel on its
+// right, a quarter to each of the two below it and below-left, each sum kept
+// within 0..255. Two rows of colours are worked on, each one place right of
+// its pixel so that the edges need no tests.
+void AnimationWriter::State::MapOntoPalette(const FastDIB& picture) {
+    Check(av_frame_make_writable(frame.get()), "making a frame");
+    std::memcpy(frame->data[1], palette.data(), sizeof palette);
+    const int w = encodedWidth;
+    const auto load = [w](std::vector<int>& to, const std::uint8_t* from) {
+        for (int i = 0; i < 3 * w; ++i) to[static_cast<std::size_t>(i) + 3] = from[i];
+    };
+    const auto spread = [](int& to, int amount) { to = std::clamp(to + amount, 0, 255); };
+    load(rowHere, picture.Row(0));
+    for (int y = 0; y < encodedHeight; ++y) {
+        const bool last = y + 1 == encodedHeight;
+        if (!last) load(rowBelow, picture.Row(y + 1));
+        std::uint8_t* to = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
+        int* here = rowHere.data() + 3;
+        int* below = rowBelow.data() + 3;
+        for (int x = 0; x < w; ++x, here += 3, below += 3) {
+            const int b = here[0], g = here[1], r = here[2];
+            const std::uint8_t k = Nearest(r, g, b);
+            to[x] = k;
+            const std::uint32_t c = palette[k];
+            const int error[3] = {b - static_cast<int>(c & 0xFF), g - static_cast<int>(c >> 8 & 0xFF),
+                                  r - static_cast<int>(c >> 16 & 0xFF)};
+            for (int i = 0; i < 3; ++i) {
+                spread(here[3 + i], error[i] * 2 / 4);
+                if (last) continue;
+                spread(below[i - 3], error[i] / 4);
+                spread(below[i], error[i] / 4);
+            }
+        }
+        std::swap(rowHere, rowBelow);
     }
-    for (;;) {
-        const int result = av_buffersink_get_frame(sink, filtered.get());
-        if (result == AVERROR(EAGAIN) && !draining) return;
-        if (result == AVERROR_EOF) return;
-        Check(result, "mapping a frame onto the palette");
-        filtered->pts = encoded++;
-        Encode(filtered.get());
-        av_frame_unref(filtered.get());
-    }
+    frame->pts = encoded++;
 }
 
 // WebP frames last whole milliseconds, and the encoder gives the last frame
@@ -664,6 +755,12 @@ AnimationWriter::AnimationWriter(const std::string& path, const AnimationOptions
     s.encodedHeight = options.height + (s.row->evenSize ? options.height % 2 : 0);
     s.OpenFile();
     if (s.row->passes == 2) {
+        // The palette needs no more than about a quarter million pixels a frame
+        // to find the colours: larger frames are sampled on a grid.
+        const std::int64_t pixels = std::int64_t{s.encodedWidth} * s.encodedHeight;
+        while (pixels / (std::int64_t{s.sampleStep} * s.sampleStep) > (std::int64_t{1} << 18)) ++s.sampleStep;
+        s.sampleWidth = (s.encodedWidth + s.sampleStep - 1) / s.sampleStep;
+        s.sampleHeight = (s.encodedHeight + s.sampleStep - 1) / s.sampleStep;
         s.BuildPaletteGraph();
     } else {
         s.OpenEncoder();
@@ -681,11 +778,16 @@ void AnimationWriter::AddFrame(const FastDIB& picture) {
         throw AnimationError(
             "Every frame of an animation has the same size: " + SizeText(s.options.width, s.options.height) +
             " pixels, not " + SizeText(picture.Width(), picture.Height()));
-    if (s.row->passes == 2) {
+    if (s.row->passes == 2 && s.pass == 0) {
+        // Pushed through at once: palettegen counts the frame's colours now
+        // and lets go of it, rather than the frames waiting for the end.
         s.FillInput(picture);
-        s.Check(av_buffersrc_add_frame_flags(s.source, s.input.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
+        s.Check(av_buffersrc_add_frame_flags(s.source, s.input.get(),
+                                             AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_PUSH),
                 "looking at a frame");
-        if (s.pass == 1) s.PullFiltered(false);
+    } else if (s.row->passes == 2) {
+        s.MapOntoPalette(picture);
+        s.Encode(s.frame.get());
     } else {
         s.Convert(picture);
         s.Encode(s.frame.get());
@@ -697,14 +799,10 @@ void AnimationWriter::NextPass() {
     State& s = *state_;
     if (s.done || !s.file || s.pass + 1 >= s.row->passes) throw AnimationError("The animation has no further pass");
     if (s.frames == 0) throw AnimationError("An animation needs at least one frame");
-    s.Check(av_buffersrc_add_frame_flags(s.source, nullptr, 0), "making the palette");
-    s.palette.reset(av_frame_alloc());
-    if (!s.palette) throw std::bad_alloc();
-    s.Check(av_buffersink_get_frame(s.sink, s.palette.get()), "making the palette");
+    s.TakePalette();
     s.firstPassFrames = s.frames;
     s.frames = 0;
     ++s.pass;
-    s.BuildPaletteUseGraph();
     s.OpenEncoder();
 }
 
@@ -716,10 +814,6 @@ void AnimationWriter::Finish() {
     if (s.row->passes == 2 && s.frames != s.firstPassFrames)
         throw AnimationError("The second pass gave " + std::to_string(s.frames) + " frames, the first " +
                              std::to_string(s.firstPassFrames));
-    if (s.row->passes == 2) {
-        s.Check(av_buffersrc_add_frame_flags(s.source, nullptr, 0), "mapping the frames onto the palette");
-        s.PullFiltered(true);
-    }
     s.Encode(nullptr);
     s.Check(av_write_trailer(s.format.get()), "completing the file");
     avio_flush(s.io.get());
@@ -735,30 +829,117 @@ void AnimationWriter::Abandon() {
     s.graph.reset();
     s.scaler.reset();
     s.packet.reset();
-    s.filtered.reset();
     s.input.reset();
     s.frame.reset();
-    s.palette.reset();
     s.codec.reset();
     s.format.reset();
     s.io.reset();
     s.file.reset();
 }
 
+namespace {
+
+// The frames of every pass, made on a thread of their own a few frames ahead
+// of the writer, so that the next frame is drawn while the encoder takes this
+// one. The slots are reused in turn: a frame is copied into its slot only once
+// the writer has let go of the frame that was there. The writer's side takes
+// them in order; an error of the source is thrown there, at the frame that
+// failed.
+class FramesAhead {
+public:
+    static constexpr std::int64_t kSlots = 3;
+
+    FramesAhead(FrameSource& source, std::int64_t count, int passes)
+        : source_(source), count_(count), passes_(passes), maker_([this] { Make(); }) {}
+    // Stops the maker after the frame it is making, if any.
+    ~FramesAhead() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        maker_.join();
+    }
+    FramesAhead(const FramesAhead&) = delete;
+    FramesAhead& operator=(const FramesAhead&) = delete;
+
+    // Frame index (0 .. count * passes - 1), once it is made; valid until
+    // Release(index).
+    const FastDIB& Take(std::int64_t index) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return made_ > index || error_; });
+        if (made_ <= index) std::rethrow_exception(error_);
+        return slots_[static_cast<std::size_t>(index % kSlots)];
+    }
+    void Release(std::int64_t index) {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = index + 1;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void Make() {
+        try {
+            for (int pass = 0; pass < passes_; ++pass) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (stop_) return;
+                }
+                source_.Rewind();
+                for (std::int64_t i = 0; i < count_; ++i) {
+                    std::int64_t index = 0;
+                    {
+                        std::unique_lock lock(mutex_);
+                        changed_.wait(lock, [&] { return stop_ || made_ - released_ < kSlots; });
+                        if (stop_) return;
+                        index = made_;
+                    }
+                    slots_[static_cast<std::size_t>(index % kSlots)].CopyFrom(source_.NextFrame());
+                    {
+                        std::lock_guard lock(mutex_);
+                        made_ = index + 1;
+                    }
+                    changed_.notify_all();
+                }
+            }
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex_);
+                error_ = std::current_exception();
+            }
+            changed_.notify_all();
+        }
+    }
+
+    FrameSource& source_;
+    const std::int64_t count_;
+    const int passes_;
+    std::array<FastDIB, kSlots> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t made_ = 0;      // frames in their slots so far
+    std::int64_t released_ = 0;  // frames the writer is done with
+    bool stop_ = false;
+    std::exception_ptr error_;
+    std::thread maker_;  // last: starts once everything it uses is set up
+};
+
+}  // namespace
+
 bool WriteAnimation(const std::string& path, const AnimationOptions& options, FrameSource& source, std::int64_t count,
                     const AnimationProgress& progress) {
     if (count < 1) throw AnimationError("An animation needs at least one frame");
     AnimationWriter writer(path, options);
     const std::int64_t total = count * writer.Passes();
-    std::int64_t done = 0;
-    for (int pass = 0; pass < writer.Passes(); ++pass) {
-        if (pass > 0) writer.NextPass();
-        source.Rewind();
-        for (std::int64_t i = 0; i < count; ++i) {
-            writer.AddFrame(source.NextFrame());
-            ++done;
-            if (progress && !progress(done, total)) return false;  // the writer abandons its file
-        }
+    FramesAhead ahead(source, count, writer.Passes());
+    for (std::int64_t done = 0; done < total;) {
+        if (done > 0 && done % count == 0) writer.NextPass();
+        writer.AddFrame(ahead.Take(done));
+        ahead.Release(done);
+        ++done;
+        if (progress && !progress(done, total)) return false;  // the writer abandons its file
     }
     writer.Finish();
     return true;
