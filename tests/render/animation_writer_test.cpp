@@ -15,6 +15,7 @@
 #include "app/files/atomic_file.h"
 #include "effects/effects.h"
 #include "engine_fixture.h"
+#include "scratch_folder.h"
 
 namespace ondulix::testing {
 namespace {
@@ -24,13 +25,6 @@ namespace fs = std::filesystem;
 std::vector<std::uint8_t> Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The APNG acTL chunk: frames and plays.
@@ -105,15 +99,7 @@ protected:
     std::string File(const char* name) const { return (folder / name).string(); }
 
     std::unique_ptr<AnimationFrames> frames;
-    fs::path folder = [] {
-        const fs::path p =
-            fs::temp_directory_path() / ("ondulix-anim-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(p);
-        fs::create_directories(p);
-        return p;
-    }();
-    ~AnimationWriterTest() override { fs::remove_all(folder); }
+    ScratchFolder folder{"ondulix-anim"};
 };
 
 TEST_F(AnimationWriterTest, LosslessFormatsGiveBackTheFramesByteForByte) {
@@ -254,7 +240,7 @@ TEST_F(AnimationWriterTest, CancelErrorsAndFailedWritesLeaveTheOldFileAlone) {
         const auto restore = [&] { std::ofstream(target, std::ios::binary).write("old", 3); };
         const auto untouched = [&] {
             EXPECT_EQ(Bytes(target), old);
-            EXPECT_EQ(Names(folder), std::vector<std::string>{fs::path(target).filename().string()});
+            EXPECT_EQ(folder.Names(), std::vector<std::string>{fs::path(target).filename().string()});
         };
         restore();
         EXPECT_FALSE(WriteAnimation(target, Options(info.format), *frames, 6,
@@ -280,7 +266,7 @@ TEST_F(AnimationWriterTest, CancelErrorsAndFailedWritesLeaveTheOldFileAlone) {
         // Then it works, replacing the file.
         ASSERT_TRUE(WriteAnimation(target, Options(info.format), *frames, 6));
         EXPECT_NE(Bytes(target), old);
-        EXPECT_EQ(Names(folder).size(), 1u);
+        EXPECT_EQ(folder.Names().size(), 1u);
         fs::remove(target);
     }
 }

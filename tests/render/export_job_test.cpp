@@ -13,6 +13,7 @@
 #include "app/files/frame_names.h"
 #include "app/files/picture_files.h"
 #include "engine_fixture.h"
+#include "scratch_folder.h"
 
 namespace ondulix::testing {
 namespace {
@@ -119,22 +120,9 @@ protected:
         return run;
     }
     std::string File(const std::string& name) const { return (folder / name).string(); }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return folder.Names(); }
 
-    fs::path folder = [] {
-        const fs::path p =
-            fs::temp_directory_path() / ("ondulix-export-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(p);
-        fs::create_directories(p);
-        return p;
-    }();
-    ~ExportJobTest() override { fs::remove_all(folder); }
+    ScratchFolder folder{"ondulix-export"};
 };
 
 TEST_F(ExportJobTest, FramesFromTheFirstAskedForOrOneSeamlessLoop) {
