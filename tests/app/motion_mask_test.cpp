@@ -66,13 +66,14 @@ TEST_F(MotionMaskTest, NoMaskAndAnAllMovingMaskChangeNothing) {
     }
 }
 
-// At the frame's size and at others (up, down, a single level), on every
+// At the frame's size and at others (up, down, a single level, a side of the
+// largest picture the program opens), on every
 // frame of the preview, and with the mask changed between two frames.
 TEST_F(MotionMaskTest, FramesAreTheBlendOfTheUnmaskedOnes) {
     const std::vector<FastDIB> plain = Frames(4);
     const FastDIB base = Copy(engine.dibSource);
     for (const GreyPicture& mask : {Gradient(61, 37), Gradient(200, 90), Gradient(7, 4), GreyPicture(1, 1, 100),
-                                    GreyPicture(61, 37, 0)}) {
+                                    Gradient(16384, 3), Gradient(2, 16384), GreyPicture(61, 37, 0)}) {
         engine.mask = mask;
         const std::vector<FastDIB> masked = Frames(4);
         for (std::size_t i = 0; i < plain.size(); ++i)
