@@ -1,14 +1,20 @@
 // The motion mask's blend (see mask_blend.h for its definition).
 //
-// The vector paths (SSE2, AVX2) work on 16-bit lanes: base * (255 - m) + moved * m + 127 is
-// at most 255 * 255 + 127 = 65152, and adding 1 + (x >> 8) for the division
-// keeps it below 65536, so no lane overflows and every step is the scalar
+// The frame mask holds a level a pixel; the pixel blend spreads 16 of them
+// over the 48 bytes of their pixels with three byte shuffles (SSSE3, or AVX2
+// on 32 pixels), so that it reads the mask a third as long as the frame's
+// rows instead of as long, and blends those bytes as the row blend does.
+//
+// The vector paths (SSSE3, AVX2) work on 16-bit lanes: base * (255 - m) +
+// moved * m + 127 is at most 255 * 255 + 127 = 65152, and the division's
+// x + 1 + (x >> 8) is taken without overflow, so every step is the scalar
 // path's integer arithmetic.
 #include "effects/mask_blend.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "effects/resampled_copy.h"
 #include "effects/row_workers.h"
@@ -30,56 +36,123 @@ void BlendRowScalar(const std::uint8_t* base, std::uint8_t* moved, const std::ui
 }
 
 #ifdef ONDULIX_MASK_SIMD
-inline __m128i BlendLanes(__m128i base, __m128i moved, __m128i m) {
-    const __m128i full = _mm_set1_epi16(255);
-    __m128i x = _mm_add_epi16(_mm_mullo_epi16(base, _mm_sub_epi16(full, m)), _mm_mullo_epi16(moved, m));
-    x = _mm_add_epi16(x, _mm_set1_epi16(127));
-    x = _mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8));
-    return _mm_srli_epi16(x, 8);
+// The vector paths weigh a channel pair with one multiply-add of bytes:
+// (255 - m, m) as unsigned bytes against (base - 128, moved - 128) as signed
+// ones gives s = base * (255 - m) + moved * m - 128 * 255, at most
+// 255 * 128 = 32640 either way, so the sum never saturates. Adding
+// 128 * 255 + 127 = 32767 (wrapping, as the true value fits 16 bits) gives the
+// numerator x, and (x + 1 + (x >> 8)) >> 8 is the average of x and x >> 8
+// (rounded up, with no bits lost) shifted by 7.
+__attribute__((target("ssse3"))) inline __m128i BlendPairs(__m128i pixels, __m128i weights) {
+    const __m128i x = _mm_add_epi16(_mm_maddubs_epi16(weights, pixels), _mm_set1_epi16(32767));
+    return _mm_srli_epi16(_mm_avg_epu16(x, _mm_srli_epi16(x, 8)), 7);
 }
 
-std::size_t BlendRowSse2(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels, std::size_t count) {
-    const __m128i zero = _mm_setzero_si128();
+// 16 bytes in place, each with its own level.
+__attribute__((target("ssse3"))) inline void Blend16(const std::uint8_t* base, std::uint8_t* moved, __m128i levels) {
+    const __m128i half = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base)), half);
+    const __m128i d = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(moved)), half);
+    const __m128i still = _mm_xor_si128(levels, _mm_set1_epi8(static_cast<char>(0xFF)));
+    const __m128i low = BlendPairs(_mm_unpacklo_epi8(b, d), _mm_unpacklo_epi8(still, levels));
+    const __m128i high = BlendPairs(_mm_unpackhi_epi8(b, d), _mm_unpackhi_epi8(still, levels));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(moved), _mm_packus_epi16(low, high));
+}
+
+__attribute__((target("ssse3"))) std::size_t BlendRowSsse3(const std::uint8_t* base, std::uint8_t* moved,
+                                                           const std::uint8_t* levels, std::size_t count) {
     std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(moved + i));
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
-        const __m128i low = BlendLanes(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(m, zero));
-        const __m128i high =
-            BlendLanes(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(m, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(moved + i), _mm_packus_epi16(low, high));
-    }
+    for (; i + 16 <= count; i += 16)
+        Blend16(base + i, moved + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i)));
     return i;
 }
 
 // The same on 32 bytes at a time. Unpacking and packing both work within each
 // 16-byte half, so the bytes come back in their order.
-__attribute__((target("avx2"))) inline __m256i BlendLanesAvx2(__m256i base, __m256i moved, __m256i m) {
-    const __m256i full = _mm256_set1_epi16(255);
-    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(base, _mm256_sub_epi16(full, m)), _mm256_mullo_epi16(moved, m));
-    x = _mm256_add_epi16(x, _mm256_set1_epi16(127));
-    x = _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8));
-    return _mm256_srli_epi16(x, 8);
+__attribute__((target("avx2"))) inline __m256i BlendPairsAvx2(__m256i pixels, __m256i weights) {
+    const __m256i x = _mm256_add_epi16(_mm256_maddubs_epi16(weights, pixels), _mm256_set1_epi16(32767));
+    return _mm256_srli_epi16(_mm256_avg_epu16(x, _mm256_srli_epi16(x, 8)), 7);
+}
+
+__attribute__((target("avx2"))) inline void Blend32(const std::uint8_t* base, std::uint8_t* moved, __m256i levels) {
+    const __m256i half = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i b = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base)), half);
+    const __m256i d = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(moved)), half);
+    const __m256i still = _mm256_xor_si256(levels, _mm256_set1_epi8(static_cast<char>(0xFF)));
+    const __m256i low = BlendPairsAvx2(_mm256_unpacklo_epi8(b, d), _mm256_unpacklo_epi8(still, levels));
+    const __m256i high = BlendPairsAvx2(_mm256_unpackhi_epi8(b, d), _mm256_unpackhi_epi8(still, levels));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(moved), _mm256_packus_epi16(low, high));
 }
 
 __attribute__((target("avx2"))) std::size_t BlendRowAvx2(const std::uint8_t* base, std::uint8_t* moved,
                                                          const std::uint8_t* levels, std::size_t count) {
-    const __m256i zero = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32)
+        Blend32(base + i, moved + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + i)));
+    return i;
+}
+
+// Byte shuffles spreading 16 levels, one a pixel, over the 48 bytes of their
+// pixels, 16 bytes a shuffle: byte j of the pixels takes level j / 3.
+alignas(16) constexpr std::uint8_t kSpread[3][16] = {
+    {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5},
+    {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10},
+    {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15},
+};
+
+// Returns the pixels done, a multiple of 16.
+__attribute__((target("ssse3"))) std::size_t BlendPixelsSsse3(const std::uint8_t* base, std::uint8_t* moved,
+                                                              const std::uint8_t* levels, std::size_t count) {
+    const __m128i spread0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread[0]));
+    const __m128i spread1 = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread[1]));
+    const __m128i spread2 = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread[2]));
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
+        const std::uint8_t* b = base + 3 * i;
+        std::uint8_t* d = moved + 3 * i;
+        Blend16(b, d, _mm_shuffle_epi8(m, spread0));
+        Blend16(b + 16, d + 16, _mm_shuffle_epi8(m, spread1));
+        Blend16(b + 32, d + 32, _mm_shuffle_epi8(m, spread2));
+    }
+    return i;
+}
+
+// 32 pixels, 96 bytes, at a time. A 256-bit shuffle picks bytes only within
+// each 16-byte half, so each half gets the 16 levels its bytes come from: the
+// first 32 bytes take their levels from the first 16 (shuffles 0 and 1), the
+// next from the first and the second 16 (2 and 0), the last from the second
+// (1 and 2). Returns the pixels done, a multiple of 32.
+__attribute__((target("avx2"))) std::size_t BlendPixelsAvx2(const std::uint8_t* base, std::uint8_t* moved,
+                                                            const std::uint8_t* levels, std::size_t count) {
+    const __m128i spread0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread[0]));
+    const __m128i spread1 = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread[1]));
+    const __m128i spread2 = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread[2]));
+    const __m256i first = _mm256_inserti128_si256(_mm256_castsi128_si256(spread0), spread1, 1);
+    const __m256i middle = _mm256_inserti128_si256(_mm256_castsi128_si256(spread2), spread0, 1);
+    const __m256i last = _mm256_inserti128_si256(_mm256_castsi128_si256(spread1), spread2, 1);
     std::size_t i = 0;
     for (; i + 32 <= count; i += 32) {
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(moved + i));
-        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + i));
-        const __m256i low = BlendLanesAvx2(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(d, zero),
-                                           _mm256_unpacklo_epi8(m, zero));
-        const __m256i high = BlendLanesAvx2(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(d, zero),
-                                            _mm256_unpackhi_epi8(m, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(moved + i), _mm256_packus_epi16(low, high));
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i + 16));
+        const std::uint8_t* b = base + 3 * i;
+        std::uint8_t* d = moved + 3 * i;
+        Blend32(b, d, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(low), first));
+        Blend32(b + 32, d + 32,
+                _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), middle));
+        Blend32(b + 64, d + 64, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(high), last));
     }
     return i;
 }
 #endif
+
+void BlendPixelsScalar(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t m = levels[i];
+        for (std::size_t c = 3 * i; c < 3 * i + 3; ++c)
+            moved[c] = static_cast<std::uint8_t>(DivideBy255(base[c] * (255 - m) + moved[c] * m + 127));
+    }
+}
 
 }  // namespace
 
@@ -88,18 +161,16 @@ FrameMask::FrameMask(const GreyPicture& mask, int width, int height) {
     width_ = width;
     height_ = height;
     if (width == 0 || height == 0) return;
-    const GreyPicture sized = ResampledGrey(mask, width, height);
-    spread_.resize(RowLength() * static_cast<std::size_t>(height));
+    GreyPicture sized = ResampledGrey(mask, width, height);
+    levels_ = std::move(sized.Levels());
     kinds_.resize(static_cast<std::size_t>(height));
     allMoving_ = true;
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = sized.Row(y);
-        std::uint8_t* out = spread_.data() + static_cast<std::size_t>(y) * RowLength();
+        const std::uint8_t* in = Row(y);
         bool still = true;
         bool moving = true;
         for (int x = 0; x < width; ++x) {
             const std::uint8_t m = in[x];
-            out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = m;
             still = still && m == 0;
             moving = moving && m == 255;
         }
@@ -114,10 +185,38 @@ void BlendRow(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t*
     if (UseAvx2()) {
         done = BlendRowAvx2(base, moved, levels, count);
     } else if (UseSimd()) {
-        done = BlendRowSse2(base, moved, levels, count);
+        done = BlendRowSsse3(base, moved, levels, count);
     }
 #endif
     BlendRowScalar(base + done, moved + done, levels + done, count - done);
+}
+
+namespace {
+
+// Which vector path the pixel blend takes, looked up once a frame rather than
+// once a row (the lookup reads the environment).
+enum class Path { Scalar, Ssse3, Avx2 };
+
+Path PixelPath() {
+    if (UseAvx2()) return Path::Avx2;
+    if (UseSimd()) return Path::Ssse3;
+    return Path::Scalar;
+}
+
+void BlendPixelsBy(Path path, const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels,
+                   std::size_t count) {
+    std::size_t done = 0;
+#ifdef ONDULIX_MASK_SIMD
+    if (path == Path::Avx2) done = BlendPixelsAvx2(base, moved, levels, count);
+    if (path != Path::Scalar) done += BlendPixelsSsse3(base + 3 * done, moved + 3 * done, levels + done, count - done);
+#endif
+    BlendPixelsScalar(base + 3 * done, moved + 3 * done, levels + done, count - done);
+}
+
+}  // namespace
+
+void BlendPixels(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels, std::size_t count) {
+    BlendPixelsBy(PixelPath(), base, moved, levels, count);
 }
 
 void BlendMasked(const FastDIB& base, FastDIB& frame, const FrameMask& mask, RowWorkers* workers) {
@@ -125,7 +224,8 @@ void BlendMasked(const FastDIB& base, FastDIB& frame, const FrameMask& mask, Row
     if (base.Width() != frame.Width() || base.Height() != frame.Height() || mask.Width() != frame.Width() ||
         mask.Height() != frame.Height())
         throw std::invalid_argument("The mask, the base frame and the frame differ in size");
-    const std::size_t length = mask.RowLength();
+    const std::size_t length = 3 * static_cast<std::size_t>(frame.Width());
+    const Path path = PixelPath();
     ForRows(workers, frame.Height(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t y = begin; y < end; ++y) {
             switch (mask.Kind(y)) {
@@ -135,7 +235,7 @@ void BlendMasked(const FastDIB& base, FastDIB& frame, const FrameMask& mask, Row
                     std::memcpy(frame.Row(y), base.Row(y), length);
                     break;
                 case FrameMask::RowKind::Mixed:
-                    BlendRow(base.Row(y), frame.Row(y), mask.Row(y), length);
+                    BlendPixelsBy(path, base.Row(y), frame.Row(y), mask.Row(y), mask.RowLength());
                     break;
             }
         }

@@ -35,14 +35,16 @@ constexpr std::uint8_t BlendChannel(std::uint8_t base, std::uint8_t moved, std::
 inline constexpr std::uint32_t kDivideBy255Limit = 65534;
 constexpr std::uint32_t DivideBy255(std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 
-// A mask at one frame size, laid out as the frame's rows are: a level for
-// every byte of a row (three per pixel, no padding), and for each row whether
-// it is all still, all moving or mixed, so that the blend copies or skips
-// whole rows. Made once for a mask and a frame size and kept while both stay.
+// A mask at one frame size: a level for every pixel of a row (one byte each,
+// no padding; the blend spreads it over the pixel's three channels as it
+// goes, which reads a third of the bytes a level per channel would), and for
+// each row whether it is all still, all moving or mixed, so that the blend
+// copies or skips whole rows. Made once for a mask and a frame size and kept
+// while both stay.
 class FrameMask {
 public:
     FrameMask() = default;
-    // The mask resampled to width x height (ResampledGrey) and spread out.
+    // The mask resampled to width x height (ResampledGrey).
     FrameMask(const GreyPicture& mask, int width, int height);
 
     int Width() const { return width_; }
@@ -52,20 +54,25 @@ public:
 
     enum class RowKind : std::uint8_t { Still, Mixed, Moving };
     RowKind Kind(int y) const { return kinds_[static_cast<std::size_t>(y)]; }
-    const std::uint8_t* Row(int y) const { return spread_.data() + static_cast<std::size_t>(y) * RowLength(); }
-    std::size_t RowLength() const { return static_cast<std::size_t>(width_) * 3; }
+    // Width() levels, one a pixel.
+    const std::uint8_t* Row(int y) const { return levels_.data() + static_cast<std::size_t>(y) * RowLength(); }
+    std::size_t RowLength() const { return static_cast<std::size_t>(width_); }
 
 private:
     int width_ = 0;
     int height_ = 0;
     bool allMoving_ = true;
-    std::vector<std::uint8_t> spread_;
+    std::vector<std::uint8_t> levels_;
     std::vector<RowKind> kinds_;
 };
 
 // Blends count bytes of a row in place: moved[i] = BlendChannel(base[i],
 // moved[i], levels[i]).
 void BlendRow(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels, std::size_t count);
+
+// Blends count pixels (3 * count bytes) of a row in place, a level a pixel:
+// every channel of pixel i is BlendChannel(base, moved, levels[i]).
+void BlendPixels(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels, std::size_t count);
 
 // Blends the frame towards the base by the mask, rows split over the workers.
 // The base, the frame and the mask have the same size; nothing is done when

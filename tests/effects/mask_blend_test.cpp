@@ -95,6 +95,27 @@ TEST(MaskBlend, RandomRowsOfEveryLength) {
     }
 }
 
+// A level a pixel, spread over its three channels: every width up to 70
+// pixels, so that the 32- and 16-pixel vector steps and the scalar tail each
+// start and end everywhere they can, and a level shuffled to the wrong
+// channel shows.
+TEST(MaskBlend, PixelRowsOfEveryWidth) {
+    std::mt19937 random(21);
+    for (std::size_t count = 0; count <= 70; ++count) {
+        std::vector<std::uint8_t> base(3 * count), moved(3 * count), levels(count);
+        for (std::uint8_t& b : base) b = static_cast<std::uint8_t>(random());
+        for (std::uint8_t& d : moved) d = static_cast<std::uint8_t>(random());
+        for (std::uint8_t& m : levels) m = static_cast<std::uint8_t>(random());
+        // A byte past the row, which must stay.
+        std::vector<std::uint8_t> out = moved;
+        out.push_back(99);
+        fx::BlendPixels(base.data(), out.data(), levels.data(), count);
+        for (std::size_t i = 0; i < 3 * count; ++i)
+            ASSERT_EQ(out[i], fx::BlendChannel(base[i], moved[i], levels[i / 3])) << count << " " << i;
+        ASSERT_EQ(out.back(), 99) << count;
+    }
+}
+
 GreyPicture NoiseMask(int w, int h, std::uint32_t seed) {
     GreyPicture mask(w, h);
     std::mt19937 random(seed);
@@ -159,10 +180,9 @@ TEST(FrameMask, RowKindsAndAllMoving) {
     EXPECT_EQ(sized.Kind(0), fx::FrameMask::RowKind::Still);
     EXPECT_EQ(sized.Kind(1), fx::FrameMask::RowKind::Moving);
     EXPECT_EQ(sized.Kind(2), fx::FrameMask::RowKind::Mixed);
-    // One level for each of a pixel's three bytes.
-    EXPECT_EQ(sized.RowLength(), 12u);
-    EXPECT_EQ(std::vector<int>(sized.Row(2), sized.Row(2) + 12),
-              (std::vector<int>{255, 255, 255, 254, 254, 254, 255, 255, 255, 255, 255, 255}));
+    // One level a pixel.
+    EXPECT_EQ(sized.RowLength(), 4u);
+    EXPECT_EQ(std::vector<int>(sized.Row(2), sized.Row(2) + 4), (std::vector<int>{255, 254, 255, 255}));
 }
 
 // The whole frame, over any number of threads, is the definition pixel by
