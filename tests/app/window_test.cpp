@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollArea>
@@ -622,6 +624,19 @@ TEST_F(WindowTest, ScrollBarsNeverCoverTheLaidOutControls) {
         const QRect shown(control->mapTo(viewport, QPoint(0, 0)), control->size());
         EXPECT_TRUE(viewport->rect().contains(shown)) << control->objectName().toStdString();
     }
+}
+
+TEST_F(WindowTest, FileDialogsCloseTheirCompletionList) {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    auto* completer = dialog.findChild<QCompleter*>();
+    ASSERT_NE(completer, nullptr);
+    completer->popup()->show();
+    dialog.hide();
+    ASSERT_TRUE(completer->popup()->isVisible());  // the list outlives its dialog
+    CloseCompletionLists(dialog);
+    EXPECT_FALSE(completer->popup()->isVisible());
 }
 
 TEST_F(WindowTest, PasteWithoutAPictureDoesNothing) {

@@ -156,13 +156,15 @@ QString DialogStartFolder(const QString& programFolder) {
     return QDir::homePath();
 }
 
-QString TfMain::ExecFileDialog(QFileDialog& dialog) {
-    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    // A name typed and confirmed with Enter can leave the file-name
-    // completion list open over the main window after the dialog has gone.
+void CloseCompletionLists(QFileDialog& dialog) {
     for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
         if (completer->popup() != nullptr) completer->popup()->hide();
     }
+}
+
+QString TfMain::ExecFileDialog(QFileDialog& dialog) {
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    CloseCompletionLists(dialog);
     return accepted ? dialog.selectedFiles().front() : QString();
 }
 

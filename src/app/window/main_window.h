@@ -33,6 +33,11 @@ namespace ondulix {
 // user can write there, else the user's Pictures folder, else the home folder.
 QString DialogStartFolder(const QString& programFolder);
 
+// A name typed and confirmed with Enter can leave a file dialog's name
+// completion list open over the main window after the dialog has gone:
+// closes it.
+void CloseCompletionLists(QFileDialog& dialog);
+
 class FlatSpinEdit;
 class ImageControl;
 class MaskPainter;
