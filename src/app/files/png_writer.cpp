@@ -32,20 +32,27 @@ std::vector<std::uint8_t> TakeBuffer(spng_ctx* ctx) {
     return {data, data + length};
 }
 
+// An encoder into memory for 8-bit rows of the given colour type, its rows
+// to come one at a time.
+std::unique_ptr<spng_ctx, ContextFree> StartRows(int width, int height, std::uint8_t colourType) {
+    std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx) throw PictureError("Not enough memory to write the PNG file");
+    Check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1));
+    spng_ihdr header{};
+    header.width = static_cast<std::uint32_t>(width);
+    header.height = static_cast<std::uint32_t>(height);
+    header.bit_depth = 8;
+    header.color_type = colourType;
+    Check(spng_set_ihdr(ctx.get(), &header));
+    Check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
+    return ctx;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(const FastDIB& picture) {
     if (picture.Width() <= 0 || picture.Height() <= 0) throw PictureError("An empty picture cannot be saved");
-    const std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx) throw PictureError("Not enough memory to write the PNG file");
-    Check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1));
-    spng_ihdr header{};
-    header.width = static_cast<std::uint32_t>(picture.Width());
-    header.height = static_cast<std::uint32_t>(picture.Height());
-    header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    Check(spng_set_ihdr(ctx.get(), &header));
-    Check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
+    const auto ctx = StartRows(picture.Width(), picture.Height(), SPNG_COLOR_TYPE_TRUECOLOR);
 
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(picture.Width()) * 3);
     for (int y = 0; y < picture.Height(); ++y) {
@@ -63,16 +70,7 @@ std::vector<std::uint8_t> EncodePng(const FastDIB& picture) {
 
 std::vector<std::uint8_t> EncodeGreyPng(const GreyPicture& picture) {
     if (picture.Empty()) throw PictureError("An empty picture cannot be saved");
-    const std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx) throw PictureError("Not enough memory to write the PNG file");
-    Check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1));
-    spng_ihdr header{};
-    header.width = static_cast<std::uint32_t>(picture.Width());
-    header.height = static_cast<std::uint32_t>(picture.Height());
-    header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
-    Check(spng_set_ihdr(ctx.get(), &header));
-    Check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
+    const auto ctx = StartRows(picture.Width(), picture.Height(), SPNG_COLOR_TYPE_GRAYSCALE);
     for (int y = 0; y < picture.Height(); ++y)
         Check(spng_encode_row(ctx.get(), picture.Row(y), static_cast<std::size_t>(picture.Width())));
     return TakeBuffer(ctx.get());
