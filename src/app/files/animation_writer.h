@@ -23,6 +23,10 @@ namespace ondulix {
 
 enum class AnimationFormat { Gif, Mp4, WebM, WebP, Apng };
 
+// How the encoders trade time for file size: Fast writes sooner and larger,
+// Small takes longer for a smaller file, Balanced is the default.
+enum class EncodingSpeed { Fast, Balanced, Small };
+
 // What a format is to the user.
 struct AnimationFormatInfo {
     AnimationFormat format;
