@@ -1,7 +1,8 @@
 // Exporting an animation: the engine's frames with every effect ticked,
 // through the writer of each format, as File > Export Animation and
 // ondulix-render --out run them. Frames per second over 60 frames, and the
-// peak resident memory the export added, in megabytes.
+// peak resident memory the export added, in megabytes; the video formats
+// also at their Fast and Small encoding speeds (Balanced is the default).
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -97,7 +98,7 @@ std::int64_t ResidentKb() {
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void BM_Export(benchmark::State& state, AnimationFormat format) {
+void BM_Export(benchmark::State& state, AnimationFormat format, EncodingSpeed speed) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     EngineFrames frames(w, h);
     const std::filesystem::path out = std::filesystem::temp_directory_path() /
@@ -107,6 +108,7 @@ void BM_Export(benchmark::State& state, AnimationFormat format) {
     options.width = w;
     options.height = h;
     options.rate = FrameRate{30, 1};
+    options.speed = speed;
     std::int64_t peakKb = 0;
     for (auto _ : state) {
         ::malloc_trim(0);  // what earlier runs freed is not counted as in use
@@ -126,11 +128,23 @@ void ExportSizes(benchmark::internal::Benchmark* b) {
     b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 }
 
-BENCHMARK_CAPTURE(BM_Export, gif, AnimationFormat::Gif)->Apply(ExportSizes);
-BENCHMARK_CAPTURE(BM_Export, mp4, AnimationFormat::Mp4)->Apply(ExportSizes);
-BENCHMARK_CAPTURE(BM_Export, webm, AnimationFormat::WebM)->Apply(ExportSizes);
-BENCHMARK_CAPTURE(BM_Export, webp, AnimationFormat::WebP)->Apply(ExportSizes);
-BENCHMARK_CAPTURE(BM_Export, apng, AnimationFormat::Apng)->Apply(ExportSizes);
+// The other encoding speeds of the video formats, at 1920 x 1080.
+void SpeedSizes(benchmark::internal::Benchmark* b) {
+    b->Args({1920, 1080})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+}
+
+constexpr EncodingSpeed kBalanced = EncodingSpeed::Balanced;
+BENCHMARK_CAPTURE(BM_Export, gif, AnimationFormat::Gif, kBalanced)->Apply(ExportSizes);
+BENCHMARK_CAPTURE(BM_Export, mp4, AnimationFormat::Mp4, kBalanced)->Apply(ExportSizes);
+BENCHMARK_CAPTURE(BM_Export, webm, AnimationFormat::WebM, kBalanced)->Apply(ExportSizes);
+BENCHMARK_CAPTURE(BM_Export, webp, AnimationFormat::WebP, kBalanced)->Apply(ExportSizes);
+BENCHMARK_CAPTURE(BM_Export, apng, AnimationFormat::Apng, kBalanced)->Apply(ExportSizes);
+BENCHMARK_CAPTURE(BM_Export, mp4_fast, AnimationFormat::Mp4, EncodingSpeed::Fast)->Apply(SpeedSizes);
+BENCHMARK_CAPTURE(BM_Export, mp4_small, AnimationFormat::Mp4, EncodingSpeed::Small)->Apply(SpeedSizes);
+BENCHMARK_CAPTURE(BM_Export, webm_fast, AnimationFormat::WebM, EncodingSpeed::Fast)->Apply(SpeedSizes);
+BENCHMARK_CAPTURE(BM_Export, webm_small, AnimationFormat::WebM, EncodingSpeed::Small)->Apply(SpeedSizes);
+BENCHMARK_CAPTURE(BM_Export, webp_fast, AnimationFormat::WebP, EncodingSpeed::Fast)->Apply(SpeedSizes);
+BENCHMARK_CAPTURE(BM_Export, webp_small, AnimationFormat::WebP, EncodingSpeed::Small)->Apply(SpeedSizes);
 
 }  // namespace
 }  // namespace ondulix::bench

@@ -43,6 +43,7 @@ struct EncoderSetup {
     AVDictionary* muxer = nullptr;
     int quality = 0;
     int loopCount = 0;
+    EncodingSpeed speed = EncodingSpeed::Balanced;
 };
 
 // How a format is written. Everything that differs between the formats is in
@@ -71,36 +72,86 @@ void ConfigureGif(EncoderSetup& s, AVCodecContext&) {
     if (s.loopCount == 1) Set(&s.muxer, "loop", "-1");
 }
 
+// What each encoding speed asks of the encoders, chosen by measuring 60
+// frames of all seven effects at 1920 x 1080 on two cores:
+//
+//   speed      MP4 (x264 preset)   WebM (VP9)                WebP (method)
+//   Fast       superfast           realtime, cpu-used 8      0
+//   Balanced   veryfast            realtime, cpu-used 6      2
+//   Small      medium              good, cpu-used 4          4
+//
+// At the same quality setting the faster rows give files up to about a
+// fifth larger; Small gives the smallest file of each encoder at a speed
+// still worth waiting for (x264's slower presets and WebP's methods 5 and
+// 6 take several times as long for a few per cent).
+template <typename T>
+T BySpeed(EncodingSpeed speed, T fast, T balanced, T small) {
+    switch (speed) {
+        case EncodingSpeed::Fast:
+            return fast;
+        case EncodingSpeed::Balanced:
+            break;
+        case EncodingSpeed::Small:
+            return small;
+    }
+    return balanced;
+}
+
+// How many frames an encoder may hold ahead of the one it writes: each holds
+// a whole picture and more, so the count falls with the size, from 10 at
+// 1280 x 720 to 7 at 1920 x 1080 and 1 at 3840 x 2160, at least 1.
+int LookAheadFrames(const AVCodecContext& codec) {
+    constexpr std::int64_t kPixels = 16'000'000;
+    const std::int64_t frame = std::max<std::int64_t>(1, std::int64_t{codec.width} * codec.height);
+    return static_cast<int>(std::clamp<std::int64_t>(kPixels / frame, 1, 10));
+}
+
 // MP4: quality 100 is x264's constant rate factor 12, quality 1 is 51; the
-// default 85 gives 18, visually lossless. A short look-ahead keeps few
-// frames in memory. Threads: as many as x264 picks for the cores, as the
-// ffmpeg command line gives it (the codec context's default is one).
+// default 85 gives 18, visually lossless. Threads: as many as x264 picks for
+// the cores, as the ffmpeg command line gives it (the codec context's default
+// is one), but working on slices of one frame rather than on several frames
+// at once, so that the frames in memory do not grow with the threads. The
+// look-ahead and the B-frames between references are what else x264 holds.
 void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
     codec.thread_count = 0;
     const int crf = static_cast<int>(std::lround(12.0 + (100 - s.quality) * 39.0 / 99.0));
     Set(&s.codec, "crf", std::to_string(crf));
-    Set(&s.codec, "preset", "medium");
-    Set(&s.codec, "x264-params", "rc-lookahead=10");
+    Set(&s.codec, "preset", BySpeed(s.speed, "superfast", "veryfast", "medium"));
+    const int ahead = LookAheadFrames(codec);
+    Set(&s.codec, "x264-params", "sliced-threads=1:sync-lookahead=0:rc-lookahead=" + std::to_string(ahead) +
+                                     ":bframes=" + std::to_string(std::min(ahead, 3)));
     Set(&s.muxer, "movflags", "+faststart");
 }
 
 // WebM: quality 100 is VP9's constant quality 15, quality 1 is 63 (the
 // default 85 gives 22). Constant quality needs the bit rate 0. A thread per
-// core, rows of a tile in parallel and libvpx's own tile columns, as the
-// ffmpeg command line runs it.
+// core and rows of a tile in parallel, as the ffmpeg command line runs it.
+// libvpx's realtime mode makes frames five to ten times as fast as its good
+// mode for a file about a fifth larger at the same quality, and looks at no
+// frames ahead; good mode holds lag-in-frames pictures to place its
+// alternate reference frames.
 void ConfigureWebM(EncoderSetup& s, AVCodecContext& codec) {
     codec.thread_count = 0;
     const int crf = static_cast<int>(std::lround(15.0 + (100 - s.quality) * 48.0 / 99.0));
     codec.bit_rate = 0;
     Set(&s.codec, "crf", std::to_string(crf));
-    Set(&s.codec, "deadline", "good");
-    Set(&s.codec, "cpu-used", "4");
     Set(&s.codec, "row-mt", "1");
-    Set(&s.codec, "lag-in-frames", "10");
+    if (s.speed == EncodingSpeed::Small) {
+        Set(&s.codec, "deadline", "good");
+        Set(&s.codec, "cpu-used", "4");
+        Set(&s.codec, "lag-in-frames", std::to_string(LookAheadFrames(codec)));
+    } else {
+        Set(&s.codec, "deadline", "realtime");
+        Set(&s.codec, "cpu-used", BySpeed(s.speed, "8", "6", "6"));
+        Set(&s.codec, "lag-in-frames", "0");
+    }
 }
 
 // WebP: quality 100 is lossless, anything below is lossy at that quality.
-void ConfigureWebP(EncoderSetup& s, AVCodecContext&) {
+// libwebp's method (0 to 6, FFmpeg's compression level) is how hard it
+// searches; the frames decode the same at any method when lossless.
+void ConfigureWebP(EncoderSetup& s, AVCodecContext& codec) {
+    codec.compression_level = BySpeed(s.speed, 0, 2, 4);
     if (s.quality >= 100) {
         Set(&s.codec, "lossless", "1");
         Set(&s.codec, "quality", "75");  // in lossless mode: the effort
@@ -481,6 +532,7 @@ void AnimationWriter::State::OpenEncoder() {
     EncoderSetup setup;
     setup.quality = quality;
     setup.loopCount = options.loopCount;
+    setup.speed = options.speed;
     row->configure(setup, *codec);
     std::unique_ptr<AVDictionary, FreeDict> codecOptions(setup.codec), muxerOptions(setup.muxer);
     if (options.format == AnimationFormat::Gif) {
