@@ -154,6 +154,51 @@ TEST_F(AnimationWriterTest, VideoFormatsStayCloseToTheFrames) {
     EXPECT_LT(text.find("moov"), text.find("mdat"));
 }
 
+TEST_F(AnimationWriterTest, EveryEncodingSpeedKeepsTheFramesAndSmallIsNoLargerThanFast) {
+    // Each speed is another preset, mode or method of the encoder: the frames
+    // still come back as close (lossless WebP: exactly), and the slower the
+    // speed the smaller the file.
+    constexpr int kFrames = 12;
+    const std::vector<FastDIB> expected = Expected(kFrames);
+    struct Case {
+        AnimationFormat format;
+        int quality;           // 0: the format's default
+        double psnr;           // every frame at least; 0: the same bytes
+        const char* extension;
+    };
+    const Case cases[] = {{AnimationFormat::Mp4, 0, 38.0, "mp4"},
+                          {AnimationFormat::WebM, 0, 38.0, "webm"},
+                          {AnimationFormat::WebP, 0, 34.0, "webp"},
+                          {AnimationFormat::WebP, 100, 0.0, "webp"}};
+    for (const Case& c : cases) {
+        std::uintmax_t fastBytes = 0;
+        for (const EncodingSpeed speed : {EncodingSpeed::Fast, EncodingSpeed::Balanced, EncodingSpeed::Small}) {
+            const std::string name = "s" + std::to_string(static_cast<int>(speed)) + "." + c.extension;
+            SCOPED_TRACE(name + " at quality " + std::to_string(c.quality));
+            AnimationOptions options = Options(c.format);
+            options.quality = c.quality;
+            options.speed = speed;
+            ASSERT_TRUE(WriteAnimation(File(name.c_str()), options, *frames, kFrames));
+            const std::vector<FastDIB> decoded = c.format == AnimationFormat::WebP
+                                                     ? ReadWebPAnimation(File(name.c_str())).frames
+                                                     : DecodeAnimation(File(name.c_str()), kWidth, kHeight).frames;
+            ASSERT_EQ(decoded.size(), expected.size());
+            for (int i = 0; i < kFrames; ++i) {
+                if (c.psnr == 0) {
+                    EXPECT_TRUE(SameFrame(decoded[i], expected[i])) << "frame " << i + 1;
+                } else {
+                    EXPECT_GE(Psnr(expected[i], decoded[i]), c.psnr) << "frame " << i + 1;
+                }
+            }
+            const std::uintmax_t bytes = fs::file_size(File(name.c_str()));
+            if (speed == EncodingSpeed::Fast) fastBytes = bytes;
+            if (speed == EncodingSpeed::Small) {
+                EXPECT_LE(bytes, fastBytes);
+            }
+        }
+    }
+}
+
 TEST_F(AnimationWriterTest, GifHasExactDelaysItsLoopAndColoursCloseToTheFrames) {
     constexpr int kFrames = 100;  // 3.3 hundredths of a second each: 330 in all
     ASSERT_TRUE(WriteAnimation(File("a.gif"), Options(AnimationFormat::Gif), *frames, kFrames));
