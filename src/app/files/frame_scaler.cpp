@@ -1,6 +1,7 @@
 #include "app/files/frame_scaler.h"
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 extern "C" {
@@ -75,7 +76,8 @@ std::optional<OutputSize> ParseOutputScale(const std::string& text) {
     for (std::size_t i = 0; i < fraction.size(); ++i) den *= 10;
     const std::int64_t num = std::stoll("0" + whole + fraction);
     if (num <= 0 || num > 16 * den) return std::nullopt;
-    return OutputSize::Scale(num, den);
+    const std::int64_t common = std::gcd(num, den);
+    return OutputSize::Scale(num / common, den / common);
 }
 
 void FrameScaler::FreeContext::operator()(SwsContext* context) const { sws_freeContext(context); }

@@ -50,7 +50,8 @@ std::optional<std::string> OutputSizeFault(const PixelSize& size);
 
 // Reads "WxH", "Wx" or "xH" (each side 1 to kMaxOutputSide; "X" also
 // separates) and "0.5", "2", "1.25" (a factor above 0 and up to 16 with at
-// most 6 decimals). Nothing for anything else.
+// most 6 decimals; the fraction in its lowest terms). Nothing for anything
+// else.
 std::optional<OutputSize> ParseOutputSides(const std::string& text);
 std::optional<OutputSize> ParseOutputScale(const std::string& text);
 
