@@ -201,8 +201,9 @@ TEST_F(ExportWindowTest, ATypedNameOfAnExistingFileAsksBeforeReplacingIt) {
             questions.clear();
             yes = answer;
             bool stillOpen = false;
+            const QString name = QString::fromStdString(Path(typed));  // clang 14 captures no bindings
             ThroughTheDialog([&](QDialog& d) {
-                FileField(d)->setText(QString::fromStdString(Path(typed)));
+                FileField(d)->setText(name);
                 CountFrames(d, 3);
                 PressOk(d);
                 stillOpen = d.isVisible();
