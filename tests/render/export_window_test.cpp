@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -325,6 +326,29 @@ TEST_F(ExportWindowTest, TheDialogPassesItsSizeAndEncodingOn) {
     EXPECT_EQ(chosen[2].size, OutputSize::Sides(90, 62));
     const FastDIB frame = LoadPictureFile(Path("c0001.png"));
     EXPECT_EQ(std::pair(frame.Width(), frame.Height()), std::pair(90, 62));
+
+    // A size the format cannot take is told in the dialog, which stays open.
+    QString warning;
+    bool stillOpen = false;
+    ThroughTheDialog([&](QDialog& d) {
+        FileField(d)->setText(QString::fromStdString(Path("big.webp")));
+        choose(d.findChild<QComboBox*>("size"), "Custom");
+        d.findChild<QSpinBox*>("width")->setValue(16384);
+        QTimer::singleShot(0, &d, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                warning = box->text();
+                box->close();
+            }
+        });
+        PressOk(d);
+        stillOpen = d.isVisible();
+    });
+    EXPECT_EQ(warning,
+              "WebP takes pictures of at most 16383 pixels a side; this one is 16384 x 11287 pixels. Choose another "
+              "format or a smaller picture");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(chosen.size(), 3u);
+    EXPECT_FALSE(Exists("big.webp"));
 }
 
 TEST_F(ExportWindowTest, GifProgressShowsEachOfItsPasses) {
