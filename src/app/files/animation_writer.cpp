@@ -80,10 +80,11 @@ void ConfigureGif(EncoderSetup& s, AVCodecContext&) {
 //   Balanced   veryfast            realtime, cpu-used 6      2
 //   Small      medium              good, cpu-used 4          4
 //
-// At the same quality setting the faster rows give files up to about a
-// fifth larger; Small gives the smallest file of each encoder at a speed
-// still worth waiting for (x264's slower presets and WebP's methods 5 and
-// 6 take several times as long for a few per cent).
+// At the same quality setting Fast gives files up to about a third larger
+// than Small. Small is the most effort still worth waiting for: a smaller
+// file, or with x264 (whose rate factor means more at slower presets) about
+// Balanced's size with a picture about 1 dB closer. x264's slower presets
+// and WebP's methods 5 and 6 take several times as long for a few per cent.
 template <typename T>
 T BySpeed(EncodingSpeed speed, T fast, T balanced, T small) {
     switch (speed) {
