@@ -29,6 +29,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "app/files/apng_writer.h"
 #include "app/files/atomic_file.h"
 #include "app/files/file_kinds.h"
 
@@ -110,17 +111,6 @@ void ConfigureWebP(EncoderSetup& s, AVCodecContext&) {
     Set(&s.muxer, "loop", std::to_string(s.loopCount));
 }
 
-// APNG: lossless at any quality; plays counts the plays (0 for ever). The
-// encoder deflates each frame several times over to choose how it blends
-// with the one before, so deflate's effort counts several times: level 1
-// with Paeth prediction is about five times as fast as the default level 6,
-// for a file about a seventh larger.
-void ConfigureApng(EncoderSetup& s, AVCodecContext& codec) {
-    codec.compression_level = 1;
-    Set(&s.codec, "pred", "paeth");
-    Set(&s.muxer, "plays", std::to_string(s.loopCount));
-}
-
 // Level 6.2 of H.264 and VP9: 139264 macroblocks of 16 x 16 pixels, which
 // players are made to take.
 constexpr std::int64_t kLevel62Area = 139264LL * 256;
@@ -168,16 +158,17 @@ const std::array<FormatRow, 5> kFormatRows{{
      1000,
      1,
      ConfigureWebP},
+    // APNG is written here (apng_writer.h), not through FFmpeg.
     {{AnimationFormat::Apng, "apng", "APNG", "Animated PNG", 100, true, true},
-     "apng",
-     "apng",
+     nullptr,
+     nullptr,
      AV_PIX_FMT_RGB24,
      false,
      65535,
      kNoArea,
      1000,
      1,
-     ConfigureApng},
+     nullptr},
 }};
 
 const FormatRow& Row(AnimationFormat format) { return kFormatRows[static_cast<std::size_t>(format)]; }
@@ -330,6 +321,7 @@ struct AnimationWriter::State {
     AnimationOptions options;
     std::string path;
     std::unique_ptr<AtomicFileWriter> file;
+    std::unique_ptr<ApngWriter> apng;  // APNG's frames, written to file: goes before it
     int quality = 0;  // the options' quality, or the format's default
     int ioError = 0;  // errno of the first failed write, reported in place of FFmpeg's code
 
@@ -762,6 +754,14 @@ AnimationWriter::AnimationWriter(const std::string& path, const AnimationOptions
         s.sampleWidth = (s.encodedWidth + s.sampleStep - 1) / s.sampleStep;
         s.sampleHeight = (s.encodedHeight + s.sampleStep - 1) / s.sampleStep;
         s.BuildPaletteGraph();
+    } else if (options.format == AnimationFormat::Apng) {
+        s.apng = std::make_unique<ApngWriter>(
+            *s.file, path,
+            ApngWriter::Settings{.width = options.width,
+                                 .height = options.height,
+                                 .rate = options.rate,
+                                 .plays = options.loopCount,
+                                 .speed = options.speed});
     } else {
         s.OpenEncoder();
     }
@@ -785,6 +785,8 @@ void AnimationWriter::AddFrame(const FastDIB& picture) {
         s.Check(av_buffersrc_add_frame_flags(s.source, s.input.get(),
                                              AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_PUSH),
                 "looking at a frame");
+    } else if (s.apng) {
+        s.apng->Add(picture);
     } else if (s.row->passes == 2) {
         s.MapOntoPalette(picture);
         s.Encode(s.frame.get());
@@ -814,10 +816,14 @@ void AnimationWriter::Finish() {
     if (s.row->passes == 2 && s.frames != s.firstPassFrames)
         throw AnimationError("The second pass gave " + std::to_string(s.frames) + " frames, the first " +
                              std::to_string(s.firstPassFrames));
-    s.Encode(nullptr);
-    s.Check(av_write_trailer(s.format.get()), "completing the file");
-    avio_flush(s.io.get());
-    s.Check(s.io->error, "writing the file");
+    if (s.apng) {
+        s.apng->Finish();
+    } else {
+        s.Encode(nullptr);
+        s.Check(av_write_trailer(s.format.get()), "completing the file");
+        avio_flush(s.io.get());
+        s.Check(s.io->error, "writing the file");
+    }
     if (s.options.format == AnimationFormat::WebP) s.FixLastWebPDuration();
     s.file->Commit();
     s.done = true;
@@ -834,6 +840,7 @@ void AnimationWriter::Abandon() {
     s.codec.reset();
     s.format.reset();
     s.io.reset();
+    s.apng.reset();
     s.file.reset();
 }
 
