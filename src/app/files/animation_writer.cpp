@@ -360,7 +360,12 @@ struct AnimationWriter::State {
     static constexpr int kMappedRows = 4;  // rows mapped side by side
     struct GifSlot {
         FastDIB picture;
-        std::unique_ptr<AVFrame, FreeFrame> mapped;
+        // The encoder holds on to the last frame it was given, which is the
+        // one this slot had just before: the slot's frames take turns with
+        // two buffers rather than making a new one each time.
+        std::array<std::unique_ptr<AVFrame, FreeFrame>, 2> buffers;
+        int turn = 0;
+        AVFrame* Mapped() const { return buffers[static_cast<std::size_t>(turn)].get(); }
         // Colours of the rows being mapped and the next, dithered so far.
         std::array<std::vector<int>, kMappedRows + 1> rows;
     };
@@ -617,12 +622,14 @@ void AnimationWriter::State::StartMapping() {
     gifSlots.resize(static_cast<std::size_t>(threads) + 1);
     const std::size_t errorRow = 3 * (static_cast<std::size_t>(encodedWidth) + 2);
     for (GifSlot& slot : gifSlots) {
-        slot.mapped.reset(av_frame_alloc());
-        if (!slot.mapped) throw std::bad_alloc();
-        slot.mapped->format = AV_PIX_FMT_PAL8;
-        slot.mapped->width = encodedWidth;
-        slot.mapped->height = encodedHeight;
-        Check(av_frame_get_buffer(slot.mapped.get(), 0), "making a frame");
+        for (auto& buffer : slot.buffers) {
+            buffer.reset(av_frame_alloc());
+            if (!buffer) throw std::bad_alloc();
+            buffer->format = AV_PIX_FMT_PAL8;
+            buffer->width = encodedWidth;
+            buffer->height = encodedHeight;
+            Check(av_frame_get_buffer(buffer.get(), 0), "making a frame");
+        }
         for (std::vector<int>& row : slot.rows) row.assign(errorRow, 0);
     }
     gifWorkers = std::make_unique<FrameWorkers>(threads, threads + 1, [this](int slot) {
@@ -633,8 +640,8 @@ void AnimationWriter::State::StartMapping() {
 // GIF: the oldest mapped frame to the encoder, once it is mapped.
 void AnimationWriter::State::EncodeOldestMapped() {
     GifSlot& slot = gifSlots[static_cast<std::size_t>(*gifWorkers->Oldest(true))];
-    slot.mapped->pts = encoded++;
-    Encode(slot.mapped.get());
+    slot.Mapped()->pts = encoded++;
+    Encode(slot.Mapped());
     gifWorkers->Release();
 }
 
@@ -651,10 +658,11 @@ void AnimationWriter::State::EncodeOldestMapped() {
 // in the order one row at a time gives them, so the frame comes out the same.
 // On a worker thread; the palette and its cells are only read here.
 void AnimationWriter::State::MapOntoPalette(GifSlot& slot) const {
-    // The encoder may still hold the frame that was in the slot: that one is
-    // left to it.
-    if (av_frame_make_writable(slot.mapped.get()) < 0) throw std::bad_alloc();
-    AVFrame* frame = slot.mapped.get();
+    slot.turn ^= 1;
+    // Should the encoder still hold this buffer too, it keeps it and the
+    // frame gets a copy.
+    if (av_frame_make_writable(slot.Mapped()) < 0) throw std::bad_alloc();
+    AVFrame* frame = slot.Mapped();
     const FastDIB& picture = slot.picture;
     std::memcpy(frame->data[1], palette.data(), sizeof palette);
     const int w = encodedWidth, h = encodedHeight;

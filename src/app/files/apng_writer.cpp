@@ -102,8 +102,9 @@ void FilterRow(PngFilter filter, const std::uint8_t* row, const std::uint8_t* ab
 struct FrameSlot {
     std::int64_t index = 0;
     std::vector<std::uint8_t> filtered;
-    std::vector<std::uint8_t> chunks;
-    std::size_t chunkBytes = 0;
+    // Made without zeroing: only the pages deflate fills become resident.
+    std::unique_ptr<std::uint8_t[]> chunks;
+    std::size_t chunkCapacity = 0, chunkBytes = 0;
     libdeflate_compressor* compressor = nullptr;
 };
 
@@ -141,15 +142,18 @@ void ApngWriter::Frames::Deflate(FrameSlot& slot) const {
     const bool first = slot.index == 0;
     const std::size_t head = kFctlBytes + 8 + (first ? 0 : 4);
     const std::size_t bound = libdeflate_zlib_compress_bound(slot.compressor, slot.filtered.size());
-    slot.chunks.resize(head + bound + 4);
+    if (slot.chunkCapacity < head + bound + 4) {
+        slot.chunks = std::make_unique_for_overwrite<std::uint8_t[]>(head + bound + 4);
+        slot.chunkCapacity = head + bound + 4;
+    }
     const std::size_t deflated = libdeflate_zlib_compress(slot.compressor, slot.filtered.data(), slot.filtered.size(),
-                                                          slot.chunks.data() + head, bound);
+                                                          slot.chunks.get() + head, bound);
     // A chunk holds at most 2^31 - 1 bytes; no picture FFmpeg's size limit
     // lets through deflates to more.
     if (deflated == 0 || deflated + 4 > 0x7FFFFFFF)
         throw AnimationError("Cannot write the APNG animation \"" + path + "\": deflate failed");
 
-    std::uint8_t* fctl = slot.chunks.data();
+    std::uint8_t* fctl = slot.chunks.get();
     const auto sequence = static_cast<std::uint32_t>(first ? 0 : 2 * slot.index - 1);
     PutBe32(fctl + 8, sequence);
     PutBe32(fctl + 12, static_cast<std::uint32_t>(settings.width));
@@ -174,7 +178,7 @@ void ApngWriter::Frames::Deflate(FrameSlot& slot) const {
 
 void ApngWriter::Frames::WriteOldest() {
     const FrameSlot& slot = slots[static_cast<std::size_t>(*workers->Oldest(true))];
-    file.Write({slot.chunks.data(), slot.chunkBytes});
+    file.Write({slot.chunks.get(), slot.chunkBytes});
     workers->Release();
     ++written;
 }
