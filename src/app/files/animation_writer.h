@@ -73,7 +73,8 @@ struct AnimationOptions {
     // encoder's constant quality; WebP: 100 lossless, below that lossy at
     // that quality; APNG is always lossless). 0: the format's default.
     int quality = 0;
-    // Time against size: MP4, WebM, WebP and APNG (GIF has no choice).
+    // How much time the encoder takes for a smaller file (GIF has no choice:
+    // its time goes to the palette and the dithering, not to the size).
     EncodingSpeed speed = EncodingSpeed::Balanced;
 };
 
