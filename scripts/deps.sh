@@ -6,6 +6,7 @@ ONDULIX_PACKAGES=(
   qt6-base-dev
   libjpeg62-turbo-dev
   libspng-dev
+  libdeflate-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev

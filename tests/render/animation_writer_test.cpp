@@ -242,6 +242,109 @@ TEST_F(AnimationWriterTest, LoopCountsAndRatesAsEachFormatStoresThem) {
     EXPECT_NEAR(static_cast<double>(apng.rateNum) / apng.rateDen, 30.0, 1e-6);
 }
 
+// The chunks of a PNG file in order, each with whether its CRC-32 (computed
+// here, bit by bit, as the PNG book gives it) matches.
+struct PngChunk {
+    std::string type;
+    std::vector<std::uint8_t> data;
+    bool crcMatches;
+};
+std::vector<PngChunk> PngChunks(const std::vector<std::uint8_t>& b) {
+    const auto be = [&](std::size_t at) {
+        return std::uint32_t{b.at(at)} << 24 | std::uint32_t{b.at(at + 1)} << 16 | std::uint32_t{b.at(at + 2)} << 8 |
+               b.at(at + 3);
+    };
+    std::vector<PngChunk> chunks;
+    for (std::size_t at = 8; at + 12 <= b.size();) {
+        const std::uint32_t length = be(at);
+        std::uint32_t crc = 0xFFFFFFFF;
+        for (std::size_t i = at + 4; i < at + 8 + length; ++i) {
+            crc ^= b.at(i);
+            for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320 ^ (crc >> 1) : crc >> 1;
+        }
+        chunks.push_back({std::string(b.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                      b.begin() + static_cast<std::ptrdiff_t>(at + 8)),
+                          std::vector<std::uint8_t>(b.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                                    b.begin() + static_cast<std::ptrdiff_t>(at + 8 + length)),
+                          (crc ^ 0xFFFFFFFF) == be(at + 8 + length)});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+TEST_F(AnimationWriterTest, ApngChunksHaveTheirCrcsOneRunOfSequenceNumbersAndTheFrameCount) {
+    const auto be = [](const std::vector<std::uint8_t>& d, std::size_t at) {
+        return std::uint32_t{d.at(at)} << 24 | std::uint32_t{d.at(at + 1)} << 16 | std::uint32_t{d.at(at + 2)} << 8 |
+               d.at(at + 3);
+    };
+    for (const int count : {1, 2, 7}) {  // 7: more frames than the writer keeps in hand
+        SCOPED_TRACE(std::to_string(count) + " frames");
+        ASSERT_TRUE(WriteAnimation(File("c.apng"), Options(AnimationFormat::Apng), *frames, count));
+        const std::vector<std::uint8_t> bytes = Bytes(File("c.apng"));
+        ASSERT_GE(bytes.size(), 8u);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 8),
+                  (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+        const std::vector<PngChunk> chunks = PngChunks(bytes);
+        std::string order;
+        std::uint32_t sequence = 0;
+        for (const PngChunk& c : chunks) {
+            EXPECT_TRUE(c.crcMatches) << c.type;
+            order += c.type + " ";
+            if (c.type == "fcTL" || c.type == "fdAT") {
+                EXPECT_EQ(be(c.data, 0), sequence++) << c.type;
+            }
+            if (c.type == "fcTL") {
+                ASSERT_EQ(c.data.size(), 26u);
+                EXPECT_EQ(be(c.data, 4), static_cast<std::uint32_t>(kWidth));
+                EXPECT_EQ(be(c.data, 8), static_cast<std::uint32_t>(kHeight));
+                EXPECT_EQ(c.data[20] << 8 | c.data[21], 33);  // 33 / 1000 s, the preview's interval
+                EXPECT_EQ(c.data[22] << 8 | c.data[23], 1000);
+            }
+        }
+        std::string expected = "IHDR acTL fcTL IDAT ";
+        for (int i = 1; i < count; ++i) expected += "fcTL fdAT ";
+        EXPECT_EQ(order, expected + "IEND ");
+        EXPECT_EQ(ApngControl(bytes), (std::pair<std::uint32_t, std::uint32_t>(count, 0)));
+        EXPECT_EQ(bytes.size(), [&] {
+            std::size_t total = 8;
+            for (const PngChunk& c : chunks) total += 12 + c.data.size();
+            return total;
+        }());
+    }
+}
+
+// Frames of blocks of a few colours far apart, moving a block a frame.
+class BlockFrames : public FrameSource {
+public:
+    void Rewind() override { made_ = 0; }
+    const FastDIB& NextFrame() override {
+        static constexpr std::uint32_t kColours[] = {0x000000, 0xFFFFFF, 0x2040C0, 0xC04020, 0x30B050, 0x808080};
+        frame_.Resize(kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) frame_.WritePixel(y, x, kColours[(x / 8 + y / 8 + made_) % 6]);
+        ++made_;
+        return frame_;
+    }
+
+private:
+    FastDIB frame_;
+    int made_ = 0;
+};
+
+TEST_F(AnimationWriterTest, GifOfFewerColoursThanItsPaletteKeepsThemExactly) {
+    BlockFrames blocks;
+    for (const int quality : {100, 4}) {  // 255 entries; 9, still more than the 6 colours
+        SCOPED_TRACE("quality " + std::to_string(quality));
+        AnimationOptions options = Options(AnimationFormat::Gif);
+        options.quality = quality;
+        ASSERT_TRUE(WriteAnimation(File("b.gif"), options, blocks, 4));
+        const DecodedAnimation decoded = DecodeAnimation(File("b.gif"), kWidth, kHeight);
+        ASSERT_EQ(decoded.frames.size(), 4u);
+        blocks.Rewind();
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(SameFrame(decoded.frames[i], blocks.NextFrame())) << "frame " << i + 1;
+    }
+}
+
 // A frame source that fails like an effect at frame k.
 class FailingFrames : public FrameSource {
 public:

@@ -2,9 +2,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
@@ -29,8 +26,11 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "app/files/apng_writer.h"
 #include "app/files/atomic_file.h"
 #include "app/files/file_kinds.h"
+#include "app/files/frame_workers.h"
+#include "app/files/gif_palette.h"
 
 namespace ondulix {
 namespace {
@@ -162,17 +162,6 @@ void ConfigureWebP(EncoderSetup& s, AVCodecContext& codec) {
     Set(&s.muxer, "loop", std::to_string(s.loopCount));
 }
 
-// APNG: lossless at any quality; plays counts the plays (0 for ever). The
-// encoder deflates each frame several times over to choose how it blends
-// with the one before, so deflate's effort counts several times: level 1
-// with Paeth prediction is about five times as fast as the default level 6,
-// for a file about a seventh larger.
-void ConfigureApng(EncoderSetup& s, AVCodecContext& codec) {
-    codec.compression_level = 1;
-    Set(&s.codec, "pred", "paeth");
-    Set(&s.muxer, "plays", std::to_string(s.loopCount));
-}
-
 // Level 6.2 of H.264 and VP9: 139264 macroblocks of 16 x 16 pixels, which
 // players are made to take.
 constexpr std::int64_t kLevel62Area = 139264LL * 256;
@@ -220,17 +209,21 @@ const std::array<FormatRow, 5> kFormatRows{{
      1000,
      1,
      ConfigureWebP},
+    // APNG is written here (apng_writer.h), not through FFmpeg.
     {{AnimationFormat::Apng, "apng", "APNG", "Animated PNG", 100, true, true},
-     "apng",
-     "apng",
+     nullptr,
+     nullptr,
      AV_PIX_FMT_RGB24,
      false,
      65535,
      kNoArea,
      1000,
      1,
-     ConfigureApng},
+     nullptr},
 }};
+
+// Pixels of a frame that the GIF palette counts at most.
+constexpr std::int64_t kPaletteSamples = std::int64_t{1} << 21;
 
 const FormatRow& Row(AnimationFormat format) { return kFormatRows[static_cast<std::size_t>(format)]; }
 
@@ -256,9 +249,6 @@ struct FreeIo {
 };
 struct FreeScaler {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct FreeGraph {
-    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
 };
 struct FreeDict {
     void operator()(AVDictionary* d) const { av_dict_free(&d); }
@@ -382,6 +372,7 @@ struct AnimationWriter::State {
     AnimationOptions options;
     std::string path;
     std::unique_ptr<AtomicFileWriter> file;
+    std::unique_ptr<ApngWriter> apng;  // APNG's frames, written to file: goes before it
     int quality = 0;  // the options' quality, or the format's default
     int ioError = 0;  // errno of the first failed write, reported in place of FFmpeg's code
 
@@ -399,41 +390,55 @@ struct AnimationWriter::State {
     std::unique_ptr<AVCodecContext, FreeCodec> codec;
     AVStream* stream = nullptr;
     std::unique_ptr<AVFrame, FreeFrame> frame;  // in the encoder's pixel format
-    std::unique_ptr<AVFrame, FreeFrame> input;  // the frame as bgr24, for the filters
     std::unique_ptr<AVPacket, FreePacket> packet;
     std::unique_ptr<SwsContext, FreeScaler> scaler;
 
-    // GIF: the graph that makes the palette in the first pass, from every
-    // sampleStep-th pixel of every sampleStep-th row; then the palette, the
-    // entries that can be nearest to each cell of colours, and the two rows
-    // of colours that the dithering works on.
-    std::unique_ptr<AVFilterGraph, FreeGraph> graph;
-    AVFilterContext* source = nullptr;
-    AVFilterContext* sink = nullptr;
-    int sampleStep = 1, sampleWidth = 0, sampleHeight = 0;
+    // GIF: the colours of the first pass, counted in every sampleStep-th
+    // pixel of every sampleStep-th row; then the palette made from them (as
+    // FFmpeg takes it: 0xAARRGGBB, the entries not made transparent), and the
+    // entries that can be nearest to each cell of colours.
+    std::unique_ptr<ColourCounts> counts;
+    int sampleStep = 1;
     std::array<std::uint32_t, 256> palette{};
-    // For each cell of 4 x 4 x 4 colours, the entries that can be nearest to
-    // a colour in it: cellStart[cell] .. cellStart[cell + 1] in candidates.
+    // For each cell of kCellSide x kCellSide x kCellSide colours, the entries
+    // that can be nearest to a colour in it: cellStart[cell] .. cellStart[cell
+    // + 1] in candidates, each the entry's index over its red, green and blue
+    // (0xIIRRGGBB), so that the search reads nothing else.
+    static constexpr int kCellBits = 2, kCellSide = 1 << kCellBits, kCellsASide = 256 / kCellSide;
     std::vector<std::uint32_t> cellStart;
-    std::vector<std::uint8_t> candidates;
-    std::vector<int> rowHere, rowBelow;  // colours of this row and the next, dithered so far
+    std::vector<std::uint32_t> candidates;
+    // The second pass maps frames onto the palette on every core, each in a
+    // slot of its own, and hands them to the encoder in order.
+    static constexpr int kMappedRows = 4;  // rows mapped side by side
+    struct GifSlot {
+        FastDIB picture;
+        // The encoder holds on to the last frame it was given, which is the
+        // one this slot had just before: the slot's frames take turns with
+        // two buffers rather than making a new one each time.
+        std::array<std::unique_ptr<AVFrame, FreeFrame>, 2> buffers;
+        int turn = 0;
+        AVFrame* Mapped() const { return buffers[static_cast<std::size_t>(turn)].get(); }
+        // Colours of the rows being mapped and the next, dithered so far.
+        std::array<std::vector<int>, kMappedRows + 1> rows;
+    };
+    std::vector<GifSlot> gifSlots;
+    std::unique_ptr<FrameWorkers> gifWorkers;  // after the slots: stops before they go
 
     // The entry of the palette nearest to a colour (the first of equals).
     std::uint8_t Nearest(int r, int g, int b) const {
-        const std::size_t cell = static_cast<std::size_t>((r >> 2) << 12 | (g >> 2) << 6 | b >> 2);
-        int best = INT32_MAX;
-        std::uint8_t chosen = 0;
-        for (std::uint32_t i = cellStart[cell]; i < cellStart[cell + 1]; ++i) {
-            const std::uint32_t c = palette[candidates[i]];
-            const int dr = r - static_cast<int>(c >> 16 & 0xFF), dg = g - static_cast<int>(c >> 8 & 0xFF),
-                      db = b - static_cast<int>(c & 0xFF);
-            const int d = dr * dr + dg * dg + db * db;
-            if (d < best) {
-                best = d;
-                chosen = candidates[i];
-            }
+        constexpr int k = kCellBits;
+        const auto cell = static_cast<std::size_t>((r >> k) << (16 - 2 * k) | (g >> k) << (8 - k) | b >> k);
+        const std::uint32_t* c = candidates.data() + cellStart[cell];
+        const std::uint32_t* end = candidates.data() + cellStart[cell + 1];
+        // The distance over the index: the least is the nearest entry and,
+        // of equals, the first, found without a branch to mispredict.
+        std::uint32_t best = UINT32_MAX;
+        for (; c != end; ++c) {
+            const int dr = r - static_cast<int>(*c >> 16 & 0xFF), dg = g - static_cast<int>(*c >> 8 & 0xFF),
+                      db = b - static_cast<int>(*c & 0xFF);
+            best = std::min(best, static_cast<std::uint32_t>(dr * dr + dg * dg + db * db) << 8 | *c >> 24);
         }
-        return chosen;
+        return static_cast<std::uint8_t>(best);
     }
 
     // Turns a negative return of FFmpeg into the error the user sees.
@@ -446,13 +451,13 @@ struct AnimationWriter::State {
 
     void OpenFile();
     void OpenEncoder();
-    void BuildPaletteGraph();
     void TakePalette();
-    void MapOntoPalette(const FastDIB& picture);
+    void StartMapping();
+    void MapOntoPalette(GifSlot& slot) const;
+    void EncodeOldestMapped();
     void Convert(const FastDIB& picture);
     void Encode(AVFrame* frame);
     void FixLastWebPDuration();
-    void FillInput(const FastDIB& picture);
 };
 
 namespace {
@@ -605,28 +610,6 @@ void AnimationWriter::State::Convert(const FastDIB& picture) {
     frame->pts = encoded++;
 }
 
-void AnimationWriter::State::FillInput(const FastDIB& picture) {
-    if (!input) {
-        input.reset(av_frame_alloc());
-        if (!input) throw std::bad_alloc();
-        input->format = AV_PIX_FMT_BGR24;
-        input->width = sampleWidth;
-        input->height = sampleHeight;
-        Check(av_frame_get_buffer(input.get(), 0), "making a frame");
-    }
-    Check(av_frame_make_writable(input.get()), "making a frame");
-    for (int y = 0; y < sampleHeight; ++y) {
-        const std::uint8_t* from = picture.Row(y * sampleStep);
-        std::uint8_t* to = input->data[0] + static_cast<std::ptrdiff_t>(y) * input->linesize[0];
-        if (sampleStep == 1) {
-            std::memcpy(to, from, static_cast<std::size_t>(sampleWidth) * 3);
-            continue;
-        }
-        for (int x = 0; x < sampleWidth; ++x, from += 3 * sampleStep) std::memcpy(to + 3 * x, from, 3);
-    }
-    input->pts = frames;
-}
-
 // Sends a frame (nothing: the end) and writes every packet it gives, timed in
 // the container's units so that rounding never adds up: frame i starts at
 // i / rate, rounded once, and lasts until the next one starts.
@@ -645,54 +628,15 @@ void AnimationWriter::State::Encode(AVFrame* f) {
     }
 }
 
-namespace {
-
-AVFilterContext* AddFilter(AVFilterGraph* graph, const char* filter, const char* name, const std::string& args,
-                           AnimationWriter::State& state) {
-    AVFilterContext* context = nullptr;
-    state.Check(avfilter_graph_create_filter(&context, avfilter_get_by_name(filter), name,
-                                             args.empty() ? nullptr : args.c_str(), nullptr, graph),
-                std::string("setting up the ") + filter + " filter");
-    return context;
-}
-
-std::string BufferArgs(int w, int h, int pixelFormat, AVRational timeBase) {
-    return "video_size=" + std::to_string(w) + "x" + std::to_string(h) + ":pix_fmt=" + std::to_string(pixelFormat) +
-           ":time_base=" + std::to_string(timeBase.num) + "/" + std::to_string(timeBase.den) + ":pixel_aspect=1/1";
-}
-
-}  // namespace
-
-// GIF, first pass: palettegen counts the colours of every frame and gives the
-// palette at the end.
-void AnimationWriter::State::BuildPaletteGraph() {
-    graph.reset(avfilter_graph_alloc());
-    if (!graph) throw std::bad_alloc();
-    const AVRational timeBase = Rational(options.rate.den, options.rate.num);
-    source = AddFilter(graph.get(), "buffer", "frames",
-                       BufferArgs(sampleWidth, sampleHeight, AV_PIX_FMT_BGR24, timeBase), *this);
-    const int colours = std::max(4, static_cast<int>(std::lround(quality * 256.0 / 100.0)));
-    AVFilterContext* generator =
-        AddFilter(graph.get(), "palettegen", "palette", "max_colors=" + std::to_string(std::min(colours, 256)), *this);
-    sink = AddFilter(graph.get(), "buffersink", "out", {}, *this);
-    Check(avfilter_link(source, 0, generator, 0), "linking the filters");
-    Check(avfilter_link(generator, 0, sink, 0), "linking the filters");
-    Check(avfilter_graph_config(graph.get(), nullptr), "setting up the filters");
-}
-
-// GIF, between the passes: the palette palettegen made. Entries it left
-// transparent (the one it keeps for the encoder's unchanged pixels, and any
-// it did not fill) are never chosen.
+// GIF, between the passes: the palette of the colours counted. Of the
+// quality's entries one is kept transparent, for the encoder to mark pixels
+// that stay as they were; it and the entries not filled are never chosen.
 void AnimationWriter::State::TakePalette() {
-    Check(av_buffersrc_add_frame_flags(source, nullptr, 0), "making the palette");
-    std::unique_ptr<AVFrame, FreeFrame> made(av_frame_alloc());
-    if (!made) throw std::bad_alloc();
-    Check(av_buffersink_get_frame(sink, made.get()), "making the palette");
-    graph.reset();
-    std::size_t i = 0;
-    for (int y = 0; y < made->height; ++y)
-        for (int x = 0; x < made->width && i < palette.size(); ++x, ++i)
-            std::memcpy(&palette[i], made->data[0] + static_cast<std::ptrdiff_t>(y) * made->linesize[0] + 4 * x, 4);
+    const int colours = std::min(256, std::max(4, static_cast<int>(std::lround(quality * 256.0 / 100.0))));
+    const std::vector<std::uint32_t> made = counts->Palette(colours - 1);
+    counts.reset();
+    palette.fill(0);
+    for (std::size_t i = 0; i < made.size(); ++i) palette[i] = 0xFF000000 | made[i];
     std::vector<std::uint8_t> usable;
     for (std::size_t k = 0; k < palette.size(); ++k)
         if (palette[k] >> 24 >= 128) usable.push_back(static_cast<std::uint8_t>(k));
@@ -700,13 +644,16 @@ void AnimationWriter::State::TakePalette() {
     // An entry can be nearest to a colour of a cell only if it is no further
     // from the cell's centre than the entry nearest the centre plus the
     // cell's diameter.
-    constexpr int kCells = 64 * 64 * 64;
-    const double diameter = 2 * 1.5 * std::sqrt(3.0);
+    constexpr int kCells = kCellsASide * kCellsASide * kCellsASide;
+    const double diameter = (kCellSide - 1) * std::sqrt(3.0);
     cellStart.assign(kCells + 1, 0);
     candidates.clear();
     std::vector<double> distances(usable.size());
     for (int cell = 0; cell < kCells; ++cell) {
-        const double cr = 4 * (cell >> 12) + 1.5, cg = 4 * (cell >> 6 & 63) + 1.5, cb = 4 * (cell & 63) + 1.5;
+        const double half = (kCellSide - 1) / 2.0;
+        const double cr = kCellSide * (cell / (kCellsASide * kCellsASide)) + half,
+                     cg = kCellSide * (cell / kCellsASide % kCellsASide) + half,
+                     cb = kCellSide * (cell % kCellsASide) + half;
         double closest = 1e9;
         for (std::size_t j = 0; j < usable.size(); ++j) {
             const std::uint32_t c = palette[usable[j]];
@@ -715,51 +662,99 @@ void AnimationWriter::State::TakePalette() {
             closest = std::min(closest, distances[j]);
         }
         for (std::size_t j = 0; j < usable.size(); ++j)
-            if (distances[j] <= closest + diameter + 1e-6) candidates.push_back(usable[j]);
+            if (distances[j] <= closest + diameter + 1e-6)
+                candidates.push_back(std::uint32_t{usable[j]} << 24 | (palette[usable[j]] & 0xFFFFFF));
         cellStart[static_cast<std::size_t>(cell) + 1] = static_cast<std::uint32_t>(candidates.size());
     }
+}
+
+// GIF, second pass: a slot for each thread and one more, so that a frame is
+// copied in while the others are mapped.
+void AnimationWriter::State::StartMapping() {
+    const int threads = FrameWorkers::ThreadsForCores();
+    gifSlots.resize(static_cast<std::size_t>(threads) + 1);
     const std::size_t errorRow = 3 * (static_cast<std::size_t>(encodedWidth) + 2);
-    rowHere.assign(errorRow, 0);
-    rowBelow.assign(errorRow, 0);
+    for (GifSlot& slot : gifSlots) {
+        for (auto& buffer : slot.buffers) {
+            buffer.reset(av_frame_alloc());
+            if (!buffer) throw std::bad_alloc();
+            buffer->format = AV_PIX_FMT_PAL8;
+            buffer->width = encodedWidth;
+            buffer->height = encodedHeight;
+            Check(av_frame_get_buffer(buffer.get(), 0), "making a frame");
+        }
+        for (std::vector<int>& row : slot.rows) row.assign(errorRow, 0);
+    }
+    gifWorkers = std::make_unique<FrameWorkers>(threads, threads + 1, [this](int slot) {
+        MapOntoPalette(gifSlots[static_cast<std::size_t>(slot)]);
+    });
+}
+
+// GIF: the oldest mapped frame to the encoder, once it is mapped.
+void AnimationWriter::State::EncodeOldestMapped() {
+    GifSlot& slot = gifSlots[static_cast<std::size_t>(*gifWorkers->Oldest(true))];
+    slot.Mapped()->pts = encoded++;
+    Encode(slot.Mapped());
+    gifWorkers->Release();
 }
 
 // GIF, second pass: the frame mapped onto the palette with two-row Sierra
 // ("lite") error diffusion: half of a pixel's error goes to the pixel on its
 // right, a quarter to each of the two below it and below-left, each sum kept
-// within 0..255. Two rows of colours are worked on, each one place right of
-// its pixel so that the edges need no tests.
-void AnimationWriter::State::MapOntoPalette(const FastDIB& picture) {
-    Check(av_frame_make_writable(frame.get()), "making a frame");
+// within 0..255. The rows of colours worked on sit one place right of their
+// pixels so that the edges need no tests.
+//
+// Each pixel waits for the error of the one before, so one row at a time
+// leaves the processor waiting on every look-up. kMappedRows rows go along
+// together instead, each two pixels behind the row above it: by then every
+// pixel above has given it its error, and each sum still receives its parts
+// in the order one row at a time gives them, so the frame comes out the same.
+// On a worker thread; the palette and its cells are only read here.
+void AnimationWriter::State::MapOntoPalette(GifSlot& slot) const {
+    slot.turn ^= 1;
+    // Should the encoder still hold this buffer too, it keeps it and the
+    // frame gets a copy.
+    if (av_frame_make_writable(slot.Mapped()) < 0) throw std::bad_alloc();
+    AVFrame* frame = slot.Mapped();
+    const FastDIB& picture = slot.picture;
     std::memcpy(frame->data[1], palette.data(), sizeof palette);
-    const int w = encodedWidth;
+    const int w = encodedWidth, h = encodedHeight;
     const auto load = [w](std::vector<int>& to, const std::uint8_t* from) {
         for (int i = 0; i < 3 * w; ++i) to[static_cast<std::size_t>(i) + 3] = from[i];
     };
     const auto spread = [](int& to, int amount) { to = std::clamp(to + amount, 0, 255); };
-    load(rowHere, picture.Row(0));
-    for (int y = 0; y < encodedHeight; ++y) {
-        const bool last = y + 1 == encodedHeight;
-        if (!last) load(rowBelow, picture.Row(y + 1));
-        std::uint8_t* to = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
-        int* here = rowHere.data() + 3;
-        int* below = rowBelow.data() + 3;
-        for (int x = 0; x < w; ++x, here += 3, below += 3) {
-            const int b = here[0], g = here[1], r = here[2];
-            const std::uint8_t k = Nearest(r, g, b);
-            to[x] = k;
-            const std::uint32_t c = palette[k];
-            const int error[3] = {b - static_cast<int>(c & 0xFF), g - static_cast<int>(c >> 8 & 0xFF),
-                                  r - static_cast<int>(c >> 16 & 0xFF)};
-            for (int i = 0; i < 3; ++i) {
-                spread(here[3 + i], error[i] * 2 / 4);
-                if (last) continue;
-                spread(below[i - 3], error[i] / 4);
-                spread(below[i], error[i] / 4);
-            }
+    // Pixel x of row y, whose colours are in here and the next row's in below.
+    const auto step = [&](int y, int x, int* here, int* below) {
+        here += 3 * x;
+        below += 3 * x;
+        const int b = here[0], g = here[1], r = here[2];
+        const std::uint8_t k = Nearest(r, g, b);
+        frame->data[0][static_cast<std::ptrdiff_t>(y) * frame->linesize[0] + x] = k;
+        const std::uint32_t c = palette[k];
+        const int error[3] = {b - static_cast<int>(c & 0xFF), g - static_cast<int>(c >> 8 & 0xFF),
+                              r - static_cast<int>(c >> 16 & 0xFF)};
+        const bool last = y + 1 == h;
+        for (int i = 0; i < 3; ++i) {
+            spread(here[3 + i], error[i] * 2 / 4);
+            if (last) continue;
+            spread(below[i - 3], error[i] / 4);
+            spread(below[i], error[i] / 4);
         }
-        std::swap(rowHere, rowBelow);
+    };
+    std::array<std::vector<int>, kMappedRows + 1>& rows = slot.rows;
+    load(rows[0], picture.Row(0));
+    for (int top = 0; top < h; top += kMappedRows) {
+        const int count = std::min(kMappedRows, h - top);
+        for (int j = 1; j <= count && top + j < h; ++j) load(rows[static_cast<std::size_t>(j)], picture.Row(top + j));
+        for (int t = 0; t < w + 2 * (count - 1); ++t)
+            for (int j = 0; j < count; ++j) {
+                const int x = t - 2 * j;
+                if (x >= 0 && x < w)
+                    step(top + j, x, rows[static_cast<std::size_t>(j)].data() + 3,
+                         rows[static_cast<std::size_t>(j) + 1].data() + 3);
+            }
+        std::swap(rows[0], rows[static_cast<std::size_t>(count)]);
     }
-    frame->pts = encoded++;
 }
 
 // WebP frames last whole milliseconds, and the encoder gives the last frame
@@ -808,13 +803,20 @@ AnimationWriter::AnimationWriter(const std::string& path, const AnimationOptions
     s.encodedHeight = options.height + (s.row->evenSize ? options.height % 2 : 0);
     s.OpenFile();
     if (s.row->passes == 2) {
-        // The palette needs no more than about a quarter million pixels a frame
-        // to find the colours: larger frames are sampled on a grid.
+        // Counting a pixel costs little beside mapping it, so the palette sees
+        // every pixel of frames up to about 1920 x 1080; larger ones are
+        // sampled on a grid.
         const std::int64_t pixels = std::int64_t{s.encodedWidth} * s.encodedHeight;
-        while (pixels / (std::int64_t{s.sampleStep} * s.sampleStep) > (std::int64_t{1} << 18)) ++s.sampleStep;
-        s.sampleWidth = (s.encodedWidth + s.sampleStep - 1) / s.sampleStep;
-        s.sampleHeight = (s.encodedHeight + s.sampleStep - 1) / s.sampleStep;
-        s.BuildPaletteGraph();
+        while (pixels / (std::int64_t{s.sampleStep} * s.sampleStep) > kPaletteSamples) ++s.sampleStep;
+        s.counts = std::make_unique<ColourCounts>();
+    } else if (options.format == AnimationFormat::Apng) {
+        s.apng = std::make_unique<ApngWriter>(
+            *s.file, path,
+            ApngWriter::Settings{.width = options.width,
+                                 .height = options.height,
+                                 .rate = options.rate,
+                                 .plays = options.loopCount,
+                                 .speed = options.speed});
     } else {
         s.OpenEncoder();
     }
@@ -832,15 +834,15 @@ void AnimationWriter::AddFrame(const FastDIB& picture) {
             "Every frame of an animation has the same size: " + SizeText(s.options.width, s.options.height) +
             " pixels, not " + SizeText(picture.Width(), picture.Height()));
     if (s.row->passes == 2 && s.pass == 0) {
-        // Pushed through at once: palettegen counts the frame's colours now
-        // and lets go of it, rather than the frames waiting for the end.
-        s.FillInput(picture);
-        s.Check(av_buffersrc_add_frame_flags(s.source, s.input.get(),
-                                             AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_PUSH),
-                "looking at a frame");
+        s.counts->Add(picture, s.sampleStep);
+    } else if (s.apng) {
+        s.apng->Add(picture);
     } else if (s.row->passes == 2) {
-        s.MapOntoPalette(picture);
-        s.Encode(s.frame.get());
+        while (s.gifWorkers->Full()) s.EncodeOldestMapped();
+        const int slot = s.gifWorkers->FreeSlot();
+        s.gifSlots[static_cast<std::size_t>(slot)].picture.CopyFrom(picture);
+        s.gifWorkers->Submit(slot);
+        while (s.gifWorkers->Oldest(false)) s.EncodeOldestMapped();
     } else {
         s.Convert(picture);
         s.Encode(s.frame.get());
@@ -857,6 +859,7 @@ void AnimationWriter::NextPass() {
     s.frames = 0;
     ++s.pass;
     s.OpenEncoder();
+    s.StartMapping();
 }
 
 void AnimationWriter::Finish() {
@@ -867,10 +870,16 @@ void AnimationWriter::Finish() {
     if (s.row->passes == 2 && s.frames != s.firstPassFrames)
         throw AnimationError("The second pass gave " + std::to_string(s.frames) + " frames, the first " +
                              std::to_string(s.firstPassFrames));
-    s.Encode(nullptr);
-    s.Check(av_write_trailer(s.format.get()), "completing the file");
-    avio_flush(s.io.get());
-    s.Check(s.io->error, "writing the file");
+    if (s.apng) {
+        s.apng->Finish();
+    } else {
+        if (s.gifWorkers)
+            while (s.encoded < s.frames) s.EncodeOldestMapped();
+        s.Encode(nullptr);
+        s.Check(av_write_trailer(s.format.get()), "completing the file");
+        avio_flush(s.io.get());
+        s.Check(s.io->error, "writing the file");
+    }
     if (s.options.format == AnimationFormat::WebP) s.FixLastWebPDuration();
     s.file->Commit();
     s.done = true;
@@ -879,14 +888,15 @@ void AnimationWriter::Finish() {
 
 void AnimationWriter::Abandon() {
     State& s = *state_;
-    s.graph.reset();
+    s.gifWorkers.reset();
+    s.gifSlots.clear();
     s.scaler.reset();
     s.packet.reset();
-    s.input.reset();
     s.frame.reset();
     s.codec.reset();
     s.format.reset();
     s.io.reset();
+    s.apng.reset();
     s.file.reset();
 }
 

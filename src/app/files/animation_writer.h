@@ -1,12 +1,15 @@
 // Animation files: GIF, MP4 (H.264), WebM (VP9), animated WebP and APNG,
-// written through FFmpeg's libraries. No user interface here: the window's
-// export and the command-line renderer both use it.
+// written through FFmpeg's libraries, APNG by its own writer (apng_writer.h)
+// with libdeflate. No user interface here: the window's export and the
+// command-line renderer both use it.
 //
 // The writer takes one frame at a time and keeps only what the encoder needs
 // (a few frames), so a long 4K animation exports in the memory of a few
-// frames. GIF takes its palette from the animation's own frames: it asks for
-// the frames twice (Passes() == 2) instead of keeping them. The file goes to a
-// hidden new file beside its name and replaces it only when complete.
+// frames. GIF takes its palette from the animation's own frames
+// (gif_palette.h): it asks for the frames twice (Passes() == 2) instead of
+// keeping them. GIF and APNG work on a few frames at once, one per core
+// (frame_workers.h). The file goes to a hidden new file beside its name and
+// replaces it only when complete.
 #pragma once
 
 #include <cstdint>
@@ -70,7 +73,8 @@ struct AnimationOptions {
     // encoder's constant quality; WebP: 100 lossless, below that lossy at
     // that quality; APNG is always lossless). 0: the format's default.
     int quality = 0;
-    // How much time the encoder takes for a smaller file.
+    // How much time the encoder takes for a smaller file (GIF has no choice:
+    // its time goes to the palette and the dithering, not to the size).
     EncodingSpeed speed = EncodingSpeed::Balanced;
 };
 

@@ -1,0 +1,89 @@
+#include "app/files/frame_workers.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ondulix {
+
+FrameWorkers::FrameWorkers(int threads, int slots, std::function<void(int slot)> work)
+    : slots_(std::max(1, slots)),
+      work_(std::move(work)),
+      done_(static_cast<std::size_t>(slots_), 0),
+      errors_(static_cast<std::size_t>(slots_)) {
+    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Run(); });
+}
+
+FrameWorkers::~FrameWorkers() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    queued_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+int FrameWorkers::ThreadsForCores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+bool FrameWorkers::Full() const {
+    std::lock_guard lock(mutex_);
+    return submitted_ - released_ >= slots_;
+}
+
+int FrameWorkers::FreeSlot() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(submitted_ % slots_);
+}
+
+void FrameWorkers::Submit(int slot) {
+    {
+        std::lock_guard lock(mutex_);
+        done_[static_cast<std::size_t>(slot)] = 0;
+        errors_[static_cast<std::size_t>(slot)] = nullptr;
+        ++submitted_;
+    }
+    queued_.notify_one();
+}
+
+std::optional<int> FrameWorkers::Oldest(bool wait) {
+    std::unique_lock lock(mutex_);
+    if (released_ == submitted_) return std::nullopt;
+    const auto slot = static_cast<std::size_t>(released_ % slots_);
+    if (wait)
+        finished_.wait(lock, [&] { return done_[slot] != 0; });
+    else if (done_[slot] == 0)
+        return std::nullopt;
+    if (errors_[slot]) std::rethrow_exception(errors_[slot]);
+    return static_cast<int>(slot);
+}
+
+void FrameWorkers::Release() {
+    std::lock_guard lock(mutex_);
+    if (released_ < submitted_) ++released_;
+}
+
+void FrameWorkers::Run() {
+    for (;;) {
+        std::int64_t index = 0;
+        {
+            std::unique_lock lock(mutex_);
+            queued_.wait(lock, [&] { return stop_ || started_ < submitted_; });
+            if (stop_) return;
+            index = started_++;
+        }
+        const int slot = static_cast<int>(index % slots_);
+        std::exception_ptr error;
+        try {
+            work_(slot);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            errors_[static_cast<std::size_t>(slot)] = error;
+            done_[static_cast<std::size_t>(slot)] = 1;
+        }
+        finished_.notify_all();
+    }
+}
+
+}  // namespace ondulix
