@@ -158,7 +158,7 @@ const fx::FrameMask& Engine::MaskAtFrameSize() {
 
 void Engine::RunEffects() {
     const std::function<const FastDIB&()> bufferMap = [this]() -> const FastDIB& { return BufferMap(); };
-    const EffectCall call{dibView, sweep, panel_, workers_.get(), bufferMap};
+    const EffectCall call{dibView, sweep, panel_, workers_.get(), bufferMap, &spare_};
     for (int position = 1; position <= kEffectCount; ++position) {
         for (int e = 1; e <= kEffectCount; ++e) {
             if (order[static_cast<std::size_t>(e)] != position) continue;
