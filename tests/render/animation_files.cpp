@@ -228,6 +228,19 @@ WebPAnimation ReadWebPAnimation(const std::string& path) {
     return anim;
 }
 
+FastDIB Smooth(int w, int h) {
+    FastDIB dib(w, h);
+    const double pi2 = 2 * std::acos(-1.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto level = [](double v) { return static_cast<std::uint32_t>(std::lround(128 + 90 * v)); };
+            dib.WritePixel(y, x,
+                           level(std::cos(pi2 * x / w)) | level(std::sin(pi2 * y / h)) << 8 |
+                               level(std::cos(pi2 * (x / double(w) + y / double(h)))) << 16);
+        }
+    return dib;
+}
+
 double Psnr(const FastDIB& a, const FastDIB& b) {
     double sum = 0;
     for (int y = 0; y < a.Height(); ++y)

@@ -40,6 +40,11 @@ struct WebPAnimation {
 // so the frames are taken from their ANMF chunks and decoded one by one.
 WebPAnimation ReadWebPAnimation(const std::string& path);
 
+// A picture of smooth colours that wraps round without a seam, as the sine
+// effects wrap it: the pattern of the engine tests changes colour at every
+// pixel, which no 4:2:0 video keeps.
+FastDIB Smooth(int w, int h);
+
 // Peak signal-to-noise ratio of b against a over all channels, in dB.
 double Psnr(const FastDIB& a, const FastDIB& b);
 // Mean absolute difference per channel value.

@@ -38,22 +38,6 @@ std::pair<std::uint32_t, std::uint32_t> ApngControl(const std::vector<std::uint8
     return {0, 0};
 }
 
-// A picture of smooth colours that wraps round without a seam, as the sine
-// effects wrap it: the pattern of the engine tests changes colour at every
-// pixel, which no 4:2:0 video keeps.
-FastDIB Smooth(int w, int h) {
-    FastDIB dib(w, h);
-    const double pi2 = 2 * std::acos(-1.0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const auto level = [](double v) { return static_cast<std::uint32_t>(std::lround(128 + 90 * v)); };
-            dib.WritePixel(y, x,
-                           level(std::cos(pi2 * x / w)) | level(std::sin(pi2 * y / h)) << 8 |
-                               level(std::cos(pi2 * (x / double(w) + y / double(h)))) << 16);
-        }
-    return dib;
-}
-
 // A picture of odd sides: yuv420p needs its padding.
 constexpr int kWidth = 151, kHeight = 91;
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <tuple>
 
 #include "animation_files.h"
 #include "app/engine/animation_frames.h"
 #include "app/engine/export_job.h"
 #include "app/files/file_kinds.h"
+#include "app/files/frame_scaler.h"
 #include "app/files/frame_names.h"
 #include "app/files/picture_files.h"
 #include "engine_fixture.h"
@@ -19,6 +22,11 @@ namespace ondulix::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::vector<char> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 TEST(FileKinds, OneKindForEachExtensionInAnyCase) {
     const std::vector<std::pair<std::string, FileKind>> kinds = {
@@ -243,6 +251,125 @@ TEST_F(ExportJobTest, CancellingAnAnimationLeavesNoFile) {
     settings.frames = 5;
     EXPECT_FALSE(ExportJob(*frames, settings).Run([](std::int64_t frame, int, int) { return frame < 2; }));
     EXPECT_EQ(Names(), (std::vector<std::string>{"f1.bmp", "f2.bmp"}));
+}
+
+TEST_F(ExportJobTest, ASizeScalesTheFramesOfEveryFormat) {
+    // Smooth colours, which the lossy formats keep closely. 132 x 84 to 88
+    // wide: 56 high with the aspect kept.
+    engine.Start(Smooth(132, 84), Picture(16, 16, 9));
+    const PixelSize size{88, 56};
+    std::vector<FastDIB> expected;
+    {
+        FrameScaler scaler({132, 84}, size);
+        for (const FastDIB& frame : Run(1, 3)) expected.emplace_back().CopyFrom(scaler.Scale(frame));
+    }
+    for (const char* name : {"s.apng", "s.gif", "s.mp4", "s.webm", "s.webp", "s%d.png", "s%d.bmp", "raw"}) {
+        SCOPED_TRACE(name);
+        const auto frames = Frames();
+        ExportSettings settings;
+        std::vector<FastDIB> sunk;
+        if (std::string(name) == "raw")
+            settings.sink = [&](const FastDIB& frame) { sunk.emplace_back().CopyFrom(frame); };
+        else
+            settings.out = File(name);
+        settings.frames = 3;
+        settings.size = OutputSize::Sides(88, 0);
+        ExportJob job(*frames, settings);
+        EXPECT_EQ(job.FrameSize(), size);
+        ASSERT_TRUE(job.Run());
+        const std::string file = File(name);
+        std::vector<FastDIB> got;
+        if (settings.sink) {
+            got = std::move(sunk);
+        } else if (!AnimationFormatOf(file)) {
+            for (int i = 1; i <= 3; ++i) got.push_back(LoadPictureFile(FrameFileName(file, i)));
+        } else if (*AnimationFormatOf(file) == AnimationFormat::WebP) {
+            const WebPAnimation webp = ReadWebPAnimation(file);
+            EXPECT_EQ(webp.width, 88);
+            EXPECT_EQ(webp.height, 56);
+            for (const FastDIB& frame : webp.frames) got.emplace_back().CopyFrom(frame);
+        } else {
+            DecodedAnimation decoded = DecodeAnimation(file, 88, 56);
+            EXPECT_EQ(decoded.width, 88);
+            EXPECT_EQ(decoded.height, 56);
+            got = std::move(decoded.frames);
+        }
+        ASSERT_EQ(got.size(), 3u);
+        const auto format = AnimationFormatOf(file);
+        for (std::size_t i = 0; i < 3; ++i) {
+            // Lossless files and pictures hold the scaled frames exactly.
+            if (!format || FormatInfo(*format).lossless)
+                EXPECT_TRUE(SameFrame(got[i], expected[i])) << "frame " << i + 1;
+            else if (*format == AnimationFormat::Gif)
+                EXPECT_LT(MeanError(expected[i], got[i]), 8.0) << "frame " << i + 1;
+            else
+                EXPECT_GE(Psnr(expected[i], got[i]), 35.0) << "frame " << i + 1;
+        }
+    }
+}
+
+TEST_F(ExportJobTest, AnOddSizeIsPaddedForMp4AsAnOddPictureIs) {
+    // A quarter of 132 x 84 is 33 x 21; H.264 takes 34 x 22 with the edge
+    // repeated. So small a video keeps a little less of its frames.
+    engine.Start(Smooth(132, 84), Picture(16, 16, 9));
+    const auto frames = Frames();
+    ExportSettings settings;
+    settings.out = File("odd.mp4");
+    settings.frames = 2;
+    settings.size = OutputSize::Scale(1, 4);
+    ExportJob job(*frames, settings);
+    EXPECT_EQ(job.FrameSize(), (PixelSize{33, 21}));
+    ASSERT_TRUE(job.Run());
+    const DecodedAnimation video = DecodeAnimation(File("odd.mp4"), 33, 21);
+    EXPECT_EQ(video.width, 34);
+    EXPECT_EQ(video.height, 22);
+    FrameScaler scaler({132, 84}, {33, 21});
+    const std::vector<FastDIB> run = Run(1, 2);
+    ASSERT_EQ(video.frames.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_GE(Psnr(scaler.Scale(run[i]), video.frames[i]), 30.0);
+}
+
+TEST_F(ExportJobTest, NoSizeOrThePicturesOwnWritesTheFramesByteForByte) {
+    std::vector<std::vector<char>> files;
+    for (const std::optional<OutputSize>& size :
+         {std::optional<OutputSize>(), std::optional(OutputSize::Sides(33, 0)), std::optional(OutputSize::Sides(33, 21)),
+          std::optional(OutputSize::Scale(1, 1))}) {
+        SCOPED_TRACE(files.size());
+        const auto frames = Frames();
+        std::vector<FastDIB> got;
+        ExportSettings settings;
+        settings.sink = [&](const FastDIB& frame) { got.emplace_back().CopyFrom(frame); };
+        settings.frames = 4;
+        settings.size = size;
+        ExportJob job(*frames, settings);
+        EXPECT_EQ(job.FrameSize(), (PixelSize{33, 21}));
+        ASSERT_TRUE(job.Run());
+        const std::vector<FastDIB> run = Run(1, 4);
+        ASSERT_EQ(got.size(), run.size());
+        for (std::size_t i = 0; i < run.size(); ++i) EXPECT_TRUE(SameFrame(got[i], run[i])) << "frame " << i + 1;
+
+        settings.sink = nullptr;
+        settings.out = File("same.apng");
+        ASSERT_TRUE(ExportJob(*frames, settings).Run());
+        files.push_back(Bytes(File("same.apng")));
+    }
+    for (const auto& file : files) EXPECT_TRUE(file == files[0]);
+}
+
+TEST_F(ExportJobTest, ASizeBeyondTheLargestFrameIsRefusedBeforeAnyFrame) {
+    const auto frames = Frames();
+    ExportSettings settings;
+    settings.out = File("f%d.png");
+    settings.frames = 2;
+    settings.size = OutputSize::Sides(0, 16384);  // 33 x 21 makes it 25746 wide
+    try {
+        ExportJob job(*frames, settings);
+        ADD_FAILURE() << "no error";
+    } catch (const ExportSetupError& e) {
+        EXPECT_EQ(e.fault(), ExportSetupError::Fault::OutputTooLarge);
+        EXPECT_STREQ(e.what(), "The output size 25746 x 16384 is beyond the largest frame, 16384 x 16384 pixels");
+    }
+    EXPECT_TRUE(Names().empty());
 }
 
 }  // namespace

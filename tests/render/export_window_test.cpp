@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -59,6 +61,7 @@ protected:
         SetExportReplaceAnswerForTesting(nullptr);
         SetExportProgressSpyForTesting(nullptr);
         SetFolderOpenerForTesting(nullptr);
+        SetExportChoiceSpyForTesting(nullptr);
         WindowTest::TearDown();
     }
     // File > Export Animation through the dialog a person sees: act gets it
@@ -199,8 +202,9 @@ TEST_F(ExportWindowTest, ATypedNameOfAnExistingFileAsksBeforeReplacingIt) {
             questions.clear();
             yes = answer;
             bool stillOpen = false;
+            const QString name = QString::fromStdString(Path(typed));  // clang 14 captures no bindings
             ThroughTheDialog([&](QDialog& d) {
-                FileField(d)->setText(QString::fromStdString(Path(typed)));
+                FileField(d)->setText(name);
                 CountFrames(d, 3);
                 PressOk(d);
                 stillOpen = d.isVisible();
@@ -252,6 +256,99 @@ TEST_F(ExportWindowTest, TheDialogFollowsItsFileField) {
     EXPECT_EQ(folder, dir.path() + "/sub");
     EXPECT_EQ(files, QStringList{dir.path() + "/sub/clip.webp"});
     EXPECT_TRUE(filter.endsWith("(*.webp)")) << filter.toStdString();
+}
+
+TEST_F(ExportWindowTest, TheDialogPassesItsSizeAndEncodingOn) {
+    std::vector<ExportChoice> chosen;
+    SetExportChoiceSpyForTesting([&](const ExportChoice& choice) { chosen.push_back(choice); });
+    const auto choose = [](QComboBox* box, const QString& text) {
+        ASSERT_NE(box->findText(text), -1) << text.toStdString();
+        box->setCurrentIndex(box->findText(text));
+    };
+    const auto shown = [](QDialog& d) {
+        return std::pair(d.findChild<QSpinBox*>("width")->value(), d.findChild<QSpinBox*>("height")->value());
+    };
+    // The picture's own size and Balanced at first; the encoding only for
+    // the formats whose encoders have a speed.
+    ThroughTheDialog([&](QDialog& d) {
+        auto* encoding = d.findChild<QComboBox*>("encoding");
+        EXPECT_EQ(encoding->currentText(), "Balanced");
+        EXPECT_EQ(d.findChild<QComboBox*>("size")->currentText(), "Picture's size");
+        EXPECT_EQ(shown(d), std::pair(45, 31));
+        EXPECT_FALSE(d.findChild<QSpinBox*>("width")->isEnabled());
+        for (const auto& [name, speeds] : {std::pair<const char*, bool>{"x.gif", false},
+                                           {"x.mp4", true},
+                                           {"x.webm", true},
+                                           {"x.webp", true},
+                                           {"x.apng", true},
+                                           {"x.png", false},
+                                           {"x.jpg", false}}) {
+            FileField(d)->setText(name);
+            EXPECT_EQ(encoding->isEnabled(), speeds) << name;
+        }
+        FileField(d)->setText(QString::fromStdString(Path("own.apng")));
+        CountFrames(d, 2);
+        PressOk(d);
+    });
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_FALSE(chosen[0].size);
+    EXPECT_EQ(chosen[0].speed, EncodingSpeed::Balanced);
+    EXPECT_EQ(DecodeAnimation(Path("own.apng"), 45, 31).width, 45);
+
+    // A share of the picture, and Small.
+    ThroughTheDialog([&](QDialog& d) {
+        FileField(d)->setText(QString::fromStdString(Path("half.webm")));
+        CountFrames(d, 2);
+        choose(d.findChild<QComboBox*>("size"), "50 %");
+        EXPECT_EQ(shown(d), std::pair(23, 16));  // 22.5 x 15.5, rounded
+        choose(d.findChild<QComboBox*>("encoding"), "Small");
+        PressOk(d);
+    });
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[1].size, OutputSize::Scale(50, 100));
+    EXPECT_EQ(chosen[1].speed, EncodingSpeed::Small);
+    const DecodedAnimation half = DecodeAnimation(Path("half.webm"), 23, 16);
+    EXPECT_EQ(std::pair(half.width, half.height), std::pair(23, 16));
+    EXPECT_EQ(half.frames.size(), 2u);
+
+    // A custom width: the height follows with the aspect kept, and back.
+    ThroughTheDialog([&](QDialog& d) {
+        FileField(d)->setText(QString::fromStdString(Path("c.png")));
+        CountFrames(d, 1);
+        choose(d.findChild<QComboBox*>("size"), "Custom");
+        d.findChild<QSpinBox*>("height")->setValue(93);
+        EXPECT_EQ(shown(d), std::pair(135, 93));
+        d.findChild<QSpinBox*>("width")->setValue(90);
+        EXPECT_EQ(shown(d), std::pair(90, 62));
+        PressOk(d);
+    });
+    ASSERT_EQ(chosen.size(), 3u);
+    EXPECT_EQ(chosen[2].size, OutputSize::Sides(90, 62));
+    const FastDIB frame = LoadPictureFile(Path("c0001.png"));
+    EXPECT_EQ(std::pair(frame.Width(), frame.Height()), std::pair(90, 62));
+
+    // A size the format cannot take is told in the dialog, which stays open.
+    QString warning;
+    bool stillOpen = false;
+    ThroughTheDialog([&](QDialog& d) {
+        FileField(d)->setText(QString::fromStdString(Path("big.webp")));
+        choose(d.findChild<QComboBox*>("size"), "Custom");
+        d.findChild<QSpinBox*>("width")->setValue(16384);
+        QTimer::singleShot(0, &d, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                warning = box->text();
+                box->close();
+            }
+        });
+        PressOk(d);
+        stillOpen = d.isVisible();
+    });
+    EXPECT_EQ(warning,
+              "WebP takes pictures of at most 16383 pixels a side; this one is 16384 x 11287 pixels. Choose another "
+              "format or a smaller picture");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(chosen.size(), 3u);
+    EXPECT_FALSE(Exists("big.webp"));
 }
 
 TEST_F(ExportWindowTest, GifProgressShowsEachOfItsPasses) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "app/render/render_options.h"
+#include "frames.h"
 
 namespace ondulix {
 namespace {
+
+using testing::Outcome;
 
 TEST(FrameFileName, RefusesPatternsWithoutExactlyOneField) {
     for (const char* bad : {"frame.bmp", "f%d_%d.bmp", "f%s.bmp", "f%n.bmp", "f%", "f%x.bmp", "f%.2d.bmp", "f%99999d"})
@@ -40,6 +43,64 @@ TEST(RenderOptions, RefusesWrongUsage) {
         {"--loop", "--raw", "--bogus"},
     };
     for (const auto& args : bad) EXPECT_THROW(ParseRenderOptions(args), UsageError);
+}
+
+TEST(RenderOptions, OutputSizeAndEncoding) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<OutputSize> size;
+        std::optional<EncodingSpeed> encoding;
+    };
+    const Case good[] = {
+        {{"--out", "a.mp4"}, std::nullopt, std::nullopt},
+        {{"--out", "a.mp4", "--size", "1280x720"}, OutputSize::Sides(1280, 720), std::nullopt},
+        {{"--out", "a.gif", "--size", "x720"}, OutputSize::Sides(0, 720), std::nullopt},
+        {{"--out", "f%d.png", "--scale", "0.5"}, OutputSize::Scale(1, 2), std::nullopt},
+        {{"--raw", "--size", "640x"}, OutputSize::Sides(640, 0), std::nullopt},
+        {{"--out", "a.webm", "--encoding", "fast"}, std::nullopt, EncodingSpeed::Fast},
+        {{"--out", "a.webp", "--encoding", "balanced"}, std::nullopt, EncodingSpeed::Balanced},
+        {{"--out", "a.apng", "--encoding", "small", "--scale", "2"}, OutputSize::Scale(2, 1), EncodingSpeed::Small},
+        // GIF and APNG take up to 65535 a side, numbered frames what the program opens.
+        {{"--out", "a.apng", "--size", "16384x16"}, OutputSize::Sides(16384, 16), std::nullopt},
+    };
+    for (const Case& c : good) {
+        std::vector<std::string> args = {"--frames", "2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RenderOptions o = ParseRenderOptions(args);
+        EXPECT_EQ(o.size, c.size) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(o.encoding, c.encoding) << ::testing::PrintToString(c.args);
+    }
+
+    const std::string sizeUsage =
+        "--size takes WIDTHxHEIGHT, or one side as WIDTHx or xHEIGHT to keep the picture's aspect, each from 1 to "
+        "16384, such as 1280x720 or 1280x";
+    const std::string scaleUsage = "--scale takes a factor above 0 and up to 16, such as 0.5 or 2";
+    const std::pair<std::vector<std::string>, std::string> bad[] = {
+        {{"--out", "a.mp4", "--size", "0x720"}, sizeUsage},
+        {{"--out", "a.mp4", "--size", "1280x720p"}, sizeUsage},
+        {{"--out", "a.mp4", "--size", "16385x"}, sizeUsage},
+        {{"--out", "a.mp4", "--scale", "0"}, scaleUsage},
+        {{"--out", "a.mp4", "--scale", "-0.5"}, scaleUsage},
+        {{"--out", "a.mp4", "--scale", "half"}, scaleUsage},
+        {{"--out", "a.mp4", "--size", "10x10", "--scale", "2"}, "Give either --size or --scale, once"},
+        {{"--out", "a.mp4", "--size", "10x10", "--size", "20x20"}, "Give either --size or --scale, once"},
+        {{"--out", "a.mp4", "--encoding", "slow"}, "--encoding takes fast, balanced or small"},
+        {{"--out", "a.mp4", "--encoding"}, "--encoding needs a value"},
+        {{"--out", "f%d.png", "--encoding", "fast"},
+         "--fps, --loop-count and --encoding are for animation files (--out anim.gif, .mp4, .webm, .webp or .apng)"},
+        // Both sides given: the format's own limits, before any picture is read.
+        {{"--out", "a.webp", "--size", "16384x16"},
+         "--size: WebP takes pictures of at most 16383 pixels a side; this one is 16384 x 16 pixels. Choose another "
+         "format or a smaller picture"},
+        {{"--out", "a.mp4", "--size", "16384x16384"},
+         "--size: MP4 takes pictures of at most 16384 pixels a side and 35651584 pixels in all (such as 8192 x 4352); "
+         "this one is 16384 x 16384 pixels. Choose another format or a smaller picture"},
+    };
+    for (const auto& [args, message] : bad) {
+        std::vector<std::string> all = {"--frames", "2"};
+        all.insert(all.end(), args.begin(), args.end());
+        EXPECT_EQ(Outcome([&] { ParseRenderOptions(all); }), message) << ::testing::PrintToString(args);
+    }
 }
 
 }  // namespace

@@ -25,6 +25,19 @@ private:
     std::int64_t first_;
 };
 
+// Frames of another source at another size, through one scaled frame that
+// every frame reuses.
+class ScaledFrames : public FrameSource {
+public:
+    ScaledFrames(FrameSource& source, PixelSize from, PixelSize to) : source_(source), scaler_(from, to) {}
+    void Rewind() override { source_.Rewind(); }
+    const FastDIB& NextFrame() override { return scaler_.Scale(source_.NextFrame()); }
+
+private:
+    FrameSource& source_;
+    FrameScaler scaler_;
+};
+
 }  // namespace
 
 ExportJob::ExportJob(AnimationFrames& frames, ExportSettings settings)
@@ -37,6 +50,13 @@ ExportJob::ExportJob(AnimationFrames& frames, ExportSettings settings)
         throw ExportSetupError(ExportSetupError::Fault::NoSeamlessLoop,
                                "The animation does not repeat within " + std::to_string(kMaxLoopFrames) + " frames");
     }
+    const PixelSize picture{frames_.Width(), frames_.Height()};
+    size_ = settings_.size ? ResolveOutputSize(*settings_.size, picture.width, picture.height) : picture;
+    scaled_ = size_ != picture;
+    if (scaled_) {
+        if (const auto fault = OutputSizeFault(size_))
+            throw ExportSetupError(ExportSetupError::Fault::OutputTooLarge, *fault);
+    }
     if (settings_.sink) return;
     const auto format = AnimationFormatOf(settings_.out);
     if (!format) return;
@@ -47,11 +67,12 @@ ExportJob::ExportJob(AnimationFrames& frames, ExportSettings settings)
             "The step interval is " + std::to_string(frames_.Interval()) + " milliseconds, which gives no frame rate");
     AnimationOptions& a = animation_.emplace();
     a.format = *format;
-    a.width = frames_.Width();
-    a.height = frames_.Height();
+    a.width = size_.width;
+    a.height = size_.height;
     a.rate = *rate;
     a.loopCount = settings_.loopCount;
     a.quality = settings_.quality;
+    a.speed = settings_.speed;
 }
 
 void ExportJob::CheckOptions() const {
@@ -59,7 +80,10 @@ void ExportJob::CheckOptions() const {
 }
 
 bool ExportJob::Run(const ExportProgress& progress) {
-    FramesFrom source(frames_, settings_.first);
+    FramesFrom frames(frames_, settings_.first);
+    std::optional<ScaledFrames> scaled;
+    if (scaled_) scaled.emplace(frames, PixelSize{frames_.Width(), frames_.Height()}, size_);
+    FrameSource& source = scaled ? static_cast<FrameSource&>(*scaled) : frames;
     if (animation_) {
         return WriteAnimation(settings_.out, *animation_, source, count_, [&](std::int64_t done, std::int64_t total) {
             if (!progress) return true;

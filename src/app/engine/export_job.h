@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/files/animation_writer.h"
+#include "app/files/frame_scaler.h"
 #include "image/fast_dib.h"
 
 namespace ondulix {
@@ -38,6 +39,12 @@ struct ExportSettings {
     int loopCount = 0;
     // 1..100; 0: the format's default (100 for JPEG frames).
     int quality = 0;
+    // Animation files only.
+    EncodingSpeed speed = EncodingSpeed::Balanced;
+    // The size of every frame written, to files or to the sink. Nothing, or
+    // the picture's own size: the frames exactly as the preview shows them,
+    // with no scaling at all.
+    std::optional<OutputSize> size;
 };
 
 // An export that cannot start: what() says why, without a remedy, which
@@ -47,6 +54,7 @@ public:
     enum class Fault {
         NoSeamlessLoop,  // the animation does not repeat within kMaxLoopFrames
         NoFrameRate,     // no rate given and the interval gives none
+        OutputTooLarge,  // the output size is beyond the largest frame (OutputSizeFault)
     };
     ExportSetupError(Fault fault, const std::string& what) : std::runtime_error(what), fault_(fault) {}
     Fault fault() const { return fault_; }
@@ -67,6 +75,8 @@ public:
     ExportJob(AnimationFrames& frames, ExportSettings settings);
 
     std::int64_t Frames() const { return count_; }
+    // The size of the frames written.
+    PixelSize FrameSize() const { return size_; }
     bool WritesAnimation() const { return animation_.has_value(); }
     // Throws AnimationError when the animation's format cannot take the
     // options, before any frame is made; nothing to check for pictures.
@@ -81,6 +91,8 @@ private:
     AnimationFrames& frames_;
     ExportSettings settings_;
     std::int64_t count_ = 0;
+    PixelSize size_;
+    bool scaled_ = false;  // size_ is not the picture's
     std::optional<AnimationOptions> animation_;
 };
 

@@ -70,6 +70,8 @@ struct AnimationOptions {
     // encoder's constant quality; WebP: 100 lossless, below that lossy at
     // that quality; APNG is always lossless). 0: the format's default.
     int quality = 0;
+    // How much time the encoder takes for a smaller file.
+    EncodingSpeed speed = EncodingSpeed::Balanced;
 };
 
 // An animation that cannot be written as asked: a size or rate the format

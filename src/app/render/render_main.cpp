@@ -114,6 +114,8 @@ ExportJob SetUpJob(AnimationFrames& frames, const RenderOptions& options) {
     settings.rate = options.fps;
     settings.loopCount = options.loopCount;
     settings.quality = options.quality.value_or(0);
+    settings.speed = options.encoding.value_or(EncodingSpeed::Balanced);
+    settings.size = options.size;
     try {
         return ExportJob(frames, settings);
     } catch (const ExportSetupError& e) {
@@ -122,6 +124,8 @@ ExportJob SetUpJob(AnimationFrames& frames, const RenderOptions& options) {
                 throw RenderError(std::string(e.what()) + "; render a part of it with --frames N");
             case ExportSetupError::Fault::NoFrameRate:
                 throw RenderError(std::string(e.what()) + "; give one with --fps R");
+            case ExportSetupError::Fault::OutputTooLarge:
+                throw RenderError(std::string(e.what()) + "; choose a smaller --size or --scale");
         }
         throw;
     }
@@ -181,7 +185,8 @@ int main(int argc, char** argv) {
                   << "Usage: ondulix-render [--settings FILE] [--view FILE] [--buffer FILE] [--mask FILE]\n"
                   << "                      (--frames N | --loop)\n"
                   << "                      (--out PATTERN | --out ANIMATION | --raw) [--first K] [--fps R]\n"
-                  << "                      [--loop-count N] [--quality Q] [--log FILE]\n"
+                  << "                      [--loop-count N] [--quality Q] [--encoding E]\n"
+                  << "                      [--size WxH | --scale F] [--log FILE] [--threads N]\n"
                   << "Run ondulix-render --help for more.\n";
         return 2;
     }

@@ -69,6 +69,25 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             o.fps = ParseFrameRate(value());
             if (!o.fps)
                 throw UsageError("--fps takes a frame rate above 0 and up to 1000, such as 25, 29.97 or 30000/1001");
+        } else if (arg == "--size" || arg == "--scale") {
+            if (o.size) throw UsageError("Give either --size or --scale, once");
+            const std::string& text = value();
+            o.size = arg == "--size" ? ParseOutputSides(text) : ParseOutputScale(text);
+            if (!o.size && arg == "--size")
+                throw UsageError("--size takes WIDTHxHEIGHT, or one side as WIDTHx or xHEIGHT to keep the "
+                                 "picture's aspect, each from 1 to " +
+                                 std::to_string(kMaxOutputSide) + ", such as 1280x720 or 1280x");
+            if (!o.size) throw UsageError("--scale takes a factor above 0 and up to 16, such as 0.5 or 2");
+        } else if (arg == "--encoding") {
+            const std::string& text = value();
+            if (text == "fast")
+                o.encoding = EncodingSpeed::Fast;
+            else if (text == "balanced")
+                o.encoding = EncodingSpeed::Balanced;
+            else if (text == "small")
+                o.encoding = EncodingSpeed::Small;
+            else
+                throw UsageError("--encoding takes fast, balanced or small");
         } else if (arg == "--threads")
             o.threads = static_cast<int>(WholeNumber(arg, value(), 1, 256));
         else
@@ -79,9 +98,24 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     if (o.out.empty() == !o.raw) throw UsageError("Give either --out PATTERN or --raw");
     o.animation = AnimationFormatOf(o.out);
     if (!o.out.empty() && !o.animation) CheckFramePattern(o.out);
-    if (!o.animation && (o.fps || o.loopCount != 0))
+    if (!o.animation && (o.fps || o.loopCount != 0 || o.encoding))
         throw UsageError(
-            "--fps and --loop-count are for animation files (--out anim.gif, .mp4, .webm, .webp or .apng)");
+            "--fps, --loop-count and --encoding are for animation files (--out anim.gif, .mp4, .webm, .webp or "
+            ".apng)");
+    // Both sides given: the format's own limits are known before any picture
+    // is read. A side that follows the aspect, or a factor, is checked by the
+    // export once the picture's size is known.
+    if (o.animation && o.size && o.size->width > 0 && o.size->height > 0) {
+        AnimationOptions check;
+        check.format = *o.animation;
+        check.width = o.size->width;
+        check.height = o.size->height;
+        try {
+            CheckAnimationOptions(check);
+        } catch (const AnimationError& e) {
+            throw UsageError(std::string("--size: ") + e.what());
+        }
+    }
     return o;
 }
 
@@ -112,6 +146,16 @@ std::string RenderUsage() {
            "                    --first K --frames N gives frames K .. K+N-1 of one run\n"
            "  --quality Q       1 to 100: JPEG quality (default 100); for animation files\n"
            "                    GIF palette size, MP4/WebM constant quality, WebP (100 lossless)\n"
+           "  --encoding E      fast, balanced or small: how much time an MP4, WebM, WebP or\n"
+           "                    APNG encoder takes for a smaller file (default balanced)\n"
+           "  --size WxH        frames of W x H pixels; Wx or xH keeps the picture's aspect\n"
+           "                    (such as 1280x720, 1280x, x720); each side 1 to " +
+           std::to_string(kMaxOutputSide) +
+           "\n"
+           "  --scale F         frames of the picture's size times F, above 0 and up to 16\n"
+           "                    (such as 0.5); --size and --scale scale every frame written,\n"
+           "                    --raw too (area average when shrinking, Lanczos when\n"
+           "                    enlarging); without them frames are exactly the preview's\n"
            "  --raw             raw 24-bit BGR frames, rows top-down, on standard output\n"
            "  --log FILE        a CSV line per frame with the value labels after it\n"
            "  --threads N       threads to render with, 1 to 256 (default: ONDULIX_THREADS, or every core);\n"

@@ -9,6 +9,7 @@
 
 #include "app/files/animation_writer.h"
 #include "app/files/frame_names.h"
+#include "app/files/frame_scaler.h"
 
 namespace ondulix {
 
@@ -33,6 +34,10 @@ struct RenderOptions {
     std::optional<AnimationFormat> animation;
     std::optional<FrameRate> fps;  // default: 1000 / the settings' interval
     int loopCount = 0;
+    // Animation files only; nothing: Balanced.
+    std::optional<EncodingSpeed> encoding;
+    // --size or --scale; nothing: the picture's own size, frames unscaled.
+    std::optional<OutputSize> size;
     // The first frame rendered: the sweeps move on first - 1 frames before it.
     std::int64_t first = 1;
     std::optional<int> threads;  // empty: DefaultThreadCount()

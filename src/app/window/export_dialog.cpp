@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -26,6 +27,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -43,6 +45,7 @@ namespace {
 ExportDialogAnswer g_answer;
 ExportReplaceAnswer g_replace;
 ExportProgressSpy g_progressSpy;
+ExportChoiceSpy g_choiceSpy;
 FolderOpener g_openFolder;
 
 const QString kTitle = QStringLiteral("Export Animation");
@@ -97,6 +100,25 @@ void StartFrom(QFileDialog& save, const QString& typed) {
             break;
         }
     }
+}
+
+// The formats whose encoders have a speed to choose: a GIF's palette and
+// its encoder have no such setting.
+bool HasEncodingSpeed(AnimationFormat format) { return format != AnimationFormat::Gif; }
+
+// The largest side a custom size may take along one side when the other
+// follows the picture's aspect and must stay within kMaxOutputSide too.
+int LargestSide(bool widthGiven, int pictureWidth, int pictureHeight) {
+    const auto other = [&](int side) {
+        const PixelSize s = ResolveOutputSize(widthGiven ? OutputSize::Sides(side, 0) : OutputSize::Sides(0, side),
+                                              pictureWidth, pictureHeight);
+        return widthGiven ? s.height : s.width;
+    };
+    const std::int64_t along = widthGiven ? pictureWidth : pictureHeight;
+    const std::int64_t across = widthGiven ? pictureHeight : pictureWidth;
+    int side = static_cast<int>(std::min<std::int64_t>(kMaxOutputSide, kMaxOutputSide * along / across + 1));
+    while (side > 1 && other(side) > kMaxOutputSide) --side;
+    return side;
 }
 
 // The dialog a person sees.
@@ -160,6 +182,64 @@ bool AskUser(TfMain& window, ExportChoice& choice, const ExportDefaults& default
     quality->setRange(1, 100);
     quality->setValue(100);
     form->addRow(QStringLiteral("Quality:"), quality);
+    auto* encoding = new QComboBox(&dialog);
+    encoding->setObjectName(QStringLiteral("encoding"));
+    encoding->addItem(QStringLiteral("Fast"), static_cast<int>(EncodingSpeed::Fast));
+    encoding->addItem(QStringLiteral("Balanced"), static_cast<int>(EncodingSpeed::Balanced));
+    encoding->addItem(QStringLiteral("Small"), static_cast<int>(EncodingSpeed::Small));
+    encoding->setCurrentIndex(encoding->findData(static_cast<int>(EncodingSpeed::Balanced)));
+    encoding->setToolTip(QStringLiteral("How much time the MP4, WebM, WebP or APNG encoder takes for a smaller file"));
+    auto* encodingRow = new QHBoxLayout;
+    encodingRow->addWidget(encoding);
+    encodingRow->addStretch();
+    form->addRow(QStringLiteral("Encoding:"), encodingRow);
+
+    // The size of the frames: the picture's own (exactly the frames the
+    // preview shows), a share of it, or a width or height of the user's with
+    // the picture's aspect kept. The two boxes always show the pixels written.
+    const int pictureWidth = std::max(defaults.width, 1), pictureHeight = std::max(defaults.height, 1);
+    auto* size = new QComboBox(&dialog);
+    size->setObjectName(QStringLiteral("size"));
+    constexpr int kOwnSize = 100, kCustom = 0;  // item data: percent of the picture's size
+    size->addItem(QStringLiteral("Picture's size"), kOwnSize);
+    for (const int percent : {75, 50, 25}) size->addItem(QStringLiteral("%1 %").arg(percent), percent);
+    size->addItem(QStringLiteral("Custom"), kCustom);
+    auto* width = new QSpinBox(&dialog);
+    width->setObjectName(QStringLiteral("width"));
+    width->setRange(1, LargestSide(true, pictureWidth, pictureHeight));
+    auto* height = new QSpinBox(&dialog);
+    height->setObjectName(QStringLiteral("height"));
+    height->setRange(1, LargestSide(false, pictureWidth, pictureHeight));
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(size);
+    sizeRow->addWidget(width);
+    sizeRow->addWidget(new QLabel(QStringLiteral("x"), &dialog));
+    sizeRow->addWidget(height);
+    sizeRow->addWidget(new QLabel(QStringLiteral("pixels"), &dialog));
+    sizeRow->addStretch();
+    form->addRow(QStringLiteral("Size:"), sizeRow);
+    bool following = false;  // one box is being set from the other
+    const auto showSize = [&](PixelSize shown) {
+        following = true;
+        width->setValue(shown.width);
+        height->setValue(shown.height);
+        following = false;
+    };
+    const auto updateSize = [&] {
+        const int percent = size->currentData().toInt();
+        width->setEnabled(percent == kCustom);
+        height->setEnabled(percent == kCustom);
+        if (percent != kCustom)
+            showSize(ResolveOutputSize(OutputSize::Scale(percent, 100), pictureWidth, pictureHeight));
+    };
+    QObject::connect(size, &QComboBox::currentIndexChanged, &dialog, updateSize);
+    QObject::connect(width, &QSpinBox::valueChanged, &dialog, [&](int w) {
+        if (!following) showSize(ResolveOutputSize(OutputSize::Sides(w, 0), pictureWidth, pictureHeight));
+    });
+    QObject::connect(height, &QSpinBox::valueChanged, &dialog, [&](int h) {
+        if (!following) showSize(ResolveOutputSize(OutputSize::Sides(0, h), pictureWidth, pictureHeight));
+    });
+    updateSize();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->setObjectName(QStringLiteral("buttons"));
     form->addRow(buttons);
@@ -174,6 +254,7 @@ bool AskUser(TfMain& window, ExportChoice& choice, const ExportDefaults& default
             quality->setEnabled(!info.lossless);
             loops->setEnabled(info.loops);
             rate->setEnabled(true);
+            encoding->setEnabled(HasEncodingSpeed(*format));
         } else if (IsNumberedFrames(path)) {
             kind->setText(
                 QStringLiteral("Numbered frames: %1, ...").arg(QString::fromStdString(NumberedFrameName(path, 1))));
@@ -182,11 +263,13 @@ bool AskUser(TfMain& window, ExportChoice& choice, const ExportDefaults& default
             loops->setEnabled(false);
             // Pictures on disk have no frame rate.
             rate->setEnabled(false);
+            encoding->setEnabled(false);
         } else {
             kind->setText(
                 QStringLiteral("The extension chooses the format: .gif, .mp4, .webm, .webp, .apng, "
                                "or .png, .jpg, .bmp for numbered frames"));
             rate->setEnabled(true);
+            encoding->setEnabled(true);
         }
     };
     QObject::connect(file, &QLineEdit::textChanged, &dialog, updateKind);
@@ -215,6 +298,24 @@ bool AskUser(TfMain& window, ExportChoice& choice, const ExportDefaults& default
                 "for numbered frames");
         else if (!r && !numbered)
             problem = QStringLiteral("The frame rate is a number above 0 and up to 1000, such as 25, 29.97 or 1000/33");
+        const int percent = size->currentData().toInt();
+        std::optional<OutputSize> chosenSize;
+        if (percent == kCustom)
+            chosenSize = OutputSize::Sides(width->value(), height->value());
+        else if (percent != kOwnSize)
+            chosenSize = OutputSize::Scale(percent, 100);
+        // A size the format cannot take is told here, where it can be changed.
+        if (const auto format = AnimationFormatOf(path); problem.isEmpty() && format && chosenSize) {
+            AnimationOptions check;
+            check.format = *format;
+            check.width = width->value();
+            check.height = height->value();
+            try {
+                CheckAnimationOptions(check);
+            } catch (const AnimationError& e) {
+                problem = QString::fromStdString(e.what());
+            }
+        }
         if (!problem.isEmpty()) {
             QMessageBox::warning(&dialog, kTitle, problem);
             return;
@@ -226,6 +327,8 @@ bool AskUser(TfMain& window, ExportChoice& choice, const ExportDefaults& default
         choice.frames = frames->value();
         choice.loopCount = loops->value();
         choice.quality = quality->value();
+        choice.speed = static_cast<EncodingSpeed>(encoding->currentData().toInt());
+        choice.size = chosenSize;
         dialog.accept();
     });
     return dialog.exec() == QDialog::Accepted;
@@ -327,6 +430,7 @@ void SetExportDialogAnswerForTesting(ExportDialogAnswer answer) { g_answer = std
 void SetExportReplaceAnswerForTesting(ExportReplaceAnswer answer) { g_replace = std::move(answer); }
 void SetExportProgressSpyForTesting(ExportProgressSpy spy) { g_progressSpy = std::move(spy); }
 void SetFolderOpenerForTesting(FolderOpener open) { g_openFolder = std::move(open); }
+void SetExportChoiceSpyForTesting(ExportChoiceSpy spy) { g_choiceSpy = std::move(spy); }
 
 bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& choice, const ExportDefaults& defaults) {
     ClearExportSummary(parent);
@@ -336,6 +440,8 @@ bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& cho
     settings.rate = choice.rate;
     settings.loopCount = choice.loopCount;
     settings.quality = choice.quality;
+    settings.speed = choice.speed;
+    settings.size = choice.size;
     ExportJob job(frames, settings);
     job.CheckOptions();  // before any frame is made
 
@@ -429,6 +535,7 @@ void ExportAnimation(TfMain& window) {
     if (const auto rate = FrameRateOfInterval(defaults.interval)) choice.rate = *rate;
     const bool accepted = g_answer ? g_answer(choice, defaults) : AskUser(window, choice, defaults);
     if (!accepted) return;
+    if (g_choiceSpy) g_choiceSpy(choice);
     RunExport(&window, *frames, choice, defaults);
 }
 

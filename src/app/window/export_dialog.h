@@ -1,7 +1,7 @@
 // File > "Export Animation...": the dialog that chooses the file, length,
-// frame rate, loop count and quality, and the export itself, which runs on
-// its own copy of the engine off the user-interface thread while a progress
-// dialog shows how far it is.
+// frame rate, loop count, quality, encoding speed and size, and the export
+// itself, which runs on its own copy of the engine off the user-interface
+// thread while a progress dialog shows how far it is.
 #pragma once
 
 #include <QString>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/files/animation_writer.h"
+#include "app/files/frame_scaler.h"
 
 class QWidget;
 
@@ -36,6 +37,8 @@ struct ExportChoice {
     FrameRate rate;
     int loopCount = 0;
     int quality = 0;  // 0: the format's default
+    EncodingSpeed speed = EncodingSpeed::Balanced;
+    std::optional<OutputSize> size;  // nothing: the picture's own, frames unscaled
 };
 
 // The command: the frames pressing "Preview" now would show (a bad field gives
@@ -58,6 +61,9 @@ void SetExportReplaceAnswerForTesting(ExportReplaceAnswer answer);
 // export's own thread.
 using ExportProgressSpy = std::function<void(const QString& text)>;
 void SetExportProgressSpyForTesting(ExportProgressSpy spy);
+// Tests see what the dialog a person sees chose, once it is accepted.
+using ExportChoiceSpy = std::function<void(const ExportChoice& choice)>;
+void SetExportChoiceSpyForTesting(ExportChoiceSpy spy);
 // Tests see the folder the status bar's "Open Folder" would open.
 using FolderOpener = std::function<void(const QString& folder)>;
 void SetFolderOpenerForTesting(FolderOpener open);
