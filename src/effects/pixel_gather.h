@@ -146,8 +146,7 @@ public:
     }
 
     // Fills rows [begin, end) of out (rows of w pixels) from source rows near
-    // rowOf(y), which lies in [0, h); h is the picture's height (without a
-    // GatherBuffer's spare rows).
+    // rowOf(y), which lies in [0, h); h is the picture's height.
     template <typename RowOf>
     void MoveRows(FastDIB& out, int begin, int end, int h, const RowOf& rowOf) const {
         for (int tile = begin; tile < end; tile += kTileRows) {
