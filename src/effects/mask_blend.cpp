@@ -5,10 +5,8 @@
 // on 32 pixels), so that it reads the mask a third as long as the frame's
 // rows instead of as long, and blends those bytes as the row blend does.
 //
-// The vector paths (SSSE3, AVX2) work on 16-bit lanes: base * (255 - m) +
-// moved * m + 127 is at most 255 * 255 + 127 = 65152, and the division's
-// x + 1 + (x >> 8) is taken without overflow, so every step is the scalar
-// path's integer arithmetic.
+// The vector paths work on 16-bit lanes with the scalar path's integer
+// arithmetic, rearranged so that no lane overflows (see BlendPairs).
 #include "effects/mask_blend.h"
 
 #include <algorithm>
@@ -40,12 +38,13 @@ void BlendRowScalar(const std::uint8_t* base, std::uint8_t* moved, const std::ui
 // (255 - m, m) as unsigned bytes against (base - 128, moved - 128) as signed
 // ones gives s = base * (255 - m) + moved * m - 128 * 255, at most
 // 255 * 128 = 32640 either way, so the sum never saturates. Adding
-// 128 * 255 + 127 = 32767 (wrapping, as the true value fits 16 bits) gives the
-// numerator x, and (x + 1 + (x >> 8)) >> 8 is the average of x and x >> 8
-// (rounded up, with no bits lost) shifted by 7.
+// 128 * 255 + 128 = 32768 (wrapping, as the true value fits 16 bits) gives
+// x + 1 for the numerator x = base * (255 - m) + moved * m + 127, and the high
+// half of (x + 1) * 257 is x / 255: with x = 255q + r (q <= 255, r <= 254),
+// (x + 1) * 257 = 65536q + 257(r + 1) - q, and 0 < 257(r + 1) - q < 65536.
 __attribute__((target("ssse3"))) inline __m128i BlendPairs(__m128i pixels, __m128i weights) {
-    const __m128i x = _mm_add_epi16(_mm_maddubs_epi16(weights, pixels), _mm_set1_epi16(32767));
-    return _mm_srli_epi16(_mm_avg_epu16(x, _mm_srli_epi16(x, 8)), 7);
+    const __m128i x1 = _mm_add_epi16(_mm_maddubs_epi16(weights, pixels), _mm_set1_epi16(-32768));
+    return _mm_mulhi_epu16(x1, _mm_set1_epi16(257));
 }
 
 // 16 bytes in place, each with its own level.
@@ -70,8 +69,8 @@ __attribute__((target("ssse3"))) std::size_t BlendRowSsse3(const std::uint8_t* b
 // The same on 32 bytes at a time. Unpacking and packing both work within each
 // 16-byte half, so the bytes come back in their order.
 __attribute__((target("avx2"))) inline __m256i BlendPairsAvx2(__m256i pixels, __m256i weights) {
-    const __m256i x = _mm256_add_epi16(_mm256_maddubs_epi16(weights, pixels), _mm256_set1_epi16(32767));
-    return _mm256_srli_epi16(_mm256_avg_epu16(x, _mm256_srli_epi16(x, 8)), 7);
+    const __m256i x1 = _mm256_add_epi16(_mm256_maddubs_epi16(weights, pixels), _mm256_set1_epi16(-32768));
+    return _mm256_mulhi_epu16(x1, _mm256_set1_epi16(257));
 }
 
 __attribute__((target("avx2"))) inline void Blend32(const std::uint8_t* base, std::uint8_t* moved, __m256i levels) {
@@ -191,27 +190,33 @@ void BlendRow(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t*
     BlendRowScalar(base + done, moved + done, levels + done, count - done);
 }
 
-namespace {
-
-// Which vector path the pixel blend takes, looked up once a frame rather than
-// once a row (the lookup reads the environment).
-enum class Path { Scalar, Ssse3, Avx2 };
-
-Path PixelPath() {
-    if (UseAvx2()) return Path::Avx2;
-    if (UseSimd()) return Path::Ssse3;
-    return Path::Scalar;
+BlendPath ProcessorBlendPath() {
+#ifdef ONDULIX_MASK_SIMD
+    if (__builtin_cpu_supports("avx2")) return BlendPath::kAvx2;
+    if (__builtin_cpu_supports("ssse3")) return BlendPath::kSsse3;
+#endif
+    return BlendPath::kScalar;
 }
 
-void BlendPixelsBy(Path path, const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels,
+void BlendPixelsBy(BlendPath path, const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels,
                    std::size_t count) {
     std::size_t done = 0;
 #ifdef ONDULIX_MASK_SIMD
-    if (path == Path::Avx2) done = BlendPixelsAvx2(base, moved, levels, count);
-    if (path != Path::Scalar) done += BlendPixelsSsse3(base + 3 * done, moved + 3 * done, levels + done, count - done);
+    // Each path leaves the pixels its step does not fill to the slower ones.
+    if (path == BlendPath::kAvx2) done = BlendPixelsAvx2(base, moved, levels, count);
+    if (path >= BlendPath::kSsse3)
+        done += BlendPixelsSsse3(base + 3 * done, moved + 3 * done, levels + done, count - done);
+#else
+    (void)path;
 #endif
     BlendPixelsScalar(base + 3 * done, moved + 3 * done, levels + done, count - done);
 }
+
+namespace {
+
+// The path the blend takes, looked up once a frame rather than once a row
+// (the lookup reads the environment).
+BlendPath PixelPath() { return UseSimd() ? ProcessorBlendPath() : BlendPath::kScalar; }
 
 }  // namespace
 
@@ -225,7 +230,7 @@ void BlendMasked(const FastDIB& base, FastDIB& frame, const FrameMask& mask, Row
         mask.Height() != frame.Height())
         throw std::invalid_argument("The mask, the base frame and the frame differ in size");
     const std::size_t length = 3 * static_cast<std::size_t>(frame.Width());
-    const Path path = PixelPath();
+    const BlendPath path = PixelPath();
     ForRows(workers, frame.Height(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t y = begin; y < end; ++y) {
             switch (mask.Kind(y)) {

@@ -74,6 +74,18 @@ void BlendRow(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t*
 // every channel of pixel i is BlendChannel(base, moved, levels[i]).
 void BlendPixels(const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels, std::size_t count);
 
+// The ways the pixel blend runs, slowest first; every one gives the same bytes.
+enum class BlendPath { kScalar, kSsse3, kAvx2 };
+
+// The fastest path the processor has, whatever ONDULIX_NO_SIMD says.
+BlendPath ProcessorBlendPath();
+
+// BlendPixels by `path` (then by the slower paths for the pixels its vector
+// step leaves over), which must be no faster than ProcessorBlendPath(): the
+// tests hold each path to the definition this way.
+void BlendPixelsBy(BlendPath path, const std::uint8_t* base, std::uint8_t* moved, const std::uint8_t* levels,
+                   std::size_t count);
+
 // Blends the frame towards the base by the mask, rows split over the workers.
 // The base, the frame and the mask have the same size; nothing is done when
 // the mask is all moving.

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "effects/effect_math.h"
@@ -21,26 +22,26 @@
 
 namespace ondulix::fx {
 
-// A w x h buffer to gather from, with zeroed spare rows below its h rows so that
-// a 16-byte read starting at any of its pixels stays in its memory. Rows and
-// RowBytes are those of a w x h frame; its Height counts the spare rows too.
-inline FastDIB GatherBuffer(int w, int h) {
-    const int rowBytes = FastDIB::RowBytesFor(w);
-    const int spare = 16 / rowBytes + 1;
-    FastDIB buffer(w, h + spare);
-    std::memset(buffer.Row(h), 0, static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(spare));
-    return buffer;
+// A buffer of the frame's size for a routine's own use: *spare when the
+// caller gives one (a buffer it keeps from call to call, so that no call takes
+// frame-sized memory of its own), else `own`. Any buffer takes 16-byte reads
+// from its pixels (FastDIB::kReadPast). Throws std::bad_alloc with nothing
+// changed when there is no memory for it.
+inline FastDIB& ScratchFor(const FastDIB& frame, FastDIB* spare, FastDIB& own) {
+    static_assert(FastDIB::kReadPast >= 16, "a span's 16-byte read from the last pixels passes the rows");
+    FastDIB& scratch = spare != nullptr ? *spare : own;
+    scratch.Resize(frame.Width(), frame.Height());
+    return scratch;
 }
 
-// A GatherBuffer holding a copy of the frame's pixels, copied in parts of
-// rows on the workers when there are any.
-inline FastDIB GatherCopy(const FastDIB& frame, RowWorkers* workers = nullptr) {
-    FastDIB copy = GatherBuffer(frame.Width(), frame.Height());
-    const auto rowBytes = static_cast<std::size_t>(frame.RowBytes());
-    ForRows(workers, frame.Height(), [&](std::int32_t begin, std::int32_t end) {
-        std::memcpy(copy.Row(begin), frame.Row(begin), rowBytes * static_cast<std::size_t>(end - begin));
-    });
-    return copy;
+// For a routine that writes every pixel of the frame from a source it only
+// reads: the frame and the scratch buffer change places, so that the frame's
+// pixels become the source without being copied and the frame's next pixels
+// are written into the scratch's old memory. Returns the source.
+inline const FastDIB& TakeAsSource(FastDIB& frame, FastDIB* spare, FastDIB& own) {
+    FastDIB& source = ScratchFor(frame, spare, own);
+    std::swap(frame, source);
+    return source;
 }
 
 // Neighbouring output pixels of a row that read from one source row, in one
@@ -77,8 +78,9 @@ inline std::size_t WideSpans(const std::vector<Span>& spans, int w) {
 }
 
 // Moves spans [first, last) into the row out, left to right, each from
-// source(span), which must point into a GatherBuffer. Spans before wide move 16
-// bytes, the rest exactly.
+// source(span), which must point at a pixel of a buffer (whose 16-byte reads
+// stay in its memory, see TakeAsSource). Spans before wide move 16 bytes, the
+// rest exactly.
 template <typename Source>
 inline void MoveSpans(std::uint8_t* out, const Span* first, const Span* last, const Span* wide, const Source& source) {
     for (const Span* s = first; s < last; ++s) {
@@ -144,8 +146,7 @@ public:
     }
 
     // Fills rows [begin, end) of out (rows of w pixels) from source rows near
-    // rowOf(y), which lies in [0, h); h is the picture's height (without a
-    // GatherBuffer's spare rows).
+    // rowOf(y), which lies in [0, h); h is the picture's height.
     template <typename RowOf>
     void MoveRows(FastDIB& out, int begin, int end, int h, const RowOf& rowOf) const {
         for (int tile = begin; tile < end; tile += kTileRows) {
@@ -185,7 +186,7 @@ private:
 // pixel x := the three bytes at source(x), left to right. Each move is one
 // four-byte load and store; the spare byte lands on pixel x + 1, which is
 // written next, so only the row's last pixel moves exactly three bytes.
-// The byte after each source pixel must be readable too (a GatherBuffer's are).
+// The byte after each source pixel must be readable too (any buffer's is).
 template <typename Source>
 inline void MovePixels(std::uint8_t* out, int begin, int end, int w, const Source& source) {
     if (begin >= end) return;  // nothing to move, and no last pixel to move exactly

@@ -126,7 +126,7 @@ void FoldRow(const std::uint8_t* in, std::uint8_t* out, int w, const std::vector
 // with amount clamped to [-H, H] (no shift for W = 1): the frame combed up and down,
 // laid out with its mirror, upside-down and half-turned images as the four
 // quarters of a picture twice the size, and that picture halved. Cannot fail.
-void QuibSwizzle(FastDIB& frame, std::int32_t amount, RowWorkers* workers) {
+void QuibSwizzle(FastDIB& frame, std::int32_t amount, RowWorkers* workers, FastDIB* spare) {
     const int w = frame.Width();
     const int h = frame.Height();
     if (w == 0 || h == 0) return;
@@ -149,7 +149,8 @@ void QuibSwizzle(FastDIB& frame, std::int32_t amount, RowWorkers* workers) {
         back[static_cast<std::size_t>(x)] = dy[static_cast<std::size_t>(c)];
         if (c == w - 1) lastColumnAt = x;
     }
-    FastDIB folded = fx::GatherBuffer(w, h);
+    FastDIB own;
+    FastDIB& folded = fx::ScratchFor(frame, spare, own);
     const bool simd = fx::UseSimd();
     fx::ForRows(workers, h, [&](std::int32_t begin, std::int32_t end) {
         for (int r = begin; r < end; ++r) FoldRow(frame.Row(r), folded.Row(r), w, column, lastColumnAt, simd);

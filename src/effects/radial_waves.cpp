@@ -188,7 +188,7 @@ struct Quad {
 };
 
 // Where the pixels of row pair y come from: byte offsets into the source (a
-// GatherBuffer with the frame's row length) for every pixel of the top row y
+// buffer with the frame's row length) for every pixel of the top row y
 // and of the bottom row H-1-y, left to right. 64 bits wide on the
 // double-precision paths; 32 on the fixed-point one, which only takes sources
 // below 2 GB.
@@ -733,7 +733,7 @@ void FetchRowPair(const WavePlan& plan, std::int32_t W, std::int32_t H, std::int
     for (; x < halfW; ++x) f.Store(W, x, QuadIndices<kReflective>(plan, W, H, y, x, wave[x]));
 }
 
-// Fills frame from source (a GatherBuffer copy of it), row pairs [begin, end),
+// Fills frame from source (the frame's pixels before), row pairs [begin, end),
 // by the scalar or (vector) the AVX2 double-precision path.
 template <bool kReflective>
 void Render(const WavePlan& plan, const FastDIB& source, FastDIB& frame, std::int32_t begin, std::int32_t end,
@@ -749,7 +749,7 @@ void Render(const WavePlan& plan, const FastDIB& source, FastDIB& frame, std::in
 }
 
 #ifdef ONDULIX_RADIAL_AVX2
-// Fills frame from source (a GatherBuffer copy of it), row pairs [begin, end),
+// Fills frame from source (the frame's pixels before), row pairs [begin, end),
 // by the fixed-point path (W >= 16); the centre column of an odd width is taken
 // alone.
 template <bool kReflective>
@@ -786,7 +786,8 @@ bool CpuHasAvx2() { return false; }
 }  // namespace
 
 RadialWavesPath RadialWavesUpTo(RadialWavesPath fastest, FastDIB& frame, std::int32_t amplitude,
-                                std::int32_t wavelength, float phase, bool reflective, RowWorkers* workers) {
+                                std::int32_t wavelength, float phase, bool reflective, RowWorkers* workers,
+                                FastDIB* spare) {
     const std::int32_t W = frame.Width();
     const std::int32_t H = frame.Height();
     if (W == 0 || H == 0) return RadialWavesPath::kScalar;  // no pixel, so no distance is ever divided
@@ -853,7 +854,8 @@ RadialWavesPath RadialWavesUpTo(RadialWavesPath fastest, FastDIB& frame, std::in
     plan.columns = PlanAxis(plan.u, cx, ax, W, amplitude, shiftError, reflective);
     plan.rows = PlanAxis(plan.v, cy, ay, H, amplitude, shiftError, reflective);
 
-    const FastDIB source = fx::GatherCopy(frame, workers);
+    FastDIB own;
+    const FastDIB& source = fx::TakeAsSource(frame, spare, own);
     RadialWavesPath path = CpuHasAvx2() ? fastest : RadialWavesPath::kScalar;
 #ifdef ONDULIX_RADIAL_AVX2
     if (path >= RadialWavesPath::kFixedDouble) {
@@ -887,9 +889,9 @@ RadialWavesPath RadialWavesUpTo(RadialWavesPath fastest, FastDIB& frame, std::in
 }
 
 void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength, float phase, bool reflective,
-                 RowWorkers* workers) {
+                 RowWorkers* workers, FastDIB* spare) {
     RadialWavesUpTo(fx::UseAvx2() ? RadialWavesPath::kFixedFloat : RadialWavesPath::kScalar, frame, amplitude,
-                    wavelength, phase, reflective, workers);
+                    wavelength, phase, reflective, workers, spare);
 }
 
 }  // namespace ondulix

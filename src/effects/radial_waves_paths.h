@@ -27,6 +27,7 @@ enum class RadialWavesPath {
 // slower one. Returns the path that filled the frame; kScalar for an empty
 // frame. Throws as RadialWaves does, before any pixel changes.
 RadialWavesPath RadialWavesUpTo(RadialWavesPath fastest, FastDIB& frame, std::int32_t amplitude,
-                                std::int32_t wavelength, float phase, bool reflective, RowWorkers* workers = nullptr);
+                                std::int32_t wavelength, float phase, bool reflective, RowWorkers* workers = nullptr,
+                                FastDIB* spare = nullptr);
 
 }  // namespace ondulix

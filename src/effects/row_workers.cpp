@@ -1,6 +1,7 @@
 #include "effects/row_workers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,37 @@
 #include <system_error>
 
 namespace ondulix {
+namespace {
+
+// A frame is about a dozen calls with a little work of the caller's own
+// between them (a routine's tables, the sweeps), and a blocked thread takes
+// tens of microseconds to wake, a good part of a call on a small frame. So a
+// helper that has finished its part watches for the next call a while before
+// it sleeps, and the caller watches for the helpers' end before it sleeps:
+// long enough to span the gaps within a frame, short enough that a pool left
+// idle between frames gives its cores back at once.
+constexpr auto kWatch = std::chrono::microseconds(100);
+
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Whether done() became true within kWatch.
+template <typename Done>
+bool Watch(const Done& done) {
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (done()) return true;
+            Relax();
+        }
+        if (std::chrono::steady_clock::now() > until) return done();
+    }
+}
+
+}  // namespace
 RowWorkers::RowWorkers(int threads)
     : threads_(std::max(threads, 1)), slots_(std::make_unique<Slot[]>(static_cast<std::size_t>(threads_))) {}
 
@@ -52,14 +84,21 @@ void RowWorkers::ForRows(std::int32_t count, const std::function<void(std::int32
         }
         chunk_ = std::max<std::int32_t>(1, count / (kPartsPerThread * threads));
         open_ = true;
-        ++round_;
+        round_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     RunParts(0);
     // No helper joins after this; wait for those that did.
-    std::unique_lock<std::mutex> lock(m_);
-    open_ = false;
-    done_.wait(lock, [this] { return active_ == 0; });
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        open_ = false;
+    }
+    const auto finished = [this] { return active_.load(std::memory_order_acquire) == 0; };
+    if (!Watch(finished)) {
+        std::unique_lock<std::mutex> lock(m_);
+        done_.wait(lock, finished);
+    }
+    std::lock_guard<std::mutex> lock(m_);
     body_ = nullptr;
 }
 
@@ -78,19 +117,21 @@ void RowWorkers::RunParts(int self) {
 void RowWorkers::Help(int self) {
     std::uint64_t seen = 0;
     for (;;) {
+        // The destructor's stop_ is seen only asleep: it wakes every helper.
+        Watch([&] { return round_.load(std::memory_order_acquire) != seen; });
         {
             std::unique_lock<std::mutex> lock(m_);
-            wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+            wake_.wait(lock, [&] { return stop_ || round_.load(std::memory_order_relaxed) != seen; });
             if (stop_) return;
-            seen = round_;
+            seen = round_.load(std::memory_order_relaxed);
             if (!open_) continue;  // woke after the caller had done every part
-            ++active_;
+            active_.fetch_add(1, std::memory_order_relaxed);
         }
         RunParts(self);
         bool last;
         {
             std::lock_guard<std::mutex> lock(m_);
-            last = --active_ == 0;
+            last = active_.fetch_sub(1, std::memory_order_release) == 1;
         }
         if (last) done_.notify_one();
     }

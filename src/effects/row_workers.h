@@ -57,9 +57,11 @@ private:
     const std::function<void(std::int32_t, std::int32_t)>* body_ = nullptr;
     std::unique_ptr<Slot[]> slots_;  // one per thread, the caller's first
     std::int32_t chunk_ = 1;
-    std::uint64_t round_ = 0;
-    bool open_ = false;  // helpers may still join the current call
-    int active_ = 0;     // helpers working on it
+    // Changed only under m_; atomic so that a thread may watch them without
+    // it while it waits a moment before sleeping (see Help).
+    std::atomic<std::uint64_t> round_{0};
+    bool open_ = false;         // helpers may still join the current call
+    std::atomic<int> active_{0};  // helpers working on it
     bool stop_ = false;
 };
 

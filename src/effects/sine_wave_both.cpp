@@ -66,7 +66,7 @@ void MoveBandRow(std::uint8_t* out, const fx::Span* first, const fx::Span* last,
 // first clamped to the picture. A peaks of 0 throws kDivisionByZero; a peaks
 // that is not finite throws kInvalidOperation; the frame is unchanged then.
 void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, float peaksUpDown, float peaksLeftRight,
-                  RowWorkers* workers) {
+                  RowWorkers* workers, FastDIB* spare) {
     const int w = frame.Width();
     const int h = frame.Height();
     // Within one picture size, every shifted index needs at most one wrap.
@@ -87,7 +87,8 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
     };
     if (still(dy) && still(dx)) return;
 
-    const FastDIB source = fx::GatherCopy(frame, workers);
+    FastDIB own;
+    const FastDIB& source = fx::TakeAsSource(frame, spare, own);
     // Output pixel x of row y is pixel x + dx(y) of source row y + dy(x); the
     // spans hold the row part, each output row adds its own column turn.
     const std::vector<fx::Span> spans = fx::SpansOfEqualShift(dy, source.RowBytes());

@@ -16,7 +16,7 @@ namespace ondulix {
 // with amount clamped to [-H, H]: every column turns down by its dy. A peaks of 0
 // leaves the frame alone; one that is not finite throws kInvalidOperation (the
 // first sine's argument 0/0, or a NaN displacement, neither a pixel shift).
-void SineWaveUpDown(FastDIB& frame, std::int32_t amount, float peaks, RowWorkers* workers) {
+void SineWaveUpDown(FastDIB& frame, std::int32_t amount, float peaks, RowWorkers* workers, FastDIB* spare) {
     if (peaks == 0) return;
     const int w = frame.Width();
     const int h = frame.Height();
@@ -28,7 +28,8 @@ void SineWaveUpDown(FastDIB& frame, std::int32_t amount, float peaks, RowWorkers
     const std::vector<std::int32_t> dy = fx::SineShiftTable(w, d, amount);
     if (std::all_of(dy.begin(), dy.end(), [](std::int32_t s) { return s == 0; })) return;
 
-    const FastDIB source = fx::GatherCopy(frame, workers);
+    FastDIB own;
+    const FastDIB& source = fx::TakeAsSource(frame, spare, own);
     // Output pixel x of row y is pixel x of source row y - dy(x).
     const fx::ColumnShifts columns(dy, source);
     fx::ForRows(workers, h, [&](std::int32_t begin, std::int32_t end) {

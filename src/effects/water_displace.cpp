@@ -389,7 +389,7 @@ void MoveSide(std::uint8_t* out, const std::uint8_t* source, const std::uint8_t*
 }  // namespace
 
 void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& map, FastDIB& frame,
-                   RowWorkers* workers) {
+                   RowWorkers* workers, FastDIB* spare) {
     const std::int32_t W = frame.Width();
     const std::int32_t H = frame.Height();
 
@@ -400,12 +400,13 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
     if (resample) resampledLevels = fx::ResampledLevels(map, W, H);
     if (W == 0 || H == 0 || (upDown == 0 && leftRight == 0)) return;  // every pixel would fetch itself
 
-    // The frame as it was, with room for four-byte reads.
-    const FastDIB original = fx::GatherCopy(frame, workers);
-    // Water/Self: the map is the frame as it was. Its row y is read from the
-    // frame just before row y is written, which brings the row into the cache
-    // for the writes.
+    // Water/Self: the map is the frame as it was.
     const bool self = &map == &frame;
+    // The frame as it was (any buffer has room for four-byte reads past its
+    // last pixel); the frame takes the output.
+    FastDIB own;
+    const FastDIB& original = fx::TakeAsSource(frame, spare, own);
+    const FastDIB& levelsFrom = self ? original : map;
 
     const AxisShifts rowShift(upDown, H);
     const AxisShifts columnShift(leftRight, W);
@@ -439,14 +440,14 @@ void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& m
             if (resample) {
                 levels = resampledLevels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
             } else {
-                RowLevels(self ? frame.Row(y) : map.Row(y), W, rowLevels, simd, avx2);
+                RowLevels(levelsFrom.Row(y), W, rowLevels, simd, avx2);
                 levels = rowLevels;
             }
             std::uint8_t* out = frame.Row(y);
             // The next row's map and output lines start coming while this row's
             // pixels move: the prefetchers alone stop at every page.
             if (y + 1 < end) {
-                if (!self && !resample) Prefetch(map.Row(y + 1), 3 * static_cast<std::size_t>(W), false);
+                if (!resample) Prefetch(levelsFrom.Row(y + 1), 3 * static_cast<std::size_t>(W), false);
                 Prefetch(frame.Row(y + 1), 3 * static_cast<std::size_t>(W), true);
             }
             // The general lines for the last column, and for every column when

@@ -84,7 +84,8 @@ void FastDIB::Resize(int width, int height, int bitsPerPixel) {
     }
     const std::size_t size = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height);
     // Allocate everything first so that a failure leaves the buffer as it was.
-    auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(size + kReadPast);
+    std::memset(pixels.get() + size, 0, kReadPast);
     std::vector<std::uint8_t*> rows(static_cast<std::size_t>(height));
     const int padStart = width * 3;
     for (int y = 0; y < height; ++y) {

@@ -2,7 +2,9 @@
 //
 // Pixels are three bytes each, blue, green, red; rows run top-down (row 0 is the
 // top) and each row is padded to a multiple of four bytes. The pixel memory is
-// one block, row 0 first, so a whole picture moves with one memcpy.
+// one block, row 0 first, so a whole picture moves with one memcpy; a few
+// zeroed bytes follow it (FastDIB::kReadPast), so that the routines' vector
+// reads may start at any pixel of any buffer.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +47,10 @@ public:
     // A moved-from buffer is an empty 0 x 0 one, ready to be resized again.
     FastDIB(FastDIB&& other) noexcept;
     FastDIB& operator=(FastDIB&& other) noexcept;
+
+    // Bytes past the last row that may be read (never written): a read of up
+    // to this many bytes starting at any pixel stays in the buffer's memory.
+    static constexpr std::size_t kReadPast = 32;
 
     int Width() const { return width_; }
     int Height() const { return height_; }

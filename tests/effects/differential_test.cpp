@@ -35,10 +35,10 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 // One step of a chain: what the routine is called with, for the fast routine
-// (with its workers) and for the literal loops.
+// (with its workers and a spare buffer or none) and for the literal loops.
 struct Step {
     std::string text;
-    std::function<void(FastDIB&, RowWorkers*)> fast;
+    std::function<void(FastDIB&, RowWorkers*, FastDIB*)> fast;
     std::function<void(FastDIB&)> literal;
 };
 
@@ -127,21 +127,22 @@ public:
                 const std::int32_t ud = Amount(h), lr = Amount(w);
                 const float pu = Peaks(), pl = Peaks();
                 text << "SineWaveBoth(" << ud << ", " << lr << ", " << pu << ", " << pl << ")";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r) { SineWaveBoth(f, ud, lr, pu, pl, r); },
+                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { SineWaveBoth(f, ud, lr, pu, pl, r, spare); },
                         [=](FastDIB& f) { reference::SineWaveBoth(f, ud, lr, pu, pl); }};
             }
             case 1: {
                 const std::int32_t a = Amount(h);
                 const float p = Peaks();
                 text << "SineWaveUpDown(" << a << ", " << p << ")";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r) { SineWaveUpDown(f, a, p, r); },
+                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { SineWaveUpDown(f, a, p, r, spare); },
                         [=](FastDIB& f) { reference::SineWaveUpDown(f, a, p); }};
             }
             case 2: {
                 const std::int32_t a = Amount(w);
                 const float p = Peaks();
                 text << "SineWaveLeftRight(" << a << ", " << p << ")";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r) { SineWaveLeftRight(f, a, p, r); },
+                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { (void)spare;
+                            SineWaveLeftRight(f, a, p, r); },
                         [=](FastDIB& f) { reference::SineWaveLeftRight(f, a, p); }};
             }
             case 3: {
@@ -149,13 +150,13 @@ public:
                 const float p = Phase();
                 const bool reflective = OneIn(2);
                 text << "RadialWaves(" << a << ", " << l << ", " << p << ", " << reflective << ")";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r) { RadialWaves(f, a, l, p, reflective, r); },
+                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { RadialWaves(f, a, l, p, reflective, r, spare); },
                         [=](FastDIB& f) { waves_reference::RadialWaves(f, a, l, p, reflective); }};
             }
             case 4: {
                 const std::int32_t ud = Amount(h), lr = Amount(w);
                 text << "WaterDisplace(" << ud << ", " << lr << ", self)";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r) { WaterDisplace(ud, lr, f, f, r); },
+                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { WaterDisplace(ud, lr, f, f, r, spare); },
                         [=](FastDIB& f) { waves_reference::WaterDisplace(ud, lr, f, f); }};
             }
             case 5: {
@@ -163,13 +164,13 @@ public:
                 const auto [mw, mh] = OneIn(3) ? std::pair{w, h} : Size();
                 const auto map = std::make_shared<FastDIB>(Picture(mw, mh));
                 text << "WaterDisplace(" << ud << ", " << lr << ", map " << mw << "x" << mh << ")";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r) { WaterDisplace(ud, lr, *map, f, r); },
+                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { WaterDisplace(ud, lr, *map, f, r, spare); },
                         [=](FastDIB& f) { waves_reference::WaterDisplace(ud, lr, *map, f); }};
             }
             default: {
                 const std::int32_t a = Amount(h);
                 text << "QuibSwizzle(" << a << ")";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r) { QuibSwizzle(f, a, r); },
+                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { QuibSwizzle(f, a, r, spare); },
                         [=](FastDIB& f) { reference::QuibSwizzle(f, a); }};
             }
         }
@@ -233,9 +234,17 @@ TEST(Differential, RandomChainsMatchTheLiteralLoopsOnAnyThreadCount) {
 
         const Outcome expected = RunChain(picture, chain, [](const Step& s, FastDIB& f) { s.literal(f); });
         for (RowWorkers* pool : pools) {
-            const auto fast = [pool](const Step& s, FastDIB& f) { s.fast(f, pool); };
+            const auto fast = [pool](const Step& s, FastDIB& f) { s.fast(f, pool, nullptr); };
             const int threads = pool == nullptr ? 1 : pool->Threads();
             EXPECT_TRUE(RunChain(picture, chain, fast) == expected) << threads << " threads, vector paths on";
+            // One spare through the chain, as the engine keeps it, starting at
+            // another size with other pixels.
+            FastDIB spare(3, 2);
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x) spare.WritePixel(y, x, 0xA55AA5u);
+            }
+            const auto withSpare = [pool, &spare](const Step& s, FastDIB& f) { s.fast(f, pool, &spare); };
+            EXPECT_TRUE(RunChain(picture, chain, withSpare) == expected) << threads << " threads, a spare buffer";
             ScalarOnly scalar;
             EXPECT_TRUE(RunChain(picture, chain, fast) == expected) << threads << " threads, vector paths off";
         }

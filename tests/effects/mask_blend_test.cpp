@@ -1,6 +1,7 @@
 // The motion mask's blend against its definition, worked values and a
 // reference in real arithmetic; the mask's resample against the picture
 // resample it shares its arithmetic with.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -95,24 +96,59 @@ TEST(MaskBlend, RandomRowsOfEveryLength) {
     }
 }
 
-// A level a pixel, spread over its three channels: every width up to 70
-// pixels, so that the 32- and 16-pixel vector steps and the scalar tail each
-// start and end everywhere they can, and a level shuffled to the wrong
-// channel shows.
+// The pixel blend's paths the processor has, slowest first.
+std::vector<fx::BlendPath> PixelPaths() {
+    std::vector<fx::BlendPath> paths;
+    for (const fx::BlendPath path : {fx::BlendPath::kScalar, fx::BlendPath::kSsse3, fx::BlendPath::kAvx2}) {
+        if (path <= fx::ProcessorBlendPath()) paths.push_back(path);
+    }
+    return paths;
+}
+
+// Every base, moved and mask level through every pixel path, each level
+// spread over the three channels of its pixel.
+TEST(MaskBlend, EveryValueByEveryPixelPath) {
+    const std::size_t pixels = 65536 / 3 + 1;
+    std::vector<std::uint8_t> base(3 * pixels), moved(3 * pixels), levels(pixels);
+    for (std::size_t i = 0; i < 3 * pixels; ++i) {
+        base[i] = static_cast<std::uint8_t>(i & 0xFF);
+        moved[i] = static_cast<std::uint8_t>(i >> 8);
+    }
+    for (const fx::BlendPath path : PixelPaths()) {
+        for (int m = 0; m < 256; ++m) {
+            std::fill(levels.begin(), levels.end(), static_cast<std::uint8_t>(m));
+            std::vector<std::uint8_t> out = moved;
+            fx::BlendPixelsBy(path, base.data(), out.data(), levels.data(), pixels);
+            for (std::size_t i = 0; i < 3 * pixels; ++i) {
+                ASSERT_EQ(out[i], fx::BlendChannel(base[i], moved[i], static_cast<std::uint8_t>(m)))
+                    << "path " << static_cast<int>(path) << ": " << int{base[i]} << " " << int{moved[i]} << " " << m;
+            }
+        }
+    }
+}
+
+// A level a pixel, spread over its three channels: every width up to 100
+// pixels through every path, so that the 32- and 16-pixel vector steps and the
+// scalar tail each start and end everywhere they can, and a level shuffled to
+// the wrong channel shows.
 TEST(MaskBlend, PixelRowsOfEveryWidth) {
     std::mt19937 random(21);
-    for (std::size_t count = 0; count <= 70; ++count) {
-        std::vector<std::uint8_t> base(3 * count), moved(3 * count), levels(count);
-        for (std::uint8_t& b : base) b = static_cast<std::uint8_t>(random());
-        for (std::uint8_t& d : moved) d = static_cast<std::uint8_t>(random());
-        for (std::uint8_t& m : levels) m = static_cast<std::uint8_t>(random());
-        // A byte past the row, which must stay.
-        std::vector<std::uint8_t> out = moved;
-        out.push_back(99);
-        fx::BlendPixels(base.data(), out.data(), levels.data(), count);
-        for (std::size_t i = 0; i < 3 * count; ++i)
-            ASSERT_EQ(out[i], fx::BlendChannel(base[i], moved[i], levels[i / 3])) << count << " " << i;
-        ASSERT_EQ(out.back(), 99) << count;
+    for (const fx::BlendPath path : PixelPaths()) {
+        for (std::size_t count = 0; count <= 100; ++count) {
+            std::vector<std::uint8_t> base(3 * count), moved(3 * count), levels(count);
+            for (std::uint8_t& b : base) b = static_cast<std::uint8_t>(random());
+            for (std::uint8_t& d : moved) d = static_cast<std::uint8_t>(random());
+            for (std::uint8_t& m : levels) m = static_cast<std::uint8_t>(random());
+            // A byte past the row, which must stay.
+            std::vector<std::uint8_t> out = moved;
+            out.push_back(99);
+            fx::BlendPixelsBy(path, base.data(), out.data(), levels.data(), count);
+            for (std::size_t i = 0; i < 3 * count; ++i) {
+                ASSERT_EQ(out[i], fx::BlendChannel(base[i], moved[i], levels[i / 3]))
+                    << "path " << static_cast<int>(path) << ", " << count << " pixels, byte " << i;
+            }
+            ASSERT_EQ(out.back(), 99) << count;
+        }
     }
 }
 
@@ -186,31 +222,43 @@ TEST(FrameMask, RowKindsAndAllMoving) {
 }
 
 // The whole frame, over any number of threads, is the definition pixel by
-// pixel; row padding is left alone.
+// pixel; row padding is left alone. Sizes from one pixel up, widths on and off
+// the vector steps, fewer rows than threads.
 TEST(BlendMasked, EveryPixelByTheDefinition) {
-    const int w = 37;
-    const int h = 23;
-    const FastDIB base = NoisePicture(w, h, 1);
-    const FastDIB moved = NoisePicture(w, h, 2);
-    GreyPicture mask = NoiseMask(w, h, 3);
-    for (int x = 0; x < w; ++x) mask.Set(4, x, 0);
-    for (int x = 0; x < w; ++x) mask.Set(5, x, 255);
-    const fx::FrameMask sized(mask, w, h);
-    for (int threads : {1, 3}) {
-        RowWorkers workers(threads);
-        FastDIB frame = Copy(moved);
-        fx::BlendMasked(base, frame, sized, &workers);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const Bgr b = base.ReadPixel(y, x);
-                const Bgr d = moved.ReadPixel(y, x);
-                const Bgr out = frame.ReadPixel(y, x);
-                const std::uint8_t m = mask.At(y, x);
-                ASSERT_EQ(out.blue, fx::BlendChannel(b.blue, d.blue, m)) << x << "," << y;
-                ASSERT_EQ(out.green, fx::BlendChannel(b.green, d.green, m)) << x << "," << y;
-                ASSERT_EQ(out.red, fx::BlendChannel(b.red, d.red, m)) << x << "," << y;
+    struct Size {
+        int w, h;
+    };
+    const std::vector<Size> sizes = {{37, 23}, {1, 1}, {1, 9}, {9, 1}, {2, 2}, {32, 3}, {49, 7}, {100, 40}};
+    for (const Size& size : sizes) {
+        const int w = size.w;
+        const int h = size.h;
+        const FastDIB base = NoisePicture(w, h, 1);
+        const FastDIB moved = NoisePicture(w, h, 2);
+        GreyPicture mask = NoiseMask(w, h, 3);
+        // A still row and a moving one where there are enough rows.
+        if (h > 5) {
+            for (int x = 0; x < w; ++x) mask.Set(4, x, 0);
+            for (int x = 0; x < w; ++x) mask.Set(5, x, 255);
+        }
+        const fx::FrameMask sized(mask, w, h);
+        for (int threads : {1, 2, 3}) {
+            RowWorkers workers(threads);
+            FastDIB frame = Copy(moved);
+            fx::BlendMasked(base, frame, sized, &workers);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const Bgr b = base.ReadPixel(y, x);
+                    const Bgr d = moved.ReadPixel(y, x);
+                    const Bgr out = frame.ReadPixel(y, x);
+                    const std::uint8_t m = mask.At(y, x);
+                    SCOPED_TRACE(::testing::Message() << w << "x" << h << ", " << threads << " threads, at " << x
+                                                      << "," << y);
+                    ASSERT_EQ(out.blue, fx::BlendChannel(b.blue, d.blue, m));
+                    ASSERT_EQ(out.green, fx::BlendChannel(b.green, d.green, m));
+                    ASSERT_EQ(out.red, fx::BlendChannel(b.red, d.red, m));
+                }
+                for (int i = 3 * w; i < frame.RowBytes(); ++i) ASSERT_EQ(frame.Row(y)[i], 0);
             }
-            for (int i = 3 * w; i < frame.RowBytes(); ++i) ASSERT_EQ(frame.Row(y)[i], 0);
         }
     }
 }

@@ -18,13 +18,15 @@ namespace ondulix {
 
 // What a routine gets for one frame: the working frame, the sweeps as they
 // stand (the values this frame is drawn with), the controls, the worker pool,
-// and the Water/Buffer map at the frame's size (made on first use).
+// the Water/Buffer map at the frame's size (made on first use), and a spare
+// frame-sized buffer the routines share (see effects.h).
 struct EffectCall {
     FastDIB& frame;
     const SweepState& sweep;
     const ControlPanel& controls;
     RowWorkers* workers;
     const std::function<const FastDIB&()>& bufferMap;
+    FastDIB* spare;
 
     std::int32_t Cur(ParamId id) const { return sweep.Cur(id); }
     // The routines take peaks as floats.
@@ -44,26 +46,26 @@ struct EffectRoutine {
 inline constexpr std::array<EffectRoutine, kEffectCount> kRoutines{{
     {Effect::Both, [](const EffectCall& c) {
          SineWaveBoth(c.frame, c.Cur(ParamId::BothUD), c.Cur(ParamId::BothLR), c.Peaks(PeaksId::BothUD),
-                      c.Peaks(PeaksId::BothLR), c.workers);
+                      c.Peaks(PeaksId::BothLR), c.workers, c.spare);
      }, FieldId::fxBothUDF},
     {Effect::UpDown, [](const EffectCall& c) {
-         SineWaveUpDown(c.frame, c.Cur(ParamId::UD), c.Peaks(PeaksId::UD), c.workers);
+         SineWaveUpDown(c.frame, c.Cur(ParamId::UD), c.Peaks(PeaksId::UD), c.workers, c.spare);
      }, FieldId::fxUDPks},
     {Effect::LeftRight, [](const EffectCall& c) {
          SineWaveLeftRight(c.frame, c.Cur(ParamId::LR), c.Peaks(PeaksId::LR), c.workers);
      }, FieldId::fxLRPks},
     {Effect::Waves, [](const EffectCall& c) {
          RadialWaves(c.frame, c.Cur(ParamId::Amp), c.Cur(ParamId::Wvl), static_cast<float>(c.Cur(ParamId::Phs)),
-                     c.controls.BoxChecked(BoxId::cbReflect), c.workers);
+                     c.controls.BoxChecked(BoxId::cbReflect), c.workers, c.spare);
      }, FieldId::fxWvlF},
     {Effect::WaterSelf, [](const EffectCall& c) {
-         WaterDisplace(c.Cur(ParamId::SelfUD), c.Cur(ParamId::SelfLR), c.frame, c.frame, c.workers);
+         WaterDisplace(c.Cur(ParamId::SelfUD), c.Cur(ParamId::SelfLR), c.frame, c.frame, c.workers, c.spare);
      }, FieldId::fxSelfUDF},
     {Effect::WaterBuffer, [](const EffectCall& c) {
-         WaterDisplace(c.Cur(ParamId::BfrUD), c.Cur(ParamId::BfrLR), c.bufferMap(), c.frame, c.workers);
+         WaterDisplace(c.Cur(ParamId::BfrUD), c.Cur(ParamId::BfrLR), c.bufferMap(), c.frame, c.workers, c.spare);
      }, FieldId::fxBfrUDF},
     {Effect::Swizzle, [](const EffectCall& c) {
-         QuibSwizzle(c.frame, c.Cur(ParamId::Swz), c.workers);
+         QuibSwizzle(c.frame, c.Cur(ParamId::Swz), c.workers, c.spare);
      }, FieldId::fxSwzF},
 }};
 // clang-format on

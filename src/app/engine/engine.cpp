@@ -125,7 +125,16 @@ void Engine::SetUpSweeps() {
 
 void Engine::Frame() {
     failedEffect.reset();
-    BlockCopy(dibSource.Surface(), 0, 0, dibView.Width(), dibView.Height(), dibView.Surface(), 0, 0);
+    if (dibView.Width() == dibSource.Width() && dibView.Height() == dibSource.Height()) {
+        // Row parts on the workers: each thread then starts the first routine
+        // on rows it has just brought into its cache.
+        const auto rowBytes = static_cast<std::size_t>(dibView.RowBytes());
+        fx::ForRows(workers_.get(), dibView.Height(), [&](std::int32_t begin, std::int32_t end) {
+            std::memcpy(dibView.Row(begin), dibSource.Row(begin), rowBytes * static_cast<std::size_t>(end - begin));
+        });
+    } else {
+        BlockCopy(dibSource.Surface(), 0, 0, dibView.Width(), dibView.Height(), dibView.Surface(), 0, 0);
+    }
     RunEffects();
     if (!mask.Empty()) fx::BlendMasked(dibSource, dibView, MaskAtFrameSize(), workers_.get());
 }
@@ -149,7 +158,7 @@ const fx::FrameMask& Engine::MaskAtFrameSize() {
 
 void Engine::RunEffects() {
     const std::function<const FastDIB&()> bufferMap = [this]() -> const FastDIB& { return BufferMap(); };
-    const EffectCall call{dibView, sweep, panel_, workers_.get(), bufferMap};
+    const EffectCall call{dibView, sweep, panel_, workers_.get(), bufferMap, &spare_};
     for (int position = 1; position <= kEffectCount; ++position) {
         for (int e = 1; e <= kEffectCount; ++e) {
             if (order[static_cast<std::size_t>(e)] != position) continue;

@@ -148,6 +148,9 @@ private:
 
     ControlPanel& panel_;
     std::unique_ptr<RowWorkers> workers_;
+    // The routines' frame-sized buffer, kept from frame to frame (see
+    // effects.h): dibView and it change places as the routines run.
+    FastDIB spare_;
     // The last resampled Buffer map and the Buffer picture it was made from.
     FastDIB bufferMap_, bufferMapSource_;
     bool bufferMapValid_ = false;
