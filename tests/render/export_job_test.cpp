@@ -129,6 +129,17 @@ protected:
     }
     std::string File(const std::string& name) const { return (folder / name).string(); }
     std::vector<std::string> Names() const { return folder.Names(); }
+    // The job cannot start with these settings, for this fault and reason.
+    void ExpectSetupError(const ExportSettings& settings, ExportSetupError::Fault fault, const char* what) {
+        const auto frames = Frames();
+        try {
+            ExportJob job(*frames, settings);
+            ADD_FAILURE() << "no error";
+        } catch (const ExportSetupError& e) {
+            EXPECT_EQ(e.fault(), fault);
+            EXPECT_STREQ(e.what(), what);
+        }
+    }
 
     ScratchFolder folder{"ondulix-export"};
 };
@@ -163,29 +174,18 @@ TEST_F(ExportJobTest, AnExportThatCannotStartSaysWhy) {
     Set(FieldId::fxAmpT, "30000");
     Set(FieldId::fxAInc, "1");
     {
-        const auto frames = Frames();
         ExportSettings settings;
         settings.out = File("x.gif");
-        try {
-            ExportJob job(*frames, settings);
-            ADD_FAILURE() << "no error";
-        } catch (const ExportSetupError& e) {
-            EXPECT_EQ(e.fault(), ExportSetupError::Fault::NoSeamlessLoop);
-            EXPECT_STREQ(e.what(), "The animation does not repeat within 100000 frames");
-        }
+        ExpectSetupError(settings, ExportSetupError::Fault::NoSeamlessLoop,
+                         "The animation does not repeat within 100000 frames");
     }
     Set(FieldId::fxInterval, "0");
     const auto frames = Frames();
     ExportSettings settings;
     settings.out = File("x.gif");
     settings.frames = 3;
-    try {
-        ExportJob job(*frames, settings);
-        ADD_FAILURE() << "no error";
-    } catch (const ExportSetupError& e) {
-        EXPECT_EQ(e.fault(), ExportSetupError::Fault::NoFrameRate);
-        EXPECT_STREQ(e.what(), "The step interval is 0 milliseconds, which gives no frame rate");
-    }
+    ExpectSetupError(settings, ExportSetupError::Fault::NoFrameRate,
+                     "The step interval is 0 milliseconds, which gives no frame rate");
     // A rate given, or numbered frames, need none.
     settings.rate = FrameRate{10, 1};
     EXPECT_NO_THROW(ExportJob job(*frames, settings));
@@ -357,18 +357,12 @@ TEST_F(ExportJobTest, NoSizeOrThePicturesOwnWritesTheFramesByteForByte) {
 }
 
 TEST_F(ExportJobTest, ASizeBeyondTheLargestFrameIsRefusedBeforeAnyFrame) {
-    const auto frames = Frames();
     ExportSettings settings;
     settings.out = File("f%d.png");
     settings.frames = 2;
     settings.size = OutputSize::Sides(0, 16384);  // 33 x 21 makes it 25746 wide
-    try {
-        ExportJob job(*frames, settings);
-        ADD_FAILURE() << "no error";
-    } catch (const ExportSetupError& e) {
-        EXPECT_EQ(e.fault(), ExportSetupError::Fault::OutputTooLarge);
-        EXPECT_STREQ(e.what(), "The output size 25746 x 16384 is beyond the largest frame, 16384 x 16384 pixels");
-    }
+    ExpectSetupError(settings, ExportSetupError::Fault::OutputTooLarge,
+                     "The output size 25746 x 16384 is beyond the largest frame, 16384 x 16384 pixels");
     EXPECT_TRUE(Names().empty());
 }
 
