@@ -74,28 +74,21 @@ private:
     Engine engine_;
 };
 
-// Kilobytes of the process's resident peak (VmHWM), and a way to start it
-// afresh from what is resident now.
-std::int64_t PeakResidentKb() {
+// Kilobytes of one line of /proc/self/status: "VmHWM:" the process's
+// resident peak, "VmRSS:" what is resident now.
+std::int64_t StatusKb(const std::string& line) {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
         std::int64_t value = 0;
-        if (key == "VmHWM:" && status >> value) return value;
+        if (key == line && status >> value) return value;
         status.ignore(1 << 16, '\n');
     }
     return 0;
 }
-std::int64_t ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        std::int64_t value = 0;
-        if (key == "VmRSS:" && status >> value) return value;
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
+std::int64_t PeakResidentKb() { return StatusKb("VmHWM:"); }
+std::int64_t ResidentKb() { return StatusKb("VmRSS:"); }
+// Starts the resident peak afresh from what is resident now.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_Export(benchmark::State& state, AnimationFormat format, EncodingSpeed speed) {
