@@ -116,9 +116,9 @@ int LookAheadFrames(const AVCodecContext& codec) {
 // A B-frame keeps the frame after it waiting, input and reconstruction: at
 // the sizes that get one frame of look-ahead (3840 x 2160), B-frames cost
 // Fast about 75 MB for a file 2% smaller and Balanced about 55 MB for one
-// 7% smaller (for a picture 0.2 dB further from the frames, and a tenth of
-// the time), so these two go without. Small's three reference frames take
-// more than its B-frame, which it keeps.
+// 7% smaller, with pictures 0.2 dB further from the frames and more time
+// taken, so these two go without. Small's three reference frames take more
+// than its B-frame, which it keeps.
 void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
     codec.thread_count = 0;
     const int crf = static_cast<int>(std::lround(12.0 + (100 - s.quality) * 39.0 / 99.0));
