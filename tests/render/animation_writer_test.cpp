@@ -409,16 +409,18 @@ TEST_F(AnimationWriterTest, WebPFramesStartAtTheirTimeRoundedDownToTheMillisecon
     }
 }
 
-// A still picture with a patch of noise that moves a few pixels a frame and
-// once stays where it was, as where a motion mask keeps the rest still.
+// A still picture with two patches of noise far apart that move a few pixels
+// a frame, as where a motion mask keeps the rest still: the first alone, then
+// both, then neither, then each alone.
 class PatchFrames : public FrameSource {
 public:
     static constexpr int kFrames = 6;
     void Rewind() override { made_ = 0; }
     const FastDIB& NextFrame() override {
+        static constexpr int kStepA[kFrames] = {0, 1, 2, 2, 2, 3}, kStepB[kFrames] = {0, 0, 1, 1, 2, 2};
         frame_.CopyFrom(background_);
-        const int step = made_ <= 2 ? made_ : made_ - 1;  // frame 4 is frame 3 again
-        patch_.DrawTo(frame_.Surface(), 31 + 3 * step, 17 + step);
+        patch_.DrawTo(frame_.Surface(), 31 + 3 * kStepA[made_], 17 + kStepA[made_]);
+        patch_.DrawTo(frame_.Surface(), 110 + 2 * kStepB[made_], 70 + kStepB[made_]);
         ++made_;
         return frame_;
     }
@@ -434,7 +436,7 @@ TEST_F(AnimationWriterTest, WebPFramesCoverWhatChangedAndStillDecodeToTheFrames)
     PatchFrames patch;
     std::vector<FastDIB> expected;
     for (int i = 0; i < PatchFrames::kFrames; ++i) expected.push_back(Copy(patch.NextFrame()));
-    for (const auto& [quality, psnr] : {std::pair{100, 0.0}, {0, 34.0}}) {
+    for (const auto& [quality, psnr] : {std::pair{100, 0.0}, {0, 30.0}}) {  // noise: lossy keeps less of it
         SCOPED_TRACE("quality " + std::to_string(quality));
         AnimationOptions options = Options(AnimationFormat::WebP);
         options.quality = quality;
@@ -454,11 +456,21 @@ TEST_F(AnimationWriterTest, WebPFramesCoverWhatChangedAndStillDecodeToTheFrames)
         ASSERT_EQ(chunks.size(), 2u + PatchFrames::kFrames);
         const AnmfArea first = AreaOf(b, chunks[2]);
         EXPECT_TRUE(first.x == 0 && first.y == 0 && first.width == kWidth && first.height == kHeight);
-        // The patch and where it was: a few times its size at most.
+        bool blends = false;
         for (int i = 1; i < PatchFrames::kFrames; ++i) {
-            const AnmfArea area = AreaOf(b, chunks[2 + static_cast<std::size_t>(i)]);
-            EXPECT_LE(area.width * area.height, 16 * 8) << "frame " << i + 1;
+            const RiffChunk& anmf = chunks[2 + static_cast<std::size_t>(i)];
+            const AnmfArea area = AreaOf(b, anmf);
+            if (i == 2) {
+                // Both patches: what lies between them stays, transparent.
+                EXPECT_EQ(b[anmf.at + 15] & 0x02, 0) << "frame " << i + 1;
+            } else {
+                // One patch and where it was, or a frame like the one before.
+                EXPECT_LE(area.width * area.height, 16 * 8) << "frame " << i + 1;
+            }
+            blends = blends || (b[anmf.at + 15] & 0x02) == 0;
         }
+        // The canvas says it has alpha when a frame has transparent pixels.
+        EXPECT_EQ((b[chunks[0].at] & 0x10) != 0, blends);
     }
 }
 

@@ -11,6 +11,7 @@ extern "C" {
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "app/files/frame_workers.h"
@@ -32,9 +33,10 @@ constexpr std::size_t kAnmfHeadBytes = 8 + 16;
 // The RIFF size is 32 bits and even.
 constexpr std::uint64_t kMaxRiffSize = 0xFFFFFFFE;
 
-constexpr std::uint8_t kVp8xAnimation = 0x02;
+constexpr std::uint8_t kVp8xAnimation = 0x02, kVp8xAlpha = 0x10;
+constexpr std::size_t kVp8xFlagsAt = kRiffBytes + 8;
 // Set in an ANMF chunk: the frame replaces the pixels under it rather than
-// being blended onto them (the frames are opaque either way).
+// being blended onto them.
 constexpr std::uint8_t kAnmfNoBlend = 0x02;
 
 int MethodOf(EncodingSpeed speed) {
@@ -98,6 +100,10 @@ struct WebPSlot {
 
     Area area;
     std::int64_t duration = 0;  // milliseconds
+    // Whether the pixels that stayed as they were are left transparent, for
+    // the ones of the frame before to show through.
+    bool blend = false;
+    std::vector<std::uint8_t> bgra;  // the area with those pixels marked
     WebPPicture picture{};
     std::vector<std::uint8_t> chunk;
 };
@@ -112,6 +118,7 @@ struct WebPWriter::Frames {
     std::int64_t added = 0, written = 0;
     std::uint64_t bytes = 0;  // written to the file so far
     FastDIB previous;         // the last frame given, to see what the next one changes
+    bool alpha = false;       // a frame has transparent pixels
     std::unique_ptr<WebPSlot[]> slots;
     std::unique_ptr<FrameWorkers> workers;  // after the slots: stops before they go
 
@@ -127,6 +134,8 @@ struct WebPWriter::Frames {
         return av_rescale_rnd(i * 1000, settings.rate.den, settings.rate.num, AV_ROUND_DOWN);
     }
     Area Changed(const FastDIB& frame) const;
+    bool MostlyStill(const FastDIB& frame, const Area& area) const;
+    void MarkStill(const FastDIB& frame, WebPSlot& slot) const;
     void Keep(const FastDIB& frame, const Area& area);
     void Encode(WebPSlot& slot) const;
     void WriteOldest();
@@ -163,6 +172,42 @@ Area WebPWriter::Frames::Changed(const FastDIB& frame) const {
     return {left, top, right - left, bottom - top};
 }
 
+// Whether enough of the area stayed as it was to be worth leaving
+// transparent, judged by every eighth row: an eighth of its pixels. Within a
+// moving part of the picture hardly a pixel stays; an area that spans two
+// moving parts far apart may be mostly still between them. The encoders
+// spend next to nothing on transparent blocks (lossy) and pixels (lossless),
+// and the alpha costs little.
+bool WebPWriter::Frames::MostlyStill(const FastDIB& frame, const Area& area) const {
+    std::int64_t still = 0, seen = 0;
+    for (int y = area.y; y < area.y + area.height; y += 8) {
+        const std::uint8_t* a = frame.Row(y) + 3 * area.x;
+        const std::uint8_t* b = previous.Row(y) + 3 * area.x;
+        for (int x = 0; x < 3 * area.width; x += 3)
+            still += a[x] == b[x] && a[x + 1] == b[x + 1] && a[x + 2] == b[x + 2];
+        seen += area.width;
+    }
+    return still * 8 >= seen;
+}
+
+// The area as BGRA, each pixel that stayed as it was transparent. Its colour
+// does not matter then; the encoders may change it.
+void WebPWriter::Frames::MarkStill(const FastDIB& frame, WebPSlot& slot) const {
+    const Area& area = slot.area;
+    slot.bgra.resize(4 * static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
+    std::uint8_t* to = slot.bgra.data();
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const std::uint8_t* a = frame.Row(y) + 3 * area.x;
+        const std::uint8_t* b = previous.Row(y) + 3 * area.x;
+        for (int x = 0; x < 3 * area.width; x += 3, to += 4) {
+            to[0] = a[x];
+            to[1] = a[x + 1];
+            to[2] = a[x + 2];
+            to[3] = a[x] == b[x] && a[x + 1] == b[x + 1] && a[x + 2] == b[x + 2] ? 0 : 255;
+        }
+    }
+}
+
 // Only the area changed: the rest of previous is already the frame's.
 void WebPWriter::Frames::Keep(const FastDIB& frame, const Area& area) {
     if (previous.Width() != frame.Width() || previous.Height() != frame.Height()) {
@@ -175,7 +220,9 @@ void WebPWriter::Frames::Keep(const FastDIB& frame, const Area& area) {
 
 // On a worker thread: the frame's area encoded as a still WebP file, whose
 // 12-byte RIFF head lands on the last 12 bytes of the ANMF chunk's head and is
-// written over; its one chunk (VP8 lossy, VP8L lossless) is the frame's data.
+// written over. Its chunks are the frame's data: VP8L (lossless), or VP8
+// (lossy) after ALPH when the frame has transparent pixels, which also
+// brings a VP8X chunk that an ANMF chunk does not take.
 void WebPWriter::Frames::Encode(WebPSlot& slot) const {
     std::vector<std::uint8_t>& chunk = slot.chunk;
     chunk.assign(kAnmfHeadBytes - kRiffBytes, 0);
@@ -183,10 +230,16 @@ void WebPWriter::Frames::Encode(WebPSlot& slot) const {
     slot.picture.custom_ptr = &chunk;
     if (!WebPEncode(&config, &slot.picture))
         throw Failure("encoding a frame", EncodingErrorText(slot.picture.error_code));
-    std::uint8_t* head = chunk.data();
-    if (chunk.size() < kAnmfHeadBytes + 8 || std::memcmp(head + 12, "RIFF", 4) != 0 ||
-        (std::memcmp(head + kAnmfHeadBytes, "VP8 ", 4) != 0 && std::memcmp(head + kAnmfHeadBytes, "VP8L", 4) != 0))
+    const auto dataIs = [&](const char* tag) {
+        return chunk.size() >= kAnmfHeadBytes + 8 && std::memcmp(chunk.data() + kAnmfHeadBytes, tag, 4) == 0;
+    };
+    if (dataIs("VP8X")) {
+        const auto at = chunk.begin() + static_cast<std::ptrdiff_t>(kAnmfHeadBytes);
+        chunk.erase(at, at + static_cast<std::ptrdiff_t>(kVp8xBytes));
+    }
+    if (std::memcmp(chunk.data() + 12, "RIFF", 4) != 0 || !(dataIs("VP8 ") || dataIs("VP8L") || dataIs("ALPH")))
         throw Failure("encoding a frame", "libwebp gave no frame data");
+    std::uint8_t* head = chunk.data();
     std::memcpy(head, "ANMF", 4);
     PutLe(head + 4, chunk.size() - 8, 4);
     PutLe(head + 8, static_cast<std::uint64_t>(slot.area.x / 2), 3);
@@ -194,7 +247,7 @@ void WebPWriter::Frames::Encode(WebPSlot& slot) const {
     PutLe(head + 14, static_cast<std::uint64_t>(slot.area.width - 1), 3);
     PutLe(head + 17, static_cast<std::uint64_t>(slot.area.height - 1), 3);
     PutLe(head + 20, static_cast<std::uint64_t>(slot.duration), 3);
-    head[23] = kAnmfNoBlend;  // and not disposed: the next frame draws over it
+    head[23] = slot.blend ? 0 : kAnmfNoBlend;  // and not disposed: the next frame draws over it
     // Every chunk starts at an even offset; the size above leaves the
     // padding out.
     if (chunk.size() % 2 != 0) chunk.push_back(0);
@@ -260,12 +313,19 @@ void WebPWriter::Add(const FastDIB& frame) {
     WebPSlot& slot = f.slots[static_cast<std::size_t>(f.workers->FreeSlot())];
     slot.area = f.added == 0 ? Area{0, 0, f.settings.width, f.settings.height} : f.Changed(frame);
     slot.duration = std::clamp<std::int64_t>(f.Start(f.added + 1) - f.Start(f.added), 1, 0xFFFFFF);
-    // Lossless works on ARGB, lossy on YUV: taken in straight from the rows.
+    slot.blend = f.added > 0 && f.MostlyStill(frame, slot.area);
+    // Lossless works on ARGB, lossy on YUV (and alpha): taken in straight
+    // from the rows.
     slot.picture.use_argb = f.config.lossless;
     slot.picture.width = slot.area.width;
     slot.picture.height = slot.area.height;
-    if (!WebPPictureImportBGR(&slot.picture, frame.Row(slot.area.y) + 3 * slot.area.x, frame.RowBytes()))
+    if (slot.blend) {
+        f.MarkStill(frame, slot);
+        f.alpha = true;
+        if (!WebPPictureImportBGRA(&slot.picture, slot.bgra.data(), 4 * slot.area.width)) throw std::bad_alloc();
+    } else if (!WebPPictureImportBGR(&slot.picture, frame.Row(slot.area.y) + 3 * slot.area.x, frame.RowBytes())) {
         throw std::bad_alloc();
+    }
     f.Keep(frame, slot.area);
     f.workers->Submit(static_cast<int>(&slot - f.slots.get()));
     ++f.added;
@@ -276,10 +336,17 @@ void WebPWriter::Add(const FastDIB& frame) {
 void WebPWriter::Finish() {
     Frames& f = *frames_;
     while (f.written < f.added) f.WriteOldest();
+    const auto patch = [&f](std::span<const std::uint8_t> bytes, off_t at) {
+        if (::pwrite(f.file.Fd(), bytes.data(), bytes.size(), at) != static_cast<ssize_t>(bytes.size()))
+            throw AtomicWriteError(f.path, errno != 0 ? errno : EIO);
+    };
     std::array<std::uint8_t, 4> size{};
     PutLe(size.data(), f.bytes - 8, 4);
-    if (::pwrite(f.file.Fd(), size.data(), size.size(), 4) != static_cast<ssize_t>(size.size()))
-        throw AtomicWriteError(f.path, errno != 0 ? errno : EIO);
+    patch(size, 4);
+    if (f.alpha) {
+        const std::array<std::uint8_t, 1> flags{kVp8xAnimation | kVp8xAlpha};
+        patch(flags, static_cast<off_t>(kVp8xFlagsAt));
+    }
 }
 
 }  // namespace ondulix

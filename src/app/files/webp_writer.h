@@ -6,8 +6,9 @@
 // with the length, and it encodes one frame at a time.
 //
 // A frame covers only the part of the picture that changed since the frame
-// before (a motion mask keeps much of the picture still), and replaces what
-// was there: no blending, nothing disposed.
+// before (a motion mask keeps much of the picture still) and replaces what was
+// there, or, when much of that part stayed as it was, leaves those pixels
+// transparent and is blended onto the frame before. Nothing is disposed.
 #pragma once
 
 #include <memory>
