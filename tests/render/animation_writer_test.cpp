@@ -604,6 +604,8 @@ TEST(AnimationOptionsTest, SizesAndRatesBeyondAFormatGetAClearMessage) {
         o.height = c.height;
         o.rate = c.rate;
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        // The message is ours alone: no library prints its own beside it.
+        ::testing::internal::CaptureStderr();
         if (*c.message == '\0') {
             EXPECT_NO_THROW(CheckAnimationOptions(o));
         } else {
@@ -614,6 +616,7 @@ TEST(AnimationOptionsTest, SizesAndRatesBeyondAFormatGetAClearMessage) {
                 EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
             }
         }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     }
 }
 

@@ -341,8 +341,10 @@ void CheckAnimationOptions(const AnimationOptions& o) {
         throw AnimationError(name + " takes pictures of " + limit + "; this one is " + SizeText(o.width, o.height) +
                              " pixels. Choose another format or a smaller picture");
     }
-    // FFmpeg's own bound on any picture's memory.
-    if (av_image_check_size(static_cast<unsigned>(w), static_cast<unsigned>(h), 0, nullptr) < 0)
+    // FFmpeg's own bound on any picture's memory, asked with its complaint
+    // lowered to a debug line: the user reads our message, not FFmpeg's.
+    if (av_image_check_size2(static_cast<unsigned>(w), static_cast<unsigned>(h), INT64_MAX, AV_PIX_FMT_NONE,
+                             AV_LOG_DEBUG - AV_LOG_ERROR, nullptr) < 0)
         throw AnimationError(name + " cannot take a picture of " + SizeText(o.width, o.height) +
                              " pixels. Choose another format or a smaller picture");
     if (o.rate.num < 1 || o.rate.den < 1 || o.rate.num > static_cast<std::int64_t>(row.maxRate) * o.rate.den)
