@@ -7,6 +7,7 @@ ONDULIX_PACKAGES=(
   libjpeg62-turbo-dev
   libspng-dev
   libdeflate-dev
+  libwebp-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev

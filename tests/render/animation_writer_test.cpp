@@ -313,6 +313,167 @@ TEST_F(AnimationWriterTest, ApngChunksHaveTheirCrcsOneRunOfSequenceNumbersAndThe
     }
 }
 
+std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b.at(at + static_cast<std::size_t>(i));
+    return v;
+}
+
+// The chunks of a WebP file after its 12-byte RIFF head, as a reader walks
+// them: each starts at an even offset, after the padding of an odd size.
+struct RiffChunk {
+    std::string tag;
+    std::size_t at;  // of its data
+    std::uint32_t size;
+};
+std::vector<RiffChunk> RiffChunks(const std::vector<std::uint8_t>& b, std::size_t& end) {
+    std::vector<RiffChunk> chunks;
+    std::size_t at = 12;
+    for (; at + 8 <= b.size(); at += 8 + chunks.back().size + (chunks.back().size & 1)) {
+        EXPECT_EQ(at % 2, 0u);
+        chunks.push_back(
+            {std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 4)),
+             at + 8, Le(b, at + 4, 4)});
+    }
+    end = at;
+    return chunks;
+}
+
+// Where an ANMF chunk puts its frame on the canvas.
+struct AnmfArea {
+    int x, y, width, height;
+};
+AnmfArea AreaOf(const std::vector<std::uint8_t>& b, const RiffChunk& anmf) {
+    return {static_cast<int>(Le(b, anmf.at, 3)) * 2, static_cast<int>(Le(b, anmf.at + 3, 3)) * 2,
+            static_cast<int>(Le(b, anmf.at + 6, 3)) + 1, static_cast<int>(Le(b, anmf.at + 9, 3)) + 1};
+}
+
+TEST_F(AnimationWriterTest, WebPIsOneRiffFileOfAnAnimationHeaderAndAnAnmfChunkPerFrame) {
+    // The picture's odd sides; lossless frames, whose data is often of odd
+    // size, and lossy ones.
+    for (const auto& [count, quality, data] : {std::tuple{1, 0, "VP8 "}, {2, 100, "VP8L"}, {7, 0, "VP8 "}}) {
+        SCOPED_TRACE(std::to_string(count) + " frames at quality " + std::to_string(quality));
+        AnimationOptions options = Options(AnimationFormat::WebP);
+        options.quality = quality;
+        ASSERT_TRUE(WriteAnimation(File("c.webp"), options, *frames, count));
+        const std::vector<std::uint8_t> b = Bytes(File("c.webp"));
+        ASSERT_GE(b.size(), 12u);
+        EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+        EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 12), "WEBP");
+        EXPECT_EQ(Le(b, 4, 4), b.size() - 8);
+        std::size_t end = 0;
+        const std::vector<RiffChunk> chunks = RiffChunks(b, end);
+        EXPECT_EQ(end, b.size());
+        std::string order;
+        for (const RiffChunk& c : chunks) order += c.tag + " ";
+        std::string expected = "VP8X ANIM ";
+        for (int i = 0; i < count; ++i) expected += "ANMF ";
+        ASSERT_EQ(order, expected);
+
+        EXPECT_EQ(chunks[0].size, 10u);
+        EXPECT_EQ(b[chunks[0].at], 0x02);  // an animation, no alpha
+        EXPECT_EQ(Le(b, chunks[0].at + 4, 3) + 1, static_cast<std::uint32_t>(kWidth));
+        EXPECT_EQ(Le(b, chunks[0].at + 7, 3) + 1, static_cast<std::uint32_t>(kHeight));
+        for (std::size_t i = 2; i < chunks.size(); ++i) {
+            const RiffChunk& anmf = chunks[i];
+            const AnmfArea area = AreaOf(b, anmf);
+            EXPECT_TRUE(area.x + area.width <= kWidth && area.y + area.height <= kHeight) << "frame " << i - 1;
+            EXPECT_EQ(b[anmf.at + 15], 0x02) << "frame " << i - 1;  // not blended, not disposed
+            // The frame's data: one chunk filling the rest of the ANMF chunk.
+            ASSERT_GE(anmf.size, 24u);
+            EXPECT_EQ(std::string(b.begin() + static_cast<std::ptrdiff_t>(anmf.at + 16),
+                                  b.begin() + static_cast<std::ptrdiff_t>(anmf.at + 20)),
+                      data);
+            const std::uint32_t inner = Le(b, anmf.at + 20, 4);
+            EXPECT_EQ(16 + 8 + inner + (inner & 1), anmf.size) << "frame " << i - 1;
+        }
+    }
+}
+
+TEST_F(AnimationWriterTest, WebPFramesStartAtTheirTimeRoundedDownToTheMillisecond) {
+    struct Case {
+        FrameRate rate;
+        std::vector<int> durations;
+    };
+    const Case cases[] = {{{24, 1}, {41, 42, 42, 41, 42}},
+                          {{30000, 1001}, {33, 33, 34, 33, 33}},
+                          {{80, 1}, {12, 13, 12, 13, 12}},
+                          {{1000, 7}, {7, 7, 7, 7, 7}},
+                          {{3, 1}, {333, 333, 334, 333, 333}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate.num) + "/" + std::to_string(c.rate.den));
+        AnimationOptions options = Options(AnimationFormat::WebP);
+        options.rate = c.rate;
+        ASSERT_TRUE(WriteAnimation(File("d.webp"), options, *frames, 5));
+        EXPECT_EQ(ReadWebPAnimation(File("d.webp")).durations, c.durations);
+    }
+}
+
+// A still picture with two patches of noise far apart that move a few pixels
+// a frame, as where a motion mask keeps the rest still: the first alone, then
+// both, then neither, then each alone.
+class PatchFrames : public FrameSource {
+public:
+    static constexpr int kFrames = 6;
+    void Rewind() override { made_ = 0; }
+    const FastDIB& NextFrame() override {
+        static constexpr int kStepA[kFrames] = {0, 1, 2, 2, 2, 3}, kStepB[kFrames] = {0, 0, 1, 1, 2, 2};
+        frame_.CopyFrom(background_);
+        patch_.DrawTo(frame_.Surface(), 31 + 3 * kStepA[made_], 17 + kStepA[made_]);
+        patch_.DrawTo(frame_.Surface(), 110 + 2 * kStepB[made_], 70 + kStepB[made_]);
+        ++made_;
+        return frame_;
+    }
+
+private:
+    FastDIB background_ = Smooth(kWidth, kHeight);
+    FastDIB patch_ = NoisePicture(9, 5, 7);
+    FastDIB frame_;
+    int made_ = 0;
+};
+
+TEST_F(AnimationWriterTest, WebPFramesCoverWhatChangedAndStillDecodeToTheFrames) {
+    PatchFrames patch;
+    std::vector<FastDIB> expected;
+    for (int i = 0; i < PatchFrames::kFrames; ++i) expected.push_back(Copy(patch.NextFrame()));
+    for (const auto& [quality, psnr] : {std::pair{100, 0.0}, {0, 30.0}}) {  // noise: lossy keeps less of it
+        SCOPED_TRACE("quality " + std::to_string(quality));
+        AnimationOptions options = Options(AnimationFormat::WebP);
+        options.quality = quality;
+        ASSERT_TRUE(WriteAnimation(File("p.webp"), options, patch, PatchFrames::kFrames));
+        const WebPAnimation webp = ReadWebPAnimation(File("p.webp"));
+        ASSERT_EQ(webp.frames.size(), expected.size());
+        for (int i = 0; i < PatchFrames::kFrames; ++i) {
+            if (psnr == 0) {
+                EXPECT_TRUE(SameFrame(webp.frames[i], expected[i])) << "frame " << i + 1;
+            } else {
+                EXPECT_GE(Psnr(expected[i], webp.frames[i]), psnr) << "frame " << i + 1;
+            }
+        }
+        const std::vector<std::uint8_t> b = Bytes(File("p.webp"));
+        std::size_t end = 0;
+        const std::vector<RiffChunk> chunks = RiffChunks(b, end);
+        ASSERT_EQ(chunks.size(), 2u + PatchFrames::kFrames);
+        const AnmfArea first = AreaOf(b, chunks[2]);
+        EXPECT_TRUE(first.x == 0 && first.y == 0 && first.width == kWidth && first.height == kHeight);
+        bool blends = false;
+        for (int i = 1; i < PatchFrames::kFrames; ++i) {
+            const RiffChunk& anmf = chunks[2 + static_cast<std::size_t>(i)];
+            const AnmfArea area = AreaOf(b, anmf);
+            if (i == 2) {
+                // Both patches: what lies between them stays, transparent.
+                EXPECT_EQ(b[anmf.at + 15] & 0x02, 0) << "frame " << i + 1;
+            } else {
+                // One patch and where it was, or a frame like the one before.
+                EXPECT_LE(area.width * area.height, 16 * 8) << "frame " << i + 1;
+            }
+            blends = blends || (b[anmf.at + 15] & 0x02) == 0;
+        }
+        // The canvas says it has alpha when a frame has transparent pixels.
+        EXPECT_EQ((b[chunks[0].at] & 0x10) != 0, blends);
+    }
+}
+
 // Frames of blocks of a few colours far apart, moving a block a frame.
 class BlockFrames : public FrameSource {
 public:
@@ -481,6 +642,8 @@ TEST(AnimationOptionsTest, SizesAndRatesBeyondAFormatGetAClearMessage) {
         o.height = c.height;
         o.rate = c.rate;
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        // The message is ours alone: no library prints its own beside it.
+        ::testing::internal::CaptureStderr();
         if (*c.message == '\0') {
             EXPECT_NO_THROW(CheckAnimationOptions(o));
         } else {
@@ -491,6 +654,7 @@ TEST(AnimationOptionsTest, SizesAndRatesBeyondAFormatGetAClearMessage) {
                 EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
             }
         }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     }
 }
 

@@ -2,20 +2,38 @@
 
 namespace ondulix {
 
-AnimationFrames::AnimationFrames(const PreviewSession& session)
-    : session_(session, session.engine().Threads()) {}
+namespace {
+
+std::unique_ptr<PreviewSession> Copy(const PreviewSession& session) {
+    return std::make_unique<PreviewSession>(session, session.engine().Threads());
+}
+
+}  // namespace
 
 std::unique_ptr<AnimationFrames> AnimationFrames::PreviewAsPressedNow(const PreviewSession& session) {
-    std::unique_ptr<AnimationFrames> frames(new AnimationFrames(session));
-    frames->session_.Start();
-    frames->start_ = frames->session_.SetUp();
-    frames->interval_ = frames->session_.Interval();
+    std::unique_ptr<AnimationFrames> frames(new AnimationFrames(Copy(session)));
+    frames->PressPreview();
     return frames;
 }
 
+std::unique_ptr<AnimationFrames> AnimationFrames::PreviewAsPressedNow(std::unique_ptr<PreviewSession> session) {
+    Engine& engine = session->engine();
+    engine.bmpView = FastDIB();
+    engine.bmpBuffer = FastDIB();
+    std::unique_ptr<AnimationFrames> frames(new AnimationFrames(std::move(session)));
+    frames->PressPreview();
+    return frames;
+}
+
+void AnimationFrames::PressPreview() {
+    session_->Start();
+    start_ = session_->SetUp();
+    interval_ = session_->Interval();
+}
+
 std::unique_ptr<AnimationFrames> AnimationFrames::RunningPreview(const PreviewSession& session) {
-    std::unique_ptr<AnimationFrames> frames(new AnimationFrames(session));
-    Engine& engine = frames->session_.engine();
+    std::unique_ptr<AnimationFrames> frames(new AnimationFrames(Copy(session)));
+    Engine& engine = frames->session_->engine();
     engine.dibView.CopyFrom(engine.dibSource);
     frames->start_ = session.SetUp();
     engine.sweep = session.SetUp();
@@ -25,18 +43,18 @@ std::unique_ptr<AnimationFrames> AnimationFrames::RunningPreview(const PreviewSe
 
 std::optional<std::int64_t> AnimationFrames::Period(std::int64_t limit) {
     Rewind();
-    return session_.engine().SweepPeriod(limit);
+    return session_->engine().SweepPeriod(limit);
 }
 
-void AnimationFrames::Rewind() { session_.engine().sweep = start_; }
+void AnimationFrames::Rewind() { session_->engine().sweep = start_; }
 
 const FastDIB& AnimationFrames::NextFrame() {
-    session_.Tick();
-    return session_.engine().dibView;
+    session_->Tick();
+    return session_->engine().dibView;
 }
 
 void AnimationFrames::SkipFrames(std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i) session_.engine().AdvanceSweeps();
+    for (std::int64_t i = 0; i < count; ++i) session_->engine().AdvanceSweeps();
 }
 
 }  // namespace ondulix

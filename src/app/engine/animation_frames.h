@@ -21,6 +21,11 @@ public:
     // up, with the clamping and the errors of "Preview" (ConversionError at
     // the first bad field). The original is not changed.
     static std::unique_ptr<AnimationFrames> PreviewAsPressedNow(const PreviewSession& session);
+    // The same, run by session itself, which the frames take over instead of
+    // copying: for a caller with no other use for it (ondulix-render), so that
+    // its pictures are in memory once. The pictures as they arrived go, as
+    // in a copy: frames never read them.
+    static std::unique_ptr<AnimationFrames> PreviewAsPressedNow(std::unique_ptr<PreviewSession> session);
     // The preview that runs in session, from its first frame: its base frame,
     // its sweeps as they were set up when it started, and its interval.
     static std::unique_ptr<AnimationFrames> RunningPreview(const PreviewSession& session);
@@ -31,8 +36,8 @@ public:
 
     // The step interval of the preview, in milliseconds.
     std::int32_t Interval() const { return interval_; }
-    int Width() const { return session_.engine().dibSource.Width(); }
-    int Height() const { return session_.engine().dibSource.Height(); }
+    int Width() const { return session_->engine().dibSource.Width(); }
+    int Height() const { return session_->engine().dibSource.Height(); }
     // Frames after which the animation repeats; nothing beyond limit.
     std::optional<std::int64_t> Period(std::int64_t limit);
 
@@ -43,12 +48,13 @@ public:
     void SkipFrames(std::int64_t count);
 
     // The copy's controls, for their value labels.
-    const MemoryPanel& Controls() const { return session_.Controls(); }
+    const MemoryPanel& Controls() const { return session_->Controls(); }
 
 private:
-    explicit AnimationFrames(const PreviewSession& session);
+    explicit AnimationFrames(std::unique_ptr<PreviewSession> session) : session_(std::move(session)) {}
+    void PressPreview();
 
-    PreviewSession session_;
+    std::unique_ptr<PreviewSession> session_;
     SweepState start_;
     std::int32_t interval_ = 0;
 };

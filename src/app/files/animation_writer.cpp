@@ -31,6 +31,7 @@ extern "C" {
 #include "app/files/file_kinds.h"
 #include "app/files/frame_workers.h"
 #include "app/files/gif_palette.h"
+#include "app/files/webp_writer.h"
 
 namespace ondulix {
 namespace {
@@ -155,20 +156,6 @@ void ConfigureWebM(EncoderSetup& s, AVCodecContext& codec) {
     }
 }
 
-// WebP: quality 100 is lossless, anything below is lossy at that quality.
-// libwebp's method (0 to 6, FFmpeg's compression level) is how hard it
-// searches; the frames decode the same at any method when lossless.
-void ConfigureWebP(EncoderSetup& s, AVCodecContext& codec) {
-    codec.compression_level = BySpeed(s.speed, 0, 2, 4);
-    if (s.quality >= 100) {
-        Set(&s.codec, "lossless", "1");
-        Set(&s.codec, "quality", "75");  // in lossless mode: the effort
-    } else {
-        Set(&s.codec, "quality", std::to_string(s.quality));
-    }
-    Set(&s.muxer, "loop", std::to_string(s.loopCount));
-}
-
 // Level 6.2 of H.264 and VP9: 139264 macroblocks of 16 x 16 pixels, which
 // players are made to take.
 constexpr std::int64_t kLevel62Area = 139264LL * 256;
@@ -206,17 +193,18 @@ const std::array<FormatRow, 5> kFormatRows{{
      1000,
      1,
      ConfigureWebM},
+    // WebP and APNG are written here (webp_writer.h, apng_writer.h), not
+    // through FFmpeg.
     {{AnimationFormat::WebP, "webp", "WebP", "Animated WebP", 90, true, false},
-     "webp",
-     "libwebp_anim",
-     AV_PIX_FMT_BGRA,
+     nullptr,
+     nullptr,
+     AV_PIX_FMT_BGR24,
      false,
      16383,
      kNoArea,
      1000,
      1,
-     ConfigureWebP},
-    // APNG is written here (apng_writer.h), not through FFmpeg.
+     nullptr},
     {{AnimationFormat::Apng, "apng", "APNG", "Animated PNG", 100, true, true},
      nullptr,
      nullptr,
@@ -360,8 +348,10 @@ void CheckAnimationOptions(const AnimationOptions& o) {
         throw AnimationError(name + " takes pictures of " + limit + "; this one is " + SizeText(o.width, o.height) +
                              " pixels. Choose another format or a smaller picture");
     }
-    // FFmpeg's own bound on any picture's memory.
-    if (av_image_check_size(static_cast<unsigned>(w), static_cast<unsigned>(h), 0, nullptr) < 0)
+    // FFmpeg's own bound on any picture's memory, asked with its complaint
+    // lowered to a debug line: the user reads our message, not FFmpeg's.
+    if (av_image_check_size2(static_cast<unsigned>(w), static_cast<unsigned>(h), INT64_MAX, AV_PIX_FMT_NONE,
+                             AV_LOG_DEBUG - AV_LOG_ERROR, nullptr) < 0)
         throw AnimationError(name + " cannot take a picture of " + SizeText(o.width, o.height) +
                              " pixels. Choose another format or a smaller picture");
     if (o.rate.num < 1 || o.rate.den < 1 || o.rate.num > static_cast<std::int64_t>(row.maxRate) * o.rate.den)
@@ -380,6 +370,7 @@ struct AnimationWriter::State {
     std::string path;
     std::unique_ptr<AtomicFileWriter> file;
     std::unique_ptr<ApngWriter> apng;  // APNG's frames, written to file: goes before it
+    std::unique_ptr<WebPWriter> webp;  // WebP's frames, the same
     int quality = 0;  // the options' quality, or the format's default
     int ioError = 0;  // errno of the first failed write, reported in place of FFmpeg's code
 
@@ -469,7 +460,6 @@ struct AnimationWriter::State {
     void Convert(const FastDIB& picture, std::unique_ptr<AVFrame, FreeFrame>& into);
     void EncodeConverted(AVFrame& converted);
     void Encode(AVFrame* frame);
-    void FixLastWebPDuration();
 };
 
 namespace {
@@ -795,39 +785,6 @@ void AnimationWriter::State::MapOntoPalette(GifSlot& slot) const {
     }
 }
 
-// WebP frames last whole milliseconds, and the encoder gives the last frame
-// the duration of the one before: the last one is set so that the durations
-// add up to the animation's length, as the others do with theirs.
-void AnimationWriter::State::FixLastWebPDuration() {
-    const int fd = file->Fd();
-    const auto readAt = [&](std::uint8_t* to, std::size_t n, off_t at) {
-        if (::pread(fd, to, n, at) != static_cast<ssize_t>(n)) throw AtomicWriteError(path, errno ? errno : EIO);
-    };
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw AtomicWriteError(path, errno);
-    std::int64_t sum = 0, lastDuration = 0;
-    off_t last = -1;
-    for (off_t at = 12; at + 8 <= info.st_size;) {
-        std::uint8_t chunk[8 + 16] = {};
-        readAt(chunk, 8, at);
-        const std::uint32_t size =
-            chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<std::uint32_t>(chunk[7]) << 24;
-        if (std::memcmp(chunk, "ANMF", 4) == 0 && size >= 16) {
-            readAt(chunk + 8, 16, at + 8);
-            lastDuration = chunk[20] | chunk[21] << 8 | chunk[22] << 16;
-            sum += lastDuration;
-            last = at;
-        }
-        at += 8 + static_cast<off_t>(size) + (size & 1);
-    }
-    if (last < 0) return;
-    const std::int64_t total = frames * 1000 * options.rate.den / options.rate.num;
-    const std::int64_t duration = std::clamp<std::int64_t>(total - (sum - lastDuration), 1, 0xFFFFFF);
-    const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(duration), static_cast<std::uint8_t>(duration >> 8),
-                                   static_cast<std::uint8_t>(duration >> 16)};
-    if (::pwrite(fd, bytes, 3, last + 8 + 12) != 3) throw AtomicWriteError(path, errno ? errno : EIO);
-}
-
 AnimationWriter::AnimationWriter(const std::string& path, const AnimationOptions& options)
     : state_(std::make_unique<State>()) {
     CheckAnimationOptions(options);
@@ -855,6 +812,15 @@ AnimationWriter::AnimationWriter(const std::string& path, const AnimationOptions
                                  .rate = options.rate,
                                  .plays = options.loopCount,
                                  .speed = options.speed});
+    } else if (options.format == AnimationFormat::WebP) {
+        s.webp = std::make_unique<WebPWriter>(
+            *s.file, path,
+            WebPWriter::Settings{.width = options.width,
+                                 .height = options.height,
+                                 .rate = options.rate,
+                                 .plays = options.loopCount,
+                                 .quality = s.quality,
+                                 .speed = options.speed});
     } else {
         s.OpenEncoder();
     }
@@ -877,6 +843,8 @@ void AnimationWriter::AddFrame(const FastDIB& picture) {
         s.counts->Add(picture, s.sampleStep);
     } else if (s.apng) {
         s.apng->Add(picture);
+    } else if (s.webp) {
+        s.webp->Add(picture);
     } else if (s.row->passes == 2) {
         while (s.gifWorkers->Full()) s.EncodeOldestMapped();
         const int slot = s.gifWorkers->FreeSlot();
@@ -909,6 +877,8 @@ void AnimationWriter::Finish() {
                              std::to_string(s.firstPassFrames));
     if (s.apng) {
         s.apng->Finish();
+    } else if (s.webp) {
+        s.webp->Finish();
     } else {
         if (s.gifWorkers)
             while (s.encoded < s.frames) s.EncodeOldestMapped();
@@ -917,7 +887,6 @@ void AnimationWriter::Finish() {
         avio_flush(s.io.get());
         s.Check(s.io->error, "writing the file");
     }
-    if (s.options.format == AnimationFormat::WebP) s.FixLastWebPDuration();
     s.file->Commit();
     s.done = true;
     Abandon();  // frees the encoder; the file is in place
@@ -934,6 +903,7 @@ void AnimationWriter::Abandon() {
     s.format.reset();
     s.io.reset();
     s.apng.reset();
+    s.webp.reset();
     s.file.reset();
 }
 

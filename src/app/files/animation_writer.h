@@ -1,13 +1,14 @@
 // Animation files: GIF, MP4 (H.264), WebM (VP9), animated WebP and APNG,
-// written through FFmpeg's libraries, APNG by its own writer (apng_writer.h)
-// with libdeflate. No user interface here: the window's export and the
-// command-line renderer both use it.
+// written through FFmpeg's libraries, WebP and APNG by writers of their own
+// (webp_writer.h with libwebp, apng_writer.h with libdeflate). No user
+// interface here: the window's export and the command-line renderer both use
+// it.
 //
 // The writer takes one frame at a time and keeps only what the encoder needs
 // (a few frames), so a long 4K animation exports in the memory of a few
 // frames. GIF takes its palette from the animation's own frames
 // (gif_palette.h): it asks for the frames twice (Passes() == 2) instead of
-// keeping them. GIF and APNG work on a few frames at once, one per core
+// keeping them. GIF, WebP and APNG work on a few frames at once, one per core
 // (frame_workers.h). The file goes to a hidden new file beside its name and
 // replaces it only when complete.
 #pragma once

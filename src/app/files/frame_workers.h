@@ -1,11 +1,12 @@
 // Frames worked on side by side and handed back in the order they came.
 //
 // Formats whose frames are encoded independently of each other (APNG's
-// deflated frames, GIF's frames mapped onto one palette) keep every core busy
-// this way, while the file still receives the frames in order. A frame waits
-// in a slot: the writer fills a free slot, hands it to the threads, and takes
-// the slots back oldest first once their work is done. The slots are few, so
-// the memory is that of a few frames whatever the length.
+// deflated frames, WebP's encoded ones, GIF's frames mapped onto one palette)
+// keep every core busy this way, while the file still receives the frames in
+// order. A frame waits in a slot: the writer fills a free slot, hands it to
+// the threads, and takes the slots back oldest first once their work is done.
+// The slots are few, so the memory is that of a few frames whatever the
+// length.
 #pragma once
 
 #include <condition_variable>

@@ -132,15 +132,15 @@ ExportJob SetUpJob(AnimationFrames& frames, const RenderOptions& options) {
 }
 
 int Render(const RenderOptions& options) {
-    PreviewSession session(options.threads.value_or(DefaultThreadCount()));
-    Engine& engine = session.engine();
+    auto session = std::make_unique<PreviewSession>(options.threads.value_or(DefaultThreadCount()));
+    Engine& engine = session->engine();
 
     FastDIB view = options.view.empty() ? BuiltinViewPicture() : LoadPictureFile(options.view);
     FastDIB buffer = options.buffer.empty() ? BuiltinBufferPicture() : LoadPictureFile(options.buffer);
     engine.Start(std::move(view), std::move(buffer));
     if (!options.settings.empty()) {
         const SettingsLines lines = ReadSettingsLines(options.settings);
-        ApplySettings(session.Controls(), lines);
+        ApplySettings(session->Controls(), lines);
         // A mask the settings name but that cannot be read ends the render:
         // frames without it would not be the ones asked for.
         if (options.mask.empty()) {
@@ -151,7 +151,8 @@ int Render(const RenderOptions& options) {
     }
     if (!options.mask.empty()) engine.mask = LoadMaskFile(options.mask);
 
-    const std::unique_ptr<AnimationFrames> frames = AnimationFrames::PreviewAsPressedNow(session);
+    // Nothing else needs the session: the frames run in it rather than in a copy.
+    const std::unique_ptr<AnimationFrames> frames = AnimationFrames::PreviewAsPressedNow(std::move(session));
     ExportJob job = SetUpJob(*frames, options);
     FrameLog log(options.log);
     Progress progress;
