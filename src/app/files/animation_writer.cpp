@@ -117,8 +117,8 @@ int LookAheadFrames(const AVCodecContext& codec) {
 // A B-frame keeps the frame after it waiting, input and reconstruction: at
 // the sizes that get one frame of look-ahead (3840 x 2160), B-frames cost
 // Fast about 75 MB for a file 2% smaller and Balanced about 55 MB for one
-// 7% smaller, with pictures 0.2 dB further from the frames and more time
-// taken, so these two go without. Small's three reference frames take more
+// 7% (a photo) to 20% (a smooth picture) smaller, with pictures 0.2 dB
+// further from the frames and more time taken, so these two go without. Small's three reference frames take more
 // than its B-frame, which it keeps.
 void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
     codec.thread_count = 0;
