@@ -525,6 +525,28 @@ private:
     int made_ = 0;
 };
 
+// A frame source whose frame k is wider than the others.
+class ResizingFrames : public FrameSource {
+public:
+    ResizingFrames(FrameSource& inner, int wideAt) : inner_(inner), wideAt_(wideAt) {}
+    void Rewind() override {
+        inner_.Rewind();
+        made_ = 0;
+    }
+    const FastDIB& NextFrame() override {
+        const FastDIB& frame = inner_.NextFrame();
+        if (++made_ != wideAt_) return frame;
+        wide_.Resize(frame.Width() + 2, frame.Height());
+        return wide_;
+    }
+
+private:
+    FrameSource& inner_;
+    int wideAt_;
+    int made_ = 0;
+    FastDIB wide_;
+};
+
 TEST_F(AnimationWriterTest, CancelErrorsAndFailedWritesLeaveTheOldFileAlone) {
     const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
     for (const AnimationFormatInfo& info : AnimationFormats()) {
@@ -542,6 +564,22 @@ TEST_F(AnimationWriterTest, CancelErrorsAndFailedWritesLeaveTheOldFileAlone) {
 
         FailingFrames failing(*frames, 4);
         EXPECT_THROW(WriteAnimation(target, Options(info.format), failing, 6), EffectError);
+        untouched();
+
+        // Whichever thread meets the wrong frame, the error comes at it.
+        ResizingFrames resizing(*frames, 4);
+        std::int64_t given = 0;
+        try {
+            WriteAnimation(target, Options(info.format), resizing, 6, [&](std::int64_t done, std::int64_t) {
+                given = done;
+                return true;
+            });
+            ADD_FAILURE() << "a frame of another size was taken";
+        } catch (const AnimationError& e) {
+            EXPECT_NE(std::string(e.what()).find("Every frame of an animation has the same size"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(given, 3);
         untouched();
 
         for (const std::size_t after : {std::size_t{0}, std::size_t{200}}) {

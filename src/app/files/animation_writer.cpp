@@ -114,14 +114,21 @@ int LookAheadFrames(const AVCodecContext& codec) {
 // is one), but working on slices of one frame rather than on several frames
 // at once, so that the frames in memory do not grow with the threads. The
 // look-ahead and the B-frames between references are what else x264 holds.
+// A B-frame keeps the frame after it waiting, input and reconstruction: at
+// the sizes that get one frame of look-ahead (3840 x 2160), B-frames cost
+// Fast about 75 MB for a file 2% smaller and Balanced about 55 MB for one
+// 7% (a photo) to 20% (a smooth picture) smaller, with pictures 0.2 dB
+// further from the frames and more time taken, so these two go without. Small's three reference frames take more
+// than its B-frame, which it keeps.
 void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
     codec.thread_count = 0;
     const int crf = static_cast<int>(std::lround(12.0 + (100 - s.quality) * 39.0 / 99.0));
     Set(&s.codec, "crf", std::to_string(crf));
     Set(&s.codec, "preset", BySpeed(s.speed, "superfast", "veryfast", "medium"));
     const int ahead = LookAheadFrames(codec);
+    const int bframes = ahead > 1 || s.speed == EncodingSpeed::Small ? std::min(ahead, 3) : 0;
     Set(&s.codec, "x264-params", "sliced-threads=1:sync-lookahead=0:rc-lookahead=" + std::to_string(ahead) +
-                                     ":bframes=" + std::to_string(std::min(ahead, 3)));
+                                     ":bframes=" + std::to_string(bframes));
     Set(&s.muxer, "movflags", "+faststart");
 }
 
@@ -374,15 +381,17 @@ struct AnimationWriter::State {
     bool done = false;
 
     int encodedWidth = 0, encodedHeight = 0;
+    // The conversion to the encoder's pixel format, which needs no encoder
+    // and may run on another thread than the rest: one conversion at a time.
     FastDIB padded;  // the frame with its edge repeated, for even sizes
 
     std::unique_ptr<AVIOContext, FreeIo> io;  // goes after the muxer that writes to it
     std::unique_ptr<AVFormatContext, FreeFormat> format;
     std::unique_ptr<AVCodecContext, FreeCodec> codec;
     AVStream* stream = nullptr;
-    std::unique_ptr<AVFrame, FreeFrame> frame;  // in the encoder's pixel format
+    std::unique_ptr<AVFrame, FreeFrame> frame;  // AddFrame's, in the encoder's pixel format
     std::unique_ptr<AVPacket, FreePacket> packet;
-    std::unique_ptr<SwsContext, FreeScaler> scaler;
+    std::unique_ptr<SwsContext, FreeScaler> scaler;  // for the formats that convert their frames
 
     // GIF: the colours of the first pass, counted in every sampleStep-th
     // pixel of every sampleStep-th row; then the palette made from them (as
@@ -446,7 +455,10 @@ struct AnimationWriter::State {
     void StartMapping();
     void MapOntoPalette(GifSlot& slot) const;
     void EncodeOldestMapped();
-    void Convert(const FastDIB& picture);
+    void CheckSize(const FastDIB& picture) const;
+    std::unique_ptr<AVFrame, FreeFrame> NewFrame() const;
+    void Convert(const FastDIB& picture, std::unique_ptr<AVFrame, FreeFrame>& into);
+    void EncodeConverted(AVFrame& converted);
     void Encode(AVFrame* frame);
 };
 
@@ -557,13 +569,8 @@ void AnimationWriter::State::OpenEncoder() {
     muxerOptions.reset(mo);
     Check(header, "writing the header");
 
-    frame.reset(av_frame_alloc());
     packet.reset(av_packet_alloc());
-    if (!frame || !packet) throw std::bad_alloc();
-    frame->format = row->pixelFormat;
-    frame->width = encodedWidth;
-    frame->height = encodedHeight;
-    Check(av_frame_get_buffer(frame.get(), 0), "making a frame");
+    if (!packet) throw std::bad_alloc();
     if (row->pixelFormat != AV_PIX_FMT_PAL8) {
         // Same size: only the pixel format changes (RGB orders exactly).
         const int flags =
@@ -579,9 +586,31 @@ void AnimationWriter::State::OpenEncoder() {
     }
 }
 
-// The frame as the encoder takes it: a size the codec cannot take is padded
-// by repeating the last column and row, never scaled or cropped.
-void AnimationWriter::State::Convert(const FastDIB& picture) {
+void AnimationWriter::State::CheckSize(const FastDIB& picture) const {
+    if (picture.Width() != options.width || picture.Height() != options.height)
+        throw AnimationError("Every frame of an animation has the same size: " +
+                             SizeText(options.width, options.height) + " pixels, not " +
+                             SizeText(picture.Width(), picture.Height()));
+}
+
+// A frame in the encoder's pixel format. Failures throw without Check, which
+// reads what the writing thread sets.
+std::unique_ptr<AVFrame, FreeFrame> AnimationWriter::State::NewFrame() const {
+    std::unique_ptr<AVFrame, FreeFrame> f(av_frame_alloc());
+    if (!f) throw std::bad_alloc();
+    f->format = row->pixelFormat;
+    f->width = encodedWidth;
+    f->height = encodedHeight;
+    if (av_frame_get_buffer(f.get(), 0) < 0) throw std::bad_alloc();
+    return f;
+}
+
+// The frame as the encoder takes it, into a frame of the caller's (made on
+// first use): a size the codec cannot take is padded by repeating the last
+// column and row, never scaled or cropped. The picture is read in place,
+// so any thread may convert while another encodes, one at a time.
+void AnimationWriter::State::Convert(const FastDIB& picture, std::unique_ptr<AVFrame, FreeFrame>& into) {
+    CheckSize(picture);
     const FastDIB* from = &picture;
     if (encodedWidth != picture.Width() || encodedHeight != picture.Height()) {
         padded.Resize(encodedWidth, encodedHeight);
@@ -593,11 +622,20 @@ void AnimationWriter::State::Convert(const FastDIB& picture) {
             std::memcpy(padded.Row(y), padded.Row(h - 1), static_cast<std::size_t>(encodedWidth) * 3);
         from = &padded;
     }
-    Check(av_frame_make_writable(frame.get()), "making a frame");
+    if (!into) into = NewFrame();
+    // Should the encoder still hold this frame's buffer, it keeps it and the
+    // frame gets a new one.
+    if (av_frame_make_writable(into.get()) < 0) throw std::bad_alloc();
     const std::uint8_t* const planes[1] = {from->Bits()};
     const int strides[1] = {from->RowBytes()};
-    sws_scale(scaler.get(), planes, strides, 0, encodedHeight, frame->data, frame->linesize);
-    frame->pts = encoded++;
+    sws_scale(scaler.get(), planes, strides, 0, encodedHeight, into->data, into->linesize);
+}
+
+void AnimationWriter::State::EncodeConverted(AVFrame& converted) {
+    if (done || !file) throw AnimationError("The animation is already finished");
+    converted.pts = encoded++;
+    Encode(&converted);
+    ++frames;
 }
 
 // Sends a frame (nothing: the end) and writes every packet it gives, timed in
@@ -795,10 +833,12 @@ int AnimationWriter::Passes() const { return state_->row->passes; }
 void AnimationWriter::AddFrame(const FastDIB& picture) {
     State& s = *state_;
     if (s.done || !s.file) throw AnimationError("The animation is already finished");
-    if (picture.Width() != s.options.width || picture.Height() != s.options.height)
-        throw AnimationError(
-            "Every frame of an animation has the same size: " + SizeText(s.options.width, s.options.height) +
-            " pixels, not " + SizeText(picture.Width(), picture.Height()));
+    if (s.scaler) {
+        s.Convert(picture, s.frame);
+        s.EncodeConverted(*s.frame);
+        return;
+    }
+    s.CheckSize(picture);
     if (s.row->passes == 2 && s.pass == 0) {
         s.counts->Add(picture, s.sampleStep);
     } else if (s.apng) {
@@ -811,9 +851,6 @@ void AnimationWriter::AddFrame(const FastDIB& picture) {
         s.gifSlots[static_cast<std::size_t>(slot)].picture.CopyFrom(picture);
         s.gifWorkers->Submit(slot);
         while (s.gifWorkers->Oldest(false)) s.EncodeOldestMapped();
-    } else {
-        s.Convert(picture);
-        s.Encode(s.frame.get());
     }
     ++s.frames;
 }
@@ -872,18 +909,38 @@ void AnimationWriter::Abandon() {
 
 namespace {
 
+// A frame made ahead of the writer: for the formats that convert their
+// frames, converted for the encoder straight from the source's frame; for
+// the others a copy of it.
+struct FrameSlot {
+    FastDIB picture;
+    std::unique_ptr<AVFrame, FreeFrame> converted;
+};
+
 // The frames of every pass, made on a thread of their own a few frames ahead
-// of the writer, so that the next frame is drawn while the encoder takes this
-// one. The slots are reused in turn: a frame is copied into its slot only once
-// the writer has let go of the frame that was there. The writer's side takes
-// them in order; an error of the source is thrown there, at the frame that
-// failed.
+// of the writer, so that the next frame is drawn (and converted) while the
+// encoder takes this one. The slots are reused in turn: a frame goes into its
+// slot only once the writer has let go of the frame that was there. The
+// writer's side takes them in order; an error of the source or of putting
+// its frame in a slot is thrown there, at the frame that failed.
 class FramesAhead {
 public:
-    static constexpr std::int64_t kSlots = 3;
+    // Three slots keep the writer fed through a frame that takes longer than
+    // most to make. Two are enough while frames are made faster than the
+    // encoder takes them, as they are at the sizes where three would hold
+    // more than this.
+    static constexpr std::int64_t kSlotBytes = std::int64_t{32} << 20;
+    static std::int64_t SlotsFor(std::int64_t frameBytes) { return 3 * frameBytes > kSlotBytes ? 2 : 3; }
+    // Puts the source's frame, valid until its next one, into a slot.
+    using Fill = std::function<void(const FastDIB& frame, FrameSlot& slot)>;
 
-    FramesAhead(FrameSource& source, std::int64_t count, int passes)
-        : source_(source), count_(count), passes_(passes), maker_([this] { Make(); }) {}
+    FramesAhead(FrameSource& source, std::int64_t count, int passes, std::int64_t slots, Fill fill)
+        : source_(source),
+          count_(count),
+          passes_(passes),
+          fill_(std::move(fill)),
+          slots_(static_cast<std::size_t>(slots)),
+          maker_([this] { Make(); }) {}
     // Stops the maker after the frame it is making, if any.
     ~FramesAhead() {
         {
@@ -898,11 +955,11 @@ public:
 
     // Frame index (0 .. count * passes - 1), once it is made; valid until
     // Release(index).
-    const FastDIB& Take(std::int64_t index) {
+    FrameSlot& Take(std::int64_t index) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return made_ > index || error_; });
         if (made_ <= index) std::rethrow_exception(error_);
-        return slots_[static_cast<std::size_t>(index % kSlots)];
+        return Slot(index);
     }
     void Release(std::int64_t index) {
         {
@@ -913,6 +970,9 @@ public:
     }
 
 private:
+    std::int64_t Slots() const { return static_cast<std::int64_t>(slots_.size()); }
+    FrameSlot& Slot(std::int64_t index) { return slots_[static_cast<std::size_t>(index % Slots())]; }
+
     void Make() {
         try {
             for (int pass = 0; pass < passes_; ++pass) {
@@ -925,11 +985,11 @@ private:
                     std::int64_t index = 0;
                     {
                         std::unique_lock lock(mutex_);
-                        changed_.wait(lock, [&] { return stop_ || made_ - released_ < kSlots; });
+                        changed_.wait(lock, [&] { return stop_ || made_ - released_ < Slots(); });
                         if (stop_) return;
                         index = made_;
                     }
-                    slots_[static_cast<std::size_t>(index % kSlots)].CopyFrom(source_.NextFrame());
+                    fill_(source_.NextFrame(), Slot(index));
                     {
                         std::lock_guard lock(mutex_);
                         made_ = index + 1;
@@ -949,7 +1009,8 @@ private:
     FrameSource& source_;
     const std::int64_t count_;
     const int passes_;
-    std::array<FastDIB, kSlots> slots_;
+    const Fill fill_;
+    std::vector<FrameSlot> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::int64_t made_ = 0;      // frames in their slots so far
@@ -961,15 +1022,33 @@ private:
 
 }  // namespace
 
+// The formats that convert their frames for the encoder have them converted
+// on the maker's thread, which then is the only one to use the conversion,
+// and their writer's thread only encodes; the others' frames are copied.
 bool WriteAnimation(const std::string& path, const AnimationOptions& options, FrameSource& source, std::int64_t count,
                     const AnimationProgress& progress) {
     if (count < 1) throw AnimationError("An animation needs at least one frame");
     AnimationWriter writer(path, options);
+    AnimationWriter::State& s = *writer.state_;
+    const bool converts = s.scaler != nullptr;
     const std::int64_t total = count * writer.Passes();
-    FramesAhead ahead(source, count, writer.Passes());
+    const std::int64_t frameBytes =
+        converts ? av_image_get_buffer_size(s.row->pixelFormat, s.encodedWidth, s.encodedHeight, 1)
+                 : std::int64_t{FastDIB::RowBytesFor(options.width)} * options.height;
+    const std::int64_t slots = FramesAhead::SlotsFor(frameBytes);
+    FramesAhead ahead(source, count, writer.Passes(), slots, [&s, converts](const FastDIB& frame, FrameSlot& slot) {
+        if (converts)
+            s.Convert(frame, slot.converted);
+        else
+            slot.picture.CopyFrom(frame);
+    });
     for (std::int64_t done = 0; done < total;) {
         if (done > 0 && done % count == 0) writer.NextPass();
-        writer.AddFrame(ahead.Take(done));
+        FrameSlot& slot = ahead.Take(done);
+        if (converts)
+            s.EncodeConverted(*slot.converted);
+        else
+            writer.AddFrame(slot.picture);
         ahead.Release(done);
         ++done;
         if (progress && !progress(done, total)) return false;  // the writer abandons its file

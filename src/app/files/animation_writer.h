@@ -91,6 +91,12 @@ public:
 // out of range); otherwise does nothing.
 void CheckAnimationOptions(const AnimationOptions& options);
 
+class FrameSource;
+
+// Called after each frame given to the writer, with the frames done and the
+// total over all passes; returning false cancels.
+using AnimationProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
+
 class AnimationWriter {
 public:
     // Checks the options, creates the new file beside path and opens the
@@ -117,6 +123,10 @@ public:
     struct State;
 
 private:
+    // Converts the frames for the encoder on the thread that makes them.
+    friend bool WriteAnimation(const std::string& path, const AnimationOptions& options, FrameSource& source,
+                               std::int64_t count, const AnimationProgress& progress);
+
     std::unique_ptr<State> state_;
 };
 
@@ -129,10 +139,6 @@ public:
     // Makes the next frame; may throw (an effect's error).
     virtual const FastDIB& NextFrame() = 0;
 };
-
-// Called after each frame given to the writer, with the frames done and the
-// total over all passes; returning false cancels.
-using AnimationProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 // Writes count frames of source to path through every pass of the format.
 // Returns false when progress cancelled: no file is left then, and any file
