@@ -114,21 +114,23 @@ int LookAheadFrames(const AVCodecContext& codec) {
 // is one), but working on slices of one frame rather than on several frames
 // at once, so that the frames in memory do not grow with the threads. The
 // look-ahead and the B-frames between references are what else x264 holds.
-// A B-frame keeps the frame after it waiting, input and reconstruction: at
-// the sizes that get one frame of look-ahead (3840 x 2160), B-frames cost
-// Fast about 75 MB for a file 2% smaller and Balanced about 55 MB for one
-// 7% (a photo) to 20% (a smooth picture) smaller, with pictures 0.2 dB
-// further from the frames and more time taken, so these two go without. Small's three reference frames take more
-// than its B-frame, which it keeps.
+// At the sizes that get one frame of look-ahead (3840 x 2160) each frame x264
+// holds takes tens of megabytes, so every speed goes without B-frames (a
+// B-frame keeps the frame after it waiting, input and reconstruction) and
+// with one reference frame (Small's preset keeps three). That keeps a 4K
+// export within 400 MB for a file 2% (Fast) to 6-7% (Balanced, Small) larger
+// on a photo, up to a fifth on a smooth picture, at about the same closeness.
 void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
     codec.thread_count = 0;
     const int crf = static_cast<int>(std::lround(12.0 + (100 - s.quality) * 39.0 / 99.0));
     Set(&s.codec, "crf", std::to_string(crf));
     Set(&s.codec, "preset", BySpeed(s.speed, "superfast", "veryfast", "medium"));
     const int ahead = LookAheadFrames(codec);
-    const int bframes = ahead > 1 || s.speed == EncodingSpeed::Small ? std::min(ahead, 3) : 0;
-    Set(&s.codec, "x264-params", "sliced-threads=1:sync-lookahead=0:rc-lookahead=" + std::to_string(ahead) +
-                                     ":bframes=" + std::to_string(bframes));
+    const bool large = ahead == 1;
+    std::string params = "sliced-threads=1:sync-lookahead=0:rc-lookahead=" + std::to_string(ahead) +
+                         ":bframes=" + std::to_string(large ? 0 : std::min(ahead, 3));
+    if (large) params += ":ref=1";
+    Set(&s.codec, "x264-params", params);
     Set(&s.muxer, "movflags", "+faststart");
 }
 
