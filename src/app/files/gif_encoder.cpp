@@ -30,10 +30,16 @@ constexpr int kDrawInPlace = 1;
 // bit first, a clear code at the start and whenever the table reaches 4095
 // entries, the codes growing a bit once the table holds a code that needs
 // it; at the end the last string, the end code and one more zero bit.
-// The bytes go to out in sub-blocks of at most 255, each after its length.
+// The bytes go to the end of out, then are cut into sub-blocks of at most
+// 255, each after its length, and a block of none.
 class Lzw {
 public:
-    explicit Lzw(std::vector<std::uint8_t>& out) : out_(out) {
+    // At most pixels pixels will be added.
+    Lzw(std::vector<std::uint8_t>& out, std::size_t pixels) : out_(out), start_(out.size()) {
+        // A code a pixel at most, 12 bits each, a clear code every 3837,
+        // and the lengths of the sub-blocks.
+        out_.resize(start_ + pixels + pixels / 2 + pixels / 64 + 64);
+        at_ = out_.data() + start_;
         Reset();
         Put(kClear);
     }
@@ -43,18 +49,18 @@ public:
             prefix_ = c;
             return;
         }
-        const std::uint32_t key = (static_cast<std::uint32_t>(prefix_) << 8 | c) + 1;
-        std::uint32_t h = (key * 0x9E3779B1u) >> (32 - kHashBits);
+        const std::uint32_t key = static_cast<std::uint32_t>(prefix_) << 8 | c;
+        std::uint32_t h = ((key + 1) * 0x9E3779B1u) >> (32 - kHashBits);
         for (;; h = (h + 1) & (kHashSize - 1)) {
-            if (keys_[h] == key) {
-                prefix_ = codes_[h];
+            const std::uint32_t entry = table_[h];
+            if (entry >> 12 == key) {
+                prefix_ = static_cast<int>(entry & 0xFFF);
                 return;
             }
-            if (keys_[h] == 0) break;
+            if (entry == kEmpty) break;
         }
         Put(static_cast<std::uint32_t>(prefix_));
-        keys_[h] = key;
-        codes_[h] = static_cast<std::uint16_t>(next_++);
+        table_[h] = key << 12 | static_cast<std::uint32_t>(next_++);
         if (next_ >= (1 << bits_) + 1) ++bits_;
         prefix_ = c;
         if (next_ >= kMaxCodes - 1) {
@@ -67,54 +73,57 @@ public:
         if (prefix_ >= 0) Put(static_cast<std::uint32_t>(prefix_));
         Put(kEnd);
         pending_ += 1;  // the zero bit after the end code
-        while (pending_ > 0) {
-            Byte(static_cast<std::uint8_t>(buffer_));
+        for (; pending_ > 0; pending_ -= 8) {
+            *at_++ = static_cast<std::uint8_t>(buffer_);
             buffer_ >>= 8;
-            pending_ = std::max(0, pending_ - 8);
         }
-        out_.push_back(0);  // no more sub-blocks
+        // The sub-blocks, last first: each moves right of where it was.
+        const auto bytes = static_cast<std::size_t>(at_ - (out_.data() + start_));
+        const std::size_t blocks = (bytes + 254) / 255;
+        std::uint8_t* const base = out_.data() + start_;
+        for (std::size_t b = blocks; b-- > 0;) {
+            const std::size_t size = std::min<std::size_t>(255, bytes - 255 * b);
+            std::memmove(base + 256 * b + 1, base + 255 * b, size);
+            base[256 * b] = static_cast<std::uint8_t>(size);
+        }
+        const std::size_t end = start_ + bytes + blocks;
+        out_[end] = 0;  // no more sub-blocks
+        out_.resize(end + 1);
     }
 
 private:
     static constexpr std::uint32_t kClear = 256, kEnd = 257;
     static constexpr int kMaxCodes = 4096;
     static constexpr int kHashBits = 13, kHashSize = 1 << kHashBits;
+    // An entry is the string's prefix code and pixel over its code
+    // (prefix << 20 | pixel << 12 | code); no entry has code 4095.
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
 
     void Reset() {
-        std::fill(keys_.begin(), keys_.end(), 0u);
+        table_.fill(kEmpty);
         next_ = 258;
         bits_ = 9;
     }
     void Put(std::uint32_t code) {
         buffer_ |= std::uint64_t{code} << pending_;
         pending_ += bits_;
-        while (pending_ >= 8) {
-            Byte(static_cast<std::uint8_t>(buffer_));
-            buffer_ >>= 8;
-            pending_ -= 8;
+        if (pending_ >= 32) {
+            for (int i = 0; i < 4; ++i) at_[i] = static_cast<std::uint8_t>(buffer_ >> (8 * i));
+            at_ += 4;
+            buffer_ >>= 32;
+            pending_ -= 32;
         }
-    }
-    void Byte(std::uint8_t b) {
-        if (blockBytes_ == 255 || blockStart_ == kNone) {
-            blockStart_ = out_.size();
-            out_.push_back(0);
-            blockBytes_ = 0;
-        }
-        out_.push_back(b);
-        out_[blockStart_] = static_cast<std::uint8_t>(++blockBytes_);
     }
 
-    static constexpr std::size_t kNone = ~std::size_t{0};
     std::vector<std::uint8_t>& out_;
-    std::size_t blockStart_ = kNone;
-    int blockBytes_ = 0;
+    const std::size_t start_;
+    std::uint8_t* at_ = nullptr;
     std::uint64_t buffer_ = 0;
     int pending_ = 0;  // bits in buffer_
     int prefix_ = -1;  // the code of the string so far, -1 before the first pixel
     int next_ = 258;
     int bits_ = 9;
-    std::array<std::uint32_t, kHashSize> keys_{};  // (prefix << 8 | pixel) + 1, 0 for none
-    std::array<std::uint16_t, kHashSize> codes_{};
+    std::array<std::uint32_t, kHashSize> table_{};
 };
 
 void PutControl(std::vector<std::uint8_t>& out, int delay, int transparent) {
@@ -198,7 +207,7 @@ void AppendGifFrame(const std::uint8_t* frame, const std::uint8_t* previous, int
         out.push_back(static_cast<std::uint8_t>(0x80 | bits));
         for (unsigned i = 0; i < 1u << (bits + 1); ++i) PutRgb(out, shrunk[i]);
         out.push_back(8);
-        Lzw lzw(out);
+        Lzw lzw(out, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) lzw.Add(map[at(frame, x, y)]);
         lzw.Finish();
@@ -223,7 +232,7 @@ void AppendGifFrame(const std::uint8_t* frame, const std::uint8_t* previous, int
     PutImage(out, left, top, right + 1 - left, bottom + 1 - top);
     out.push_back(0x00);  // the global colour table
     out.push_back(8);
-    Lzw lzw(out);
+    Lzw lzw(out, static_cast<std::size_t>(right + 1 - left) * static_cast<std::size_t>(bottom + 1 - top));
     for (int y = top; y <= bottom; ++y) {
         const std::uint8_t* now = frame + y * stride;
         const std::uint8_t* before = previous + y * stride;
