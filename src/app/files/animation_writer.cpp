@@ -365,8 +365,7 @@ struct AnimationWriter::State {
     AnimationOptions options;
     std::string path;
     std::unique_ptr<AtomicFileWriter> file;
-    std::unique_ptr<ApngWriter> apng;  // APNG's frames, written to file: goes before it
-    std::unique_ptr<WebPWriter> webp;  // WebP's frames, the same
+    std::unique_ptr<FrameFileWriter> own;  // APNG's and WebP's frames, written to file: goes before it
     int quality = 0;  // the options' quality, or the format's default
     int ioError = 0;  // errno of the first failed write, reported in place of FFmpeg's code
 
@@ -840,7 +839,7 @@ AnimationWriter::AnimationWriter(const std::string& path, const AnimationOptions
         while (pixels / (std::int64_t{s.sampleStep} * s.sampleStep) > kPaletteSamples) ++s.sampleStep;
         s.counts = std::make_unique<ColourCounts>();
     } else if (options.format == AnimationFormat::Apng) {
-        s.apng = std::make_unique<ApngWriter>(
+        s.own = std::make_unique<ApngWriter>(
             *s.file, path,
             ApngWriter::Settings{.width = options.width,
                                  .height = options.height,
@@ -848,7 +847,7 @@ AnimationWriter::AnimationWriter(const std::string& path, const AnimationOptions
                                  .plays = options.loopCount,
                                  .speed = options.speed});
     } else if (options.format == AnimationFormat::WebP) {
-        s.webp = std::make_unique<WebPWriter>(
+        s.own = std::make_unique<WebPWriter>(
             *s.file, path,
             WebPWriter::Settings{.width = options.width,
                                  .height = options.height,
@@ -876,10 +875,8 @@ void AnimationWriter::AddFrame(const FastDIB& picture) {
     s.CheckSize(picture);
     if (s.row->passes == 2 && s.pass == 0) {
         s.counts->Add(picture, s.sampleStep);
-    } else if (s.apng) {
-        s.apng->Add(picture);
-    } else if (s.webp) {
-        s.webp->Add(picture);
+    } else if (s.own) {
+        s.own->Add(picture);
     } else if (s.row->passes == 2) {
         while (s.gifWorkers->Full()) s.WriteOldestGifFrame();
         const int slot = s.gifWorkers->FreeSlot();
@@ -911,10 +908,8 @@ void AnimationWriter::Finish() {
     if (s.row->passes == 2 && s.frames != s.firstPassFrames)
         throw AnimationError("The second pass gave " + std::to_string(s.frames) + " frames, the first " +
                              std::to_string(s.firstPassFrames));
-    if (s.apng) {
-        s.apng->Finish();
-    } else if (s.webp) {
-        s.webp->Finish();
+    if (s.own) {
+        s.own->Finish();
     } else if (s.gifWorkers) {
         while (s.encoded < s.frames) s.WriteOldestGifFrame();
         s.file->Write({&kGifTrailer, 1});
@@ -939,8 +934,7 @@ void AnimationWriter::Abandon() {
     s.codec.reset();
     s.format.reset();
     s.io.reset();
-    s.apng.reset();
-    s.webp.reset();
+    s.own.reset();
     s.file.reset();
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/files/animation_writer.h"
 #include "app/files/atomic_file.h"
+#include "app/files/frame_file_writer.h"
 #include "image/fast_dib.h"
 
 namespace ondulix {
@@ -25,7 +26,7 @@ struct ApngEffort {
 };
 ApngEffort ApngEffortOf(EncodingSpeed speed);
 
-class ApngWriter {
+class ApngWriter : public FrameFileWriter {
 public:
     struct Settings {
         int width = 0;
@@ -38,16 +39,14 @@ public:
     // Throws AtomicWriteError when the file takes no more.
     ApngWriter(AtomicFileWriter& file, std::string path, const Settings& settings);
     // Stops the threads; whatever was not written is dropped.
-    ~ApngWriter();
+    ~ApngWriter() override;
     ApngWriter(const ApngWriter&) = delete;
     ApngWriter& operator=(const ApngWriter&) = delete;
 
-    // The next frame, of the settings' size. Writes the frames before it that
-    // are done; throws AtomicWriteError or AnimationError.
-    void Add(const FastDIB& frame);
+    void Add(const FastDIB& frame) override;
     // Writes every frame still in hand and the end of the file, and puts the
     // number of frames into its header.
-    void Finish();
+    void Finish() override;
 
     struct Frames;
 

@@ -16,11 +16,12 @@
 
 #include "app/files/animation_writer.h"
 #include "app/files/atomic_file.h"
+#include "app/files/frame_file_writer.h"
 #include "image/fast_dib.h"
 
 namespace ondulix {
 
-class WebPWriter {
+class WebPWriter : public FrameFileWriter {
 public:
     struct Settings {
         int width = 0;
@@ -35,16 +36,14 @@ public:
     // when libwebp cannot take the settings.
     WebPWriter(AtomicFileWriter& file, std::string path, const Settings& settings);
     // Stops the threads; whatever was not written is dropped.
-    ~WebPWriter();
+    ~WebPWriter() override;
     WebPWriter(const WebPWriter&) = delete;
     WebPWriter& operator=(const WebPWriter&) = delete;
 
-    // The next frame, of the settings' size. Writes the frames before it that
-    // are done; throws AtomicWriteError or AnimationError.
-    void Add(const FastDIB& frame);
+    void Add(const FastDIB& frame) override;
     // Writes every frame still in hand and puts the file's size into its
     // header.
-    void Finish();
+    void Finish() override;
 
     struct Frames;
 

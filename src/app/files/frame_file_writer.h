@@ -1,0 +1,21 @@
+// An animation file the program writes itself, frame by frame, rather than
+// through FFmpeg's muxers: its header is written when the writer is made, and
+// the frames reach the file in order as they are encoded.
+#pragma once
+
+#include "image/fast_dib.h"
+
+namespace ondulix {
+
+class FrameFileWriter {
+public:
+    virtual ~FrameFileWriter() = default;
+
+    // The next frame, of the file's size. Writes the frames before it that
+    // are done; throws AtomicWriteError or AnimationError.
+    virtual void Add(const FastDIB& frame) = 0;
+    // Writes every frame still in hand and completes the file's header.
+    virtual void Finish() = 0;
+};
+
+}  // namespace ondulix
