@@ -506,6 +506,49 @@ TEST_F(AnimationWriterTest, GifOfFewerColoursThanItsPaletteKeepsThemExactly) {
     }
 }
 
+// Pixels of 200 colours in no order, each colour in a cell of its own, so
+// that the palette keeps them all: the LZW table fills and starts again
+// several times a frame. The second frame changes a rectangle, the third
+// nothing, the fourth one pixel at the top left.
+class NoiseFrames : public FrameSource {
+public:
+    NoiseFrames() {
+        std::uint32_t seed = 12345;
+        const auto colour = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            const std::uint32_t i = (seed >> 16) % 200;
+            return (i % 50 * 5) << 16 | (i / 50 * 60) << 8 | 0x80;
+        };
+        frames_.resize(4);
+        frames_[0].Resize(kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) frames_[0].WritePixel(y, x, colour());
+        frames_[1].CopyFrom(frames_[0]);
+        for (int y = 10; y < 60; ++y)
+            for (int x = 30; x < 121; ++x) frames_[1].WritePixel(y, x, colour());
+        frames_[2].CopyFrom(frames_[1]);
+        frames_[3].CopyFrom(frames_[2]);
+        frames_[3].WritePixel(0, 0, 0xF00080);
+    }
+    void Rewind() override { made_ = 0; }
+    const FastDIB& NextFrame() override { return frames_[made_++ % frames_.size()]; }
+
+private:
+    std::vector<FastDIB> frames_;
+    std::size_t made_ = 0;
+};
+
+TEST_F(AnimationWriterTest, GifOfManyColoursInNoOrderDecodesExactly) {
+    NoiseFrames noise;
+    AnimationOptions options = Options(AnimationFormat::Gif);
+    options.quality = 100;
+    ASSERT_TRUE(WriteAnimation(File("n.gif"), options, noise, 4));
+    const DecodedAnimation decoded = DecodeAnimation(File("n.gif"), kWidth, kHeight);
+    ASSERT_EQ(decoded.frames.size(), 4u);
+    noise.Rewind();
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(SameFrame(decoded.frames[i], noise.NextFrame())) << "frame " << i + 1;
+}
+
 // A frame source that fails like an effect at frame k.
 class FailingFrames : public FrameSource {
 public:

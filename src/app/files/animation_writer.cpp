@@ -30,6 +30,7 @@ extern "C" {
 #include "app/files/atomic_file.h"
 #include "app/files/file_kinds.h"
 #include "app/files/frame_workers.h"
+#include "app/files/gif_encoder.h"
 #include "app/files/gif_palette.h"
 #include "app/files/webp_writer.h"
 
@@ -43,7 +44,6 @@ struct EncoderSetup {
     AVDictionary* codec = nullptr;
     AVDictionary* muxer = nullptr;
     int quality = 0;
-    int loopCount = 0;
     EncodingSpeed speed = EncodingSpeed::Balanced;
 };
 
@@ -63,15 +63,6 @@ struct FormatRow {
 };
 
 void Set(AVDictionary** dict, const char* key, const std::string& value) { av_dict_set(dict, key, value.c_str(), 0); }
-
-// GIF: quality sets the palette's size, quality * 256 / 100 entries rounded,
-// at least 4 (100: all 256); palettegen keeps one of them for transparency.
-// Its loop field counts the repeats after the first play, and no loop block
-// means one play.
-void ConfigureGif(EncoderSetup& s, AVCodecContext&) {
-    Set(&s.muxer, "loop", std::to_string(s.loopCount == 0 ? 0 : s.loopCount - 1));
-    if (s.loopCount == 1) Set(&s.muxer, "loop", "-1");
-}
 
 // What each encoding speed asks of the encoders, chosen by measuring 60
 // frames of all seven effects at 1920 x 1080 on two cores:
@@ -165,16 +156,19 @@ constexpr std::int64_t kLevel62Area = 139264LL * 256;
 constexpr std::int64_t kNoArea = std::int64_t{1} << 62;
 
 const std::array<FormatRow, 5> kFormatRows{{
+    // GIF is written here too (gif_encoder.h): quality sets the palette's
+    // size, quality * 256 / 100 entries rounded, at least 4 (100: all 256),
+    // one of them kept for transparency.
     {{AnimationFormat::Gif, "gif", "GIF", "GIF animation", 100, true, false},
-     "gif",
-     "gif",
+     nullptr,
+     nullptr,
      AV_PIX_FMT_PAL8,
      false,
      65535,
      kNoArea,
      50,
      2,
-     ConfigureGif},
+     nullptr},
     {{AnimationFormat::Mp4, "mp4", "MP4", "MP4 video (H.264)", 85, false, false},
      "mp4",
      "libx264",
@@ -395,12 +389,12 @@ struct AnimationWriter::State {
     std::unique_ptr<SwsContext, FreeScaler> scaler;  // for the formats that convert their frames
 
     // GIF: the colours of the first pass, counted in every sampleStep-th
-    // pixel of every sampleStep-th row; then the palette made from them (as
-    // FFmpeg takes it: 0xAARRGGBB, the entries not made transparent), and the
-    // entries that can be nearest to each cell of colours.
+    // pixel of every sampleStep-th row; then the palette made from them
+    // (0xAARRGGBB, the entries not made transparent), and the entries that
+    // can be nearest to each cell of colours.
     std::unique_ptr<ColourCounts> counts;
     int sampleStep = 1;
-    std::array<std::uint32_t, 256> palette{};
+    GifPalette palette{};
     // For each cell of kCellSide x kCellSide x kCellSide colours, the entries
     // that can be nearest to a colour in it: cellStart[cell] .. cellStart[cell
     // + 1] in candidates, each the entry's index over its red, green and blue
@@ -408,22 +402,47 @@ struct AnimationWriter::State {
     static constexpr int kCellBits = 2, kCellSide = 1 << kCellBits, kCellsASide = 256 / kCellSide;
     std::vector<std::uint32_t> cellStart;
     std::vector<std::uint32_t> candidates;
-    // The second pass maps frames onto the palette on every core, each in a
-    // slot of its own, and hands them to the encoder in order.
+    // The second pass maps frames onto the palette and compresses them on
+    // every core, each in a slot of its own, and writes them in order.
+    // Frame f goes to slot f % slots. Its compression needs frame f - 1
+    // mapped (by another thread, perhaps still at it), and that frame's
+    // slot may meanwhile take frame f - 1 + slots: a slot's frames take
+    // turns with two buffers of indices, so frame f - 1's stay until frame
+    // f - 1 + 2 * slots, which cannot come before frame f is written.
     static constexpr int kMappedRows = 4;  // rows mapped side by side
     struct GifSlot {
         FastDIB picture;
-        // The encoder holds on to the last frame it was given, which is the
-        // one this slot had just before: the slot's frames take turns with
-        // two buffers rather than making a new one each time.
-        std::array<std::unique_ptr<AVFrame, FreeFrame>, 2> buffers;
-        int turn = 0;
-        AVFrame* Mapped() const { return buffers[static_cast<std::size_t>(turn)].get(); }
+        std::int64_t frame = 0;                            // set by the writer's thread before the work
+        std::array<std::vector<std::uint8_t>, 2> indices;  // width x height, by frame / slots % 2
+        std::int64_t mappedFrame = -1;                     // the last frame mapped here; under gifMutex
+        std::vector<std::uint8_t> bytes;                   // the frame as the file takes it
         // Colours of the rows being mapped and the next, dithered so far.
         std::array<std::vector<int>, kMappedRows + 1> rows;
+        std::uint8_t* Indices(std::int64_t f, std::size_t slots) {
+            return indices[static_cast<std::size_t>(f) / slots % 2].data();
+        }
     };
     std::vector<GifSlot> gifSlots;
+    std::int64_t gifSubmitted = 0;
+    std::mutex gifMutex;
+    std::condition_variable gifMapped;
+    bool gifStopping = false;                  // under gifMutex: no frame waits for another
     std::unique_ptr<FrameWorkers> gifWorkers;  // after the slots: stops before they go
+
+    ~State() { StopGif(); }
+    // Lets no worker wait for another's frame any more.
+    void StopGifWaits() {
+        {
+            std::lock_guard lock(gifMutex);
+            gifStopping = true;
+        }
+        gifMapped.notify_all();
+    }
+    // Stops the workers, none waiting for a frame that no thread will map.
+    void StopGif() {
+        StopGifWaits();
+        gifWorkers.reset();
+    }
 
     // The entry of the palette nearest to a colour (the first of equals).
     std::uint8_t Nearest(int r, int g, int b) const {
@@ -455,7 +474,8 @@ struct AnimationWriter::State {
     void TakePalette();
     void StartMapping();
     void MapOntoPalette(GifSlot& slot) const;
-    void EncodeOldestMapped();
+    void CompressGifFrame(GifSlot& slot);
+    void WriteOldestGifFrame();
     void CheckSize(const FastDIB& picture) const;
     std::unique_ptr<AVFrame, FreeFrame> NewFrame() const;
     void Convert(const FastDIB& picture, std::unique_ptr<AVFrame, FreeFrame>& into);
@@ -540,20 +560,9 @@ void AnimationWriter::State::OpenEncoder() {
 
     EncoderSetup setup;
     setup.quality = quality;
-    setup.loopCount = options.loopCount;
     setup.speed = options.speed;
     row->configure(setup, *codec);
     std::unique_ptr<AVDictionary, FreeDict> codecOptions(setup.codec), muxerOptions(setup.muxer);
-    if (options.format == AnimationFormat::Gif) {
-        // The last frame shows as long as the rate gives it, so the delays
-        // add up to the animation's exact length.
-        const auto centiseconds = [this](std::int64_t frameIndex) {
-            return av_rescale_q(frameIndex, codec->time_base, AVRational{1, 100});
-        };
-        AVDictionary* d = muxerOptions.release();
-        Set(&d, "final_delay", std::to_string(centiseconds(firstPassFrames) - centiseconds(firstPassFrames - 1)));
-        muxerOptions.reset(d);
-    }
 
     AVDictionary* co = codecOptions.release();
     const int openResult = avcodec_open2(codec.get(), encoder, &co);
@@ -589,9 +598,9 @@ void AnimationWriter::State::OpenEncoder() {
 
 void AnimationWriter::State::CheckSize(const FastDIB& picture) const {
     if (picture.Width() != options.width || picture.Height() != options.height)
-        throw AnimationError("Every frame of an animation has the same size: " +
-                             SizeText(options.width, options.height) + " pixels, not " +
-                             SizeText(picture.Width(), picture.Height()));
+        throw AnimationError(
+            "Every frame of an animation has the same size: " + SizeText(options.width, options.height) +
+            " pixels, not " + SizeText(picture.Width(), picture.Height()));
 }
 
 // A frame in the encoder's pixel format. Failures throw without Check, which
@@ -697,33 +706,62 @@ void AnimationWriter::State::TakePalette() {
     }
 }
 
-// GIF, second pass: a slot for each thread and one more, so that a frame is
-// copied in while the others are mapped.
+// GIF, second pass: the file's start, and a slot for each thread and one
+// more, so that a frame is copied in while the others are worked on.
 void AnimationWriter::State::StartMapping() {
+    file->Write(GifHeader(encodedWidth, encodedHeight, palette, options.loopCount));
     const int threads = FrameWorkers::ThreadsForCores();
     gifSlots.resize(static_cast<std::size_t>(threads) + 1);
     const std::size_t errorRow = 3 * (static_cast<std::size_t>(encodedWidth) + 2);
+    const std::size_t pixels = static_cast<std::size_t>(encodedWidth) * static_cast<std::size_t>(encodedHeight);
     for (GifSlot& slot : gifSlots) {
-        for (auto& buffer : slot.buffers) {
-            buffer.reset(av_frame_alloc());
-            if (!buffer) throw std::bad_alloc();
-            buffer->format = AV_PIX_FMT_PAL8;
-            buffer->width = encodedWidth;
-            buffer->height = encodedHeight;
-            Check(av_frame_get_buffer(buffer.get(), 0), "making a frame");
-        }
+        for (std::vector<std::uint8_t>& indices : slot.indices) indices.assign(pixels, 0);
         for (std::vector<int>& row : slot.rows) row.assign(errorRow, 0);
     }
-    gifWorkers = std::make_unique<FrameWorkers>(threads, threads + 1, [this](int slot) {
-        MapOntoPalette(gifSlots[static_cast<std::size_t>(slot)]);
-    });
+    gifWorkers = std::make_unique<FrameWorkers>(
+        threads, threads + 1, [this](int slot) { CompressGifFrame(gifSlots[static_cast<std::size_t>(slot)]); });
 }
 
-// GIF: the oldest mapped frame to the encoder, once it is mapped.
-void AnimationWriter::State::EncodeOldestMapped() {
+// GIF, on a worker: the slot's frame mapped onto the palette, then, once the
+// frame before is mapped too, compressed against it. Frame i starts at
+// i / rate, rounded once to the hundredth of a second, and lasts until the
+// next one starts; the last as long as the rate gives it, so that the delays
+// add up to the animation's exact length.
+void AnimationWriter::State::CompressGifFrame(GifSlot& slot) {
+    const std::int64_t f = slot.frame;
+    const std::size_t slots = gifSlots.size();
+    try {
+        MapOntoPalette(slot);
+    } catch (...) {
+        StopGifWaits();
+        throw;
+    }
+    {
+        std::lock_guard lock(gifMutex);
+        slot.mappedFrame = f;
+    }
+    gifMapped.notify_all();
+    const std::uint8_t* previous = nullptr;
+    if (f > 0) {
+        GifSlot& before = gifSlots[static_cast<std::size_t>(f - 1) % slots];
+        std::unique_lock lock(gifMutex);
+        gifMapped.wait(lock, [&] { return gifStopping || before.mappedFrame >= f - 1; });
+        if (before.mappedFrame < f - 1) throw AnimationError("The GIF animation was stopped");
+        previous = before.Indices(f - 1, slots);
+    }
+    const AVRational timeBase = Rational(options.rate.den, options.rate.num);
+    const auto centiseconds = [&](std::int64_t i) { return av_rescale_q(i, timeBase, AVRational{1, 100}); };
+    const auto delay = static_cast<int>(std::clamp<std::int64_t>(centiseconds(f + 1) - centiseconds(f), 0, 65535));
+    slot.bytes.clear();
+    AppendGifFrame(slot.Indices(f, slots), previous, encodedWidth, encodedHeight, encodedWidth, palette, delay,
+                   slot.bytes);
+}
+
+// GIF: the oldest frame to the file, once it is compressed.
+void AnimationWriter::State::WriteOldestGifFrame() {
     GifSlot& slot = gifSlots[static_cast<std::size_t>(*gifWorkers->Oldest(true))];
-    slot.Mapped()->pts = encoded++;
-    Encode(slot.Mapped());
+    file->Write(slot.bytes);
+    ++encoded;
     gifWorkers->Release();
 }
 
@@ -740,13 +778,8 @@ void AnimationWriter::State::EncodeOldestMapped() {
 // in the order one row at a time gives them, so the frame comes out the same.
 // On a worker thread; the palette and its cells are only read here.
 void AnimationWriter::State::MapOntoPalette(GifSlot& slot) const {
-    slot.turn ^= 1;
-    // Should the encoder still hold this buffer too, it keeps it and the
-    // frame gets a copy.
-    if (av_frame_make_writable(slot.Mapped()) < 0) throw std::bad_alloc();
-    AVFrame* frame = slot.Mapped();
+    std::uint8_t* const indices = slot.Indices(slot.frame, gifSlots.size());
     const FastDIB& picture = slot.picture;
-    std::memcpy(frame->data[1], palette.data(), sizeof palette);
     const int w = encodedWidth, h = encodedHeight;
     const auto load = [w](std::vector<int>& to, const std::uint8_t* from) {
         for (int i = 0; i < 3 * w; ++i) to[static_cast<std::size_t>(i) + 3] = from[i];
@@ -758,7 +791,7 @@ void AnimationWriter::State::MapOntoPalette(GifSlot& slot) const {
         below += 3 * x;
         const int b = here[0], g = here[1], r = here[2];
         const std::uint8_t k = Nearest(r, g, b);
-        frame->data[0][static_cast<std::ptrdiff_t>(y) * frame->linesize[0] + x] = k;
+        indices[static_cast<std::ptrdiff_t>(y) * w + x] = k;
         const std::uint32_t c = palette[k];
         const int error[3] = {b - static_cast<int>(c & 0xFF), g - static_cast<int>(c >> 8 & 0xFF),
                               r - static_cast<int>(c >> 16 & 0xFF)};
@@ -845,11 +878,13 @@ void AnimationWriter::AddFrame(const FastDIB& picture) {
     } else if (s.own) {
         s.own->Add(picture);
     } else if (s.row->passes == 2) {
-        while (s.gifWorkers->Full()) s.EncodeOldestMapped();
+        while (s.gifWorkers->Full()) s.WriteOldestGifFrame();
         const int slot = s.gifWorkers->FreeSlot();
-        s.gifSlots[static_cast<std::size_t>(slot)].picture.CopyFrom(picture);
+        auto& gifSlot = s.gifSlots[static_cast<std::size_t>(slot)];
+        gifSlot.picture.CopyFrom(picture);
+        gifSlot.frame = s.gifSubmitted++;
         s.gifWorkers->Submit(slot);
-        while (s.gifWorkers->Oldest(false)) s.EncodeOldestMapped();
+        while (s.gifWorkers->Oldest(false)) s.WriteOldestGifFrame();
     }
     ++s.frames;
 }
@@ -862,7 +897,6 @@ void AnimationWriter::NextPass() {
     s.firstPassFrames = s.frames;
     s.frames = 0;
     ++s.pass;
-    s.OpenEncoder();
     s.StartMapping();
 }
 
@@ -876,9 +910,10 @@ void AnimationWriter::Finish() {
                              std::to_string(s.firstPassFrames));
     if (s.own) {
         s.own->Finish();
+    } else if (s.gifWorkers) {
+        while (s.encoded < s.frames) s.WriteOldestGifFrame();
+        s.file->Write({&kGifTrailer, 1});
     } else {
-        if (s.gifWorkers)
-            while (s.encoded < s.frames) s.EncodeOldestMapped();
         s.Encode(nullptr);
         s.Check(av_write_trailer(s.format.get()), "completing the file");
         avio_flush(s.io.get());
@@ -891,7 +926,7 @@ void AnimationWriter::Finish() {
 
 void AnimationWriter::Abandon() {
     State& s = *state_;
-    s.gifWorkers.reset();
+    s.StopGif();
     s.gifSlots.clear();
     s.scaler.reset();
     s.packet.reset();

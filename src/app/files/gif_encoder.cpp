@@ -1,0 +1,248 @@
+#include "app/files/gif_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace ondulix {
+namespace {
+
+void PutLe16(std::vector<std::uint8_t>& out, int v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v >> 8 & 0xFF));
+}
+
+void PutRgb(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 16 & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v >> 8 & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+}
+
+// The background and transparent index written when the palette has no
+// transparent entry.
+constexpr std::uint8_t kNoEntry = 0x1F;
+// Pixels of 1:1 in the logical screen's aspect field: (64 * 1 / 1) - 15.
+constexpr std::uint8_t kSquarePixels = 49;
+// Frames are drawn over the one before, which stays where they leave it.
+constexpr int kDrawInPlace = 1;
+
+// GIF's LZW of 8-bit pixels: codes of 9 bits up to 12, least significant
+// bit first, a clear code at the start and whenever the table reaches 4095
+// entries, the codes growing a bit once the table holds a code that needs
+// it; at the end the last string, the end code and one more zero bit.
+// The bytes go to the end of out, then are cut into sub-blocks of at most
+// 255, each after its length, and a block of none.
+class Lzw {
+public:
+    // At most pixels pixels will be added.
+    Lzw(std::vector<std::uint8_t>& out, std::size_t pixels) : out_(out), start_(out.size()) {
+        // A code a pixel at most, 12 bits each, a clear code every 3837,
+        // and the lengths of the sub-blocks.
+        out_.resize(start_ + pixels + pixels / 2 + pixels / 64 + 64);
+        at_ = out_.data() + start_;
+        Reset();
+        Put(kClear);
+    }
+
+    void Add(std::uint8_t c) {
+        if (prefix_ < 0) {
+            prefix_ = c;
+            return;
+        }
+        const std::uint32_t key = static_cast<std::uint32_t>(prefix_) << 8 | c;
+        std::uint32_t h = ((key + 1) * 0x9E3779B1u) >> (32 - kHashBits);
+        for (;; h = (h + 1) & (kHashSize - 1)) {
+            const std::uint32_t entry = table_[h];
+            if (entry >> 12 == key) {
+                prefix_ = static_cast<int>(entry & 0xFFF);
+                return;
+            }
+            if (entry == kEmpty) break;
+        }
+        Put(static_cast<std::uint32_t>(prefix_));
+        table_[h] = key << 12 | static_cast<std::uint32_t>(next_++);
+        if (next_ >= (1 << bits_) + 1) ++bits_;
+        prefix_ = c;
+        if (next_ >= kMaxCodes - 1) {
+            Put(kClear);
+            Reset();
+        }
+    }
+
+    void Finish() {
+        if (prefix_ >= 0) Put(static_cast<std::uint32_t>(prefix_));
+        Put(kEnd);
+        pending_ += 1;  // the zero bit after the end code
+        for (; pending_ > 0; pending_ -= 8) {
+            *at_++ = static_cast<std::uint8_t>(buffer_);
+            buffer_ >>= 8;
+        }
+        // The sub-blocks, last first: each moves right of where it was.
+        const auto bytes = static_cast<std::size_t>(at_ - (out_.data() + start_));
+        const std::size_t blocks = (bytes + 254) / 255;
+        std::uint8_t* const base = out_.data() + start_;
+        for (std::size_t b = blocks; b-- > 0;) {
+            const std::size_t size = std::min<std::size_t>(255, bytes - 255 * b);
+            std::memmove(base + 256 * b + 1, base + 255 * b, size);
+            base[256 * b] = static_cast<std::uint8_t>(size);
+        }
+        const std::size_t end = start_ + bytes + blocks;
+        out_[end] = 0;  // no more sub-blocks
+        out_.resize(end + 1);
+    }
+
+private:
+    static constexpr std::uint32_t kClear = 256, kEnd = 257;
+    static constexpr int kMaxCodes = 4096;
+    static constexpr int kHashBits = 13, kHashSize = 1 << kHashBits;
+    // An entry is the string's prefix code and pixel over its code
+    // (prefix << 20 | pixel << 12 | code); no entry has code 4095.
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+    void Reset() {
+        table_.fill(kEmpty);
+        next_ = 258;
+        bits_ = 9;
+    }
+    void Put(std::uint32_t code) {
+        buffer_ |= std::uint64_t{code} << pending_;
+        pending_ += bits_;
+        if (pending_ >= 32) {
+            for (int i = 0; i < 4; ++i) at_[i] = static_cast<std::uint8_t>(buffer_ >> (8 * i));
+            at_ += 4;
+            buffer_ >>= 32;
+            pending_ -= 32;
+        }
+    }
+
+    std::vector<std::uint8_t>& out_;
+    const std::size_t start_;
+    std::uint8_t* at_ = nullptr;
+    std::uint64_t buffer_ = 0;
+    int pending_ = 0;  // bits in buffer_
+    int prefix_ = -1;  // the code of the string so far, -1 before the first pixel
+    int next_ = 258;
+    int bits_ = 9;
+    std::array<std::uint32_t, kHashSize> table_{};
+};
+
+void PutControl(std::vector<std::uint8_t>& out, int delay, int transparent) {
+    const std::uint8_t block[] = {0x21,
+                                  0xF9,
+                                  0x04,
+                                  static_cast<std::uint8_t>(kDrawInPlace << 2 | (transparent >= 0)),
+                                  static_cast<std::uint8_t>(delay & 0xFF),
+                                  static_cast<std::uint8_t>(delay >> 8 & 0xFF),
+                                  transparent < 0 ? kNoEntry : static_cast<std::uint8_t>(transparent),
+                                  0x00};
+    out.insert(out.end(), std::begin(block), std::end(block));
+}
+
+void PutImage(std::vector<std::uint8_t>& out, int x, int y, int w, int h) {
+    out.push_back(0x2C);
+    PutLe16(out, x);
+    PutLe16(out, y);
+    PutLe16(out, w);
+    PutLe16(out, h);
+}
+
+int Log2(unsigned v) {
+    int n = 0;
+    while (v >>= 1) ++n;
+    return n;
+}
+
+}  // namespace
+
+int GifTransparentEntry(const GifPalette& palette) {
+    int entry = -1;
+    std::uint32_t least = 0xFF;
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        if (palette[i] >> 24 < least) {
+            least = palette[i] >> 24;
+            entry = static_cast<int>(i);
+        }
+    return least < 128 ? entry : -1;
+}
+
+std::vector<std::uint8_t> GifHeader(int width, int height, const GifPalette& palette, int plays) {
+    std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    PutLe16(out, width);
+    PutLe16(out, height);
+    const int transparent = GifTransparentEntry(palette);
+    out.push_back(0xF7);  // a global colour table of 256 entries, 8 bits a colour
+    out.push_back(transparent < 0 ? kNoEntry : static_cast<std::uint8_t>(transparent));
+    out.push_back(kSquarePixels);
+    for (const std::uint32_t c : palette) PutRgb(out, c);
+    if (plays != 1) {
+        const std::uint8_t block[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S',  'C',
+                                      'A',  'P',  'E',  '2', '.', '0', 0x03, 0x01};
+        out.insert(out.end(), std::begin(block), std::end(block));
+        PutLe16(out, plays == 0 ? 0 : plays - 1);
+        out.push_back(0x00);
+    }
+    return out;
+}
+
+void AppendGifFrame(const std::uint8_t* frame, const std::uint8_t* previous, int width, int height,
+                    std::ptrdiff_t stride, const GifPalette& palette, int delay, std::vector<std::uint8_t>& out) {
+    const int transparent = GifTransparentEntry(palette);
+    const auto at = [stride](const std::uint8_t* f, int x, int y) { return f[y * stride + x]; };
+    if (previous == nullptr) {
+        // The first frame carries the palette again as a local table, each
+        // colour once (a repeat is left out and its pixels would read the
+        // first entry), padded with white to a power of two.
+        std::array<std::uint32_t, 256> shrunk;
+        shrunk.fill(0xFFFFFFFF);
+        std::array<std::uint8_t, 256> map{};
+        unsigned count = 0;
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            if (std::find(shrunk.begin(), shrunk.begin() + count, palette[i]) != shrunk.begin() + count) continue;
+            shrunk[count] = palette[i];
+            map[i] = static_cast<std::uint8_t>(count++);
+        }
+        PutControl(out, delay, transparent < 0 ? -1 : map[static_cast<std::size_t>(transparent)]);
+        PutImage(out, 0, 0, width, height);
+        const int bits = Log2(count - 1);
+        out.push_back(static_cast<std::uint8_t>(0x80 | bits));
+        for (unsigned i = 0; i < 1u << (bits + 1); ++i) PutRgb(out, shrunk[i]);
+        out.push_back(8);
+        Lzw lzw(out, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) lzw.Add(map[at(frame, x, y)]);
+        lzw.Finish();
+        return;
+    }
+    // Only the rectangle that changed; a frame that did not change at all
+    // gives its bottom right pixel.
+    int top = 0, bottom = height - 1, left = 0, right = width - 1;
+    const auto rowSame = [&](int y) {
+        return std::memcmp(frame + y * stride, previous + y * stride, static_cast<std::size_t>(width)) == 0;
+    };
+    while (top < bottom && rowSame(top)) ++top;
+    while (bottom > top && rowSame(bottom)) --bottom;
+    const auto columnSame = [&](int x) {
+        for (int y = top; y <= bottom; ++y)
+            if (at(frame, x, y) != at(previous, x, y)) return false;
+        return true;
+    };
+    while (left < right && columnSame(left)) ++left;
+    while (right > left && columnSame(right)) --right;
+    PutControl(out, delay, transparent);
+    PutImage(out, left, top, right + 1 - left, bottom + 1 - top);
+    out.push_back(0x00);  // the global colour table
+    out.push_back(8);
+    Lzw lzw(out, static_cast<std::size_t>(right + 1 - left) * static_cast<std::size_t>(bottom + 1 - top));
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* now = frame + y * stride;
+        const std::uint8_t* before = previous + y * stride;
+        if (transparent < 0)
+            for (int x = left; x <= right; ++x) lzw.Add(now[x]);
+        else
+            for (int x = left; x <= right; ++x)
+                lzw.Add(now[x] == before[x] ? static_cast<std::uint8_t>(transparent) : now[x]);
+    }
+    lzw.Finish();
+}
+
+}  // namespace ondulix
