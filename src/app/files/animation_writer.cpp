@@ -581,19 +581,14 @@ void AnimationWriter::State::OpenEncoder() {
 
     packet.reset(av_packet_alloc());
     if (!packet) throw std::bad_alloc();
-    if (row->pixelFormat != AV_PIX_FMT_PAL8) {
-        // Same size: only the pixel format changes (RGB orders exactly).
-        const int flags =
-            row->pixelFormat == AV_PIX_FMT_YUV420P ? SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP : SWS_POINT;
-        scaler.reset(sws_getContext(encodedWidth, encodedHeight, AV_PIX_FMT_BGR24, encodedWidth, encodedHeight,
-                                    row->pixelFormat, flags, nullptr, nullptr, nullptr));
-        if (!scaler) throw AnimationError("Cannot convert the frames to " + std::string(row->info.name));
-        if (row->pixelFormat == AV_PIX_FMT_YUV420P) {
-            // Full-range RGB in, BT.709 video-range YUV out.
-            const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-            sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-        }
-    }
+    // Only the video formats come through FFmpeg's encoders: same size, only
+    // the pixel format changes, full-range RGB in, BT.709 video-range YUV out.
+    scaler.reset(sws_getContext(encodedWidth, encodedHeight, AV_PIX_FMT_BGR24, encodedWidth, encodedHeight,
+                                row->pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr,
+                                nullptr, nullptr));
+    if (!scaler) throw AnimationError("Cannot convert the frames to " + std::string(row->info.name));
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 }
 
 void AnimationWriter::State::CheckSize(const FastDIB& picture) const {
