@@ -31,6 +31,7 @@ extern "C" {
 #include "app/files/file_kinds.h"
 #include "app/files/frame_workers.h"
 #include "app/files/gif_encoder.h"
+#include "app/files/gif_mapper.h"
 #include "app/files/gif_palette.h"
 #include "app/files/webp_writer.h"
 
@@ -390,18 +391,11 @@ struct AnimationWriter::State {
 
     // GIF: the colours of the first pass, counted in every sampleStep-th
     // pixel of every sampleStep-th row; then the palette made from them
-    // (0xAARRGGBB, the entries not made transparent), and the entries that
-    // can be nearest to each cell of colours.
+    // (0xAARRGGBB, the entries not made transparent).
     std::unique_ptr<ColourCounts> counts;
     int sampleStep = 1;
     GifPalette palette{};
-    // For each cell of kCellSide x kCellSide x kCellSide colours, the entries
-    // that can be nearest to a colour in it: cellStart[cell] .. cellStart[cell
-    // + 1] in candidates, each the entry's index over its red, green and blue
-    // (0xIIRRGGBB), so that the search reads nothing else.
-    static constexpr int kCellBits = 2, kCellSide = 1 << kCellBits, kCellsASide = 256 / kCellSide;
-    std::vector<std::uint32_t> cellStart;
-    std::vector<std::uint32_t> candidates;
+    std::unique_ptr<GifMapper> mapper;  // onto the palette, once it is made
     // The second pass maps frames onto the palette and compresses them on
     // every core, each in a slot of its own, and writes them in order.
     // Frame f goes to slot f % slots. Its compression needs frame f - 1
@@ -409,15 +403,13 @@ struct AnimationWriter::State {
     // slot may meanwhile take frame f - 1 + slots: a slot's frames take
     // turns with two buffers of indices, so frame f - 1's stay until frame
     // f - 1 + 2 * slots, which cannot come before frame f is written.
-    static constexpr int kMappedRows = 4;  // rows mapped side by side
     struct GifSlot {
         FastDIB picture;
         std::int64_t frame = 0;                            // set by the writer's thread before the work
         std::array<std::vector<std::uint8_t>, 2> indices;  // width x height, by frame / slots % 2
         std::int64_t mappedFrame = -1;                     // the last frame mapped here; under gifMutex
         std::vector<std::uint8_t> bytes;                   // the frame as the file takes it
-        // Colours of the rows being mapped and the next, dithered so far.
-        std::array<std::vector<int>, kMappedRows + 1> rows;
+        GifMapper::Rows rows;
         std::uint8_t* Indices(std::int64_t f, std::size_t slots) {
             return indices[static_cast<std::size_t>(f) / slots % 2].data();
         }
@@ -444,23 +436,6 @@ struct AnimationWriter::State {
         gifWorkers.reset();
     }
 
-    // The entry of the palette nearest to a colour (the first of equals).
-    std::uint8_t Nearest(int r, int g, int b) const {
-        constexpr int k = kCellBits;
-        const auto cell = static_cast<std::size_t>((r >> k) << (16 - 2 * k) | (g >> k) << (8 - k) | b >> k);
-        const std::uint32_t* c = candidates.data() + cellStart[cell];
-        const std::uint32_t* end = candidates.data() + cellStart[cell + 1];
-        // The distance over the index: the least is the nearest entry and,
-        // of equals, the first, found without a branch to mispredict.
-        std::uint32_t best = UINT32_MAX;
-        for (; c != end; ++c) {
-            const int dr = r - static_cast<int>(*c >> 16 & 0xFF), dg = g - static_cast<int>(*c >> 8 & 0xFF),
-                      db = b - static_cast<int>(*c & 0xFF);
-            best = std::min(best, static_cast<std::uint32_t>(dr * dr + dg * dg + db * db) << 8 | *c >> 24);
-        }
-        return static_cast<std::uint8_t>(best);
-    }
-
     // Turns a negative return of FFmpeg into the error the user sees.
     void Check(int result, const std::string& what) {
         if (result >= 0) return;
@@ -473,7 +448,6 @@ struct AnimationWriter::State {
     void OpenEncoder();
     void TakePalette();
     void StartMapping();
-    void MapOntoPalette(GifSlot& slot) const;
     void CompressGifFrame(GifSlot& slot);
     void WriteOldestGifFrame();
     void CheckSize(const FastDIB& picture) const;
@@ -670,35 +644,8 @@ void AnimationWriter::State::TakePalette() {
     counts.reset();
     palette.fill(0);
     for (std::size_t i = 0; i < made.size(); ++i) palette[i] = 0xFF000000 | made[i];
-    std::vector<std::uint8_t> usable;
-    for (std::size_t k = 0; k < palette.size(); ++k)
-        if (palette[k] >> 24 >= 128) usable.push_back(static_cast<std::uint8_t>(k));
-    if (usable.empty()) throw AnimationError("Cannot write the GIF animation \"" + path + "\": it got no palette");
-    // An entry can be nearest to a colour of a cell only if it is no further
-    // from the cell's centre than the entry nearest the centre plus the
-    // cell's diameter.
-    constexpr int kCells = kCellsASide * kCellsASide * kCellsASide;
-    const double diameter = (kCellSide - 1) * std::sqrt(3.0);
-    cellStart.assign(kCells + 1, 0);
-    candidates.clear();
-    std::vector<double> distances(usable.size());
-    for (int cell = 0; cell < kCells; ++cell) {
-        const double half = (kCellSide - 1) / 2.0;
-        const double cr = kCellSide * (cell / (kCellsASide * kCellsASide)) + half,
-                     cg = kCellSide * (cell / kCellsASide % kCellsASide) + half,
-                     cb = kCellSide * (cell % kCellsASide) + half;
-        double closest = 1e9;
-        for (std::size_t j = 0; j < usable.size(); ++j) {
-            const std::uint32_t c = palette[usable[j]];
-            const double dr = cr - (c >> 16 & 0xFF), dg = cg - (c >> 8 & 0xFF), db = cb - (c & 0xFF);
-            distances[j] = std::sqrt(dr * dr + dg * dg + db * db);
-            closest = std::min(closest, distances[j]);
-        }
-        for (std::size_t j = 0; j < usable.size(); ++j)
-            if (distances[j] <= closest + diameter + 1e-6)
-                candidates.push_back(std::uint32_t{usable[j]} << 24 | (palette[usable[j]] & 0xFFFFFF));
-        cellStart[static_cast<std::size_t>(cell) + 1] = static_cast<std::uint32_t>(candidates.size());
-    }
+    if (made.empty()) throw AnimationError("Cannot write the GIF animation \"" + path + "\": it got no palette");
+    mapper = std::make_unique<GifMapper>(palette);
 }
 
 // GIF, second pass: the file's start, and a slot for each thread and one
@@ -707,12 +654,9 @@ void AnimationWriter::State::StartMapping() {
     file->Write(GifHeader(encodedWidth, encodedHeight, palette, options.loopCount));
     const int threads = FrameWorkers::ThreadsForCores();
     gifSlots.resize(static_cast<std::size_t>(threads) + 1);
-    const std::size_t errorRow = 3 * (static_cast<std::size_t>(encodedWidth) + 2);
     const std::size_t pixels = static_cast<std::size_t>(encodedWidth) * static_cast<std::size_t>(encodedHeight);
-    for (GifSlot& slot : gifSlots) {
+    for (GifSlot& slot : gifSlots)
         for (std::vector<std::uint8_t>& indices : slot.indices) indices.assign(pixels, 0);
-        for (std::vector<int>& row : slot.rows) row.assign(errorRow, 0);
-    }
     gifWorkers = std::make_unique<FrameWorkers>(
         threads, threads + 1, [this](int slot) { CompressGifFrame(gifSlots[static_cast<std::size_t>(slot)]); });
 }
@@ -726,7 +670,7 @@ void AnimationWriter::State::CompressGifFrame(GifSlot& slot) {
     const std::int64_t f = slot.frame;
     const std::size_t slots = gifSlots.size();
     try {
-        MapOntoPalette(slot);
+        mapper->Map(slot.picture, slot.Indices(f, slots), slot.rows);
     } catch (...) {
         StopGifWaits();
         throw;
@@ -758,60 +702,6 @@ void AnimationWriter::State::WriteOldestGifFrame() {
     file->Write(slot.bytes);
     ++encoded;
     gifWorkers->Release();
-}
-
-// GIF, second pass: the frame mapped onto the palette with two-row Sierra
-// ("lite") error diffusion: half of a pixel's error goes to the pixel on its
-// right, a quarter to each of the two below it and below-left, each sum kept
-// within 0..255. The rows of colours worked on sit one place right of their
-// pixels so that the edges need no tests.
-//
-// Each pixel waits for the error of the one before, so one row at a time
-// leaves the processor waiting on every look-up. kMappedRows rows go along
-// together instead, each two pixels behind the row above it: by then every
-// pixel above has given it its error, and each sum still receives its parts
-// in the order one row at a time gives them, so the frame comes out the same.
-// On a worker thread; the palette and its cells are only read here.
-void AnimationWriter::State::MapOntoPalette(GifSlot& slot) const {
-    std::uint8_t* const indices = slot.Indices(slot.frame, gifSlots.size());
-    const FastDIB& picture = slot.picture;
-    const int w = encodedWidth, h = encodedHeight;
-    const auto load = [w](std::vector<int>& to, const std::uint8_t* from) {
-        for (int i = 0; i < 3 * w; ++i) to[static_cast<std::size_t>(i) + 3] = from[i];
-    };
-    const auto spread = [](int& to, int amount) { to = std::clamp(to + amount, 0, 255); };
-    // Pixel x of row y, whose colours are in here and the next row's in below.
-    const auto step = [&](int y, int x, int* here, int* below) {
-        here += 3 * x;
-        below += 3 * x;
-        const int b = here[0], g = here[1], r = here[2];
-        const std::uint8_t k = Nearest(r, g, b);
-        indices[static_cast<std::ptrdiff_t>(y) * w + x] = k;
-        const std::uint32_t c = palette[k];
-        const int error[3] = {b - static_cast<int>(c & 0xFF), g - static_cast<int>(c >> 8 & 0xFF),
-                              r - static_cast<int>(c >> 16 & 0xFF)};
-        const bool last = y + 1 == h;
-        for (int i = 0; i < 3; ++i) {
-            spread(here[3 + i], error[i] * 2 / 4);
-            if (last) continue;
-            spread(below[i - 3], error[i] / 4);
-            spread(below[i], error[i] / 4);
-        }
-    };
-    std::array<std::vector<int>, kMappedRows + 1>& rows = slot.rows;
-    load(rows[0], picture.Row(0));
-    for (int top = 0; top < h; top += kMappedRows) {
-        const int count = std::min(kMappedRows, h - top);
-        for (int j = 1; j <= count && top + j < h; ++j) load(rows[static_cast<std::size_t>(j)], picture.Row(top + j));
-        for (int t = 0; t < w + 2 * (count - 1); ++t)
-            for (int j = 0; j < count; ++j) {
-                const int x = t - 2 * j;
-                if (x >= 0 && x < w)
-                    step(top + j, x, rows[static_cast<std::size_t>(j)].data() + 3,
-                         rows[static_cast<std::size_t>(j) + 1].data() + 3);
-            }
-        std::swap(rows[0], rows[static_cast<std::size_t>(count)]);
-    }
 }
 
 AnimationWriter::AnimationWriter(const std::string& path, const AnimationOptions& options)
