@@ -41,7 +41,9 @@ std::vector<NamedPalette> Palettes() {
     const auto level = [&](int from, int to) {
         return static_cast<std::uint32_t>(std::uniform_int_distribution<int>(from, to)(random));
     };
-    const auto colour = [&](int from, int to) { return 0xFF000000 | level(from, to) << 16 | level(from, to) << 8 | level(from, to); };
+    const auto colour = [&](int from, int to) {
+        return 0xFF000000 | level(from, to) << 16 | level(from, to) << 8 | level(from, to);
+    };
     std::vector<NamedPalette> palettes;
     // As a GIF's own: 255 entries spread out, the last transparent.
     GifPalette spread{};
@@ -144,8 +146,8 @@ TEST(GifMapperTest, FramesAreTheDefinitionsOnEveryPathAndSize) {
     GifMapper::Rows rows;  // one set for every size, as a thread keeps them
     // Sizes around the rows mapped side by side (eight) and the columns each
     // trails the one above (two).
-    const std::pair<int, int> sizes[] = {{1, 1}, {1, 13}, {13, 1}, {2, 9}, {3, 8}, {7, 5}, {31, 17}, {64, 40}};
-    for (const std::size_t p : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 13}, {13, 1}, {2, 9}, {3, 8}, {7, 5}, {31, 17}, {97, 61}};
+    for (const std::size_t p : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4}}) {
         const GifMapper mapper(palettes[p].palette);
         for (const bool portable : {false, true})
             for (const auto& [w, h] : sizes) {

@@ -146,19 +146,63 @@ void GifMapper::MapPortable(const FastDIB& picture, std::uint8_t* indices, Rows&
     });
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The least of four signed 32-bit lanes, in every lane.
+inline __m128i Least(__m128i v) {
+    const auto min = [](__m128i a, __m128i b) {
+        const __m128i greater = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+    };
+    v = min(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return min(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+}
+
+}  // namespace
+#endif
+
 void GifMapper::Map(const FastDIB& picture, std::uint8_t* indices, Rows& rows) const {
 #if defined(__SSE2__)
     if (fx::UseSimd()) {
-        const __m128i three = _mm_set1_epi16(3), zero = _mm_setzero_si128(),
-                      ceiling = _mm_set1_epi16(255);
+        const __m128i three = _mm_set1_epi16(3), zero = _mm_setzero_si128(), ceiling = _mm_set1_epi16(255);
+        const std::uint64_t* const entries = lanes_.data();
+        const std::uint32_t* const cellFour = cellFour_.data();
         Diffuse(picture, indices, rows, [&](std::int16_t* here, std::int16_t* below, std::uint8_t* index) {
             const __m128i colour = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(here));
             const auto lanes = static_cast<std::uint64_t>(_mm_cvtsi128_si64(colour));
-            const std::uint8_t k = Nearest(static_cast<int>(lanes >> 32 & 0xFFFF),
-                                           static_cast<int>(lanes >> 16 & 0xFFFF), static_cast<int>(lanes & 0xFFFF));
-            *index = k;
-            const __m128i error =
-                _mm_sub_epi16(colour, _mm_cvtsi64_si128(static_cast<long long>(lanes_[k])));
+            const int b = static_cast<int>(lanes & 0xFF), g = static_cast<int>(lanes >> 16 & 0xFF),
+                      r = static_cast<int>(lanes >> 32 & 0xFF);
+            const std::size_t cell = Cell(r, g, b);
+            const std::uint32_t four = cellFour[cell];
+            std::uint32_t k;
+            if ((four & 0xFF) == kCrowded) [[unlikely]] {
+                k = NearestOfMany(cell, r, g, b);
+            } else {
+                // The four candidates' squared distances side by side: the
+                // differences' lanes multiplied and summed in pairs (blue
+                // with green, red with the empty lane), then the pairs added;
+                // then the distance over the index, the least of which is the
+                // nearest entry, the first of equals.
+                const __m128i both = _mm_unpacklo_epi64(colour, colour);
+                const auto entry = [&](int i) {
+                    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entries + (four >> 8 * i & 0xFF)));
+                };
+                const __m128i d01 = _mm_sub_epi16(both, _mm_unpacklo_epi64(entry(0), entry(1)));
+                const __m128i d23 = _mm_sub_epi16(both, _mm_unpacklo_epi64(entry(2), entry(3)));
+                const __m128 s01 = _mm_castsi128_ps(_mm_madd_epi16(d01, d01));
+                const __m128 s23 = _mm_castsi128_ps(_mm_madd_epi16(d23, d23));
+                const __m128i distances =
+                    _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(s01, s23, _MM_SHUFFLE(2, 0, 2, 0))),
+                                  _mm_castps_si128(_mm_shuffle_ps(s01, s23, _MM_SHUFFLE(3, 1, 3, 1))));
+                const __m128i which =
+                    _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero), zero);
+                k = static_cast<std::uint32_t>(
+                        _mm_cvtsi128_si32(Least(_mm_or_si128(_mm_slli_epi32(distances, 8), which)))) &
+                    0xFF;
+            }
+            *index = static_cast<std::uint8_t>(k);
+            const __m128i error = _mm_sub_epi16(colour, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entries + k)));
             // Divisions rounded toward zero, as the portable path's: a
             // negative error is raised by the divisor less one first.
             const __m128i half = _mm_srai_epi16(_mm_add_epi16(error, _mm_srli_epi16(error, 15)), 1);
@@ -166,7 +210,8 @@ void GifMapper::Map(const FastDIB& picture, std::uint8_t* indices, Rows& rows) c
                 _mm_srai_epi16(_mm_add_epi16(error, _mm_and_si128(_mm_srai_epi16(error, 15), three)), 2);
             const auto spread = [&](std::int16_t* to, __m128i amount) {
                 auto* p = reinterpret_cast<__m128i*>(to);
-                _mm_storel_epi64(p, _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(_mm_loadl_epi64(p), amount), zero), ceiling));
+                _mm_storel_epi64(
+                    p, _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(_mm_loadl_epi64(p), amount), zero), ceiling));
             };
             spread(here + 4, half);
             spread(below - 4, quarter);
