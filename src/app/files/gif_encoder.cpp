@@ -44,29 +44,64 @@ public:
         Put(kClear);
     }
 
-    void Add(std::uint8_t c) {
+    // count pixels more, the i-th of them pixel(i). The coder's state is
+    // worked on in locals: held in the object, it would be read again after
+    // every byte written, as a byte may alias it.
+    template <class Pixel>
+    void Add(int count, Pixel pixel) {
+        int i = 0;
         if (prefix_ < 0) {
-            prefix_ = c;
-            return;
+            if (count == 0) return;
+            prefix_ = pixel(0);
+            i = 1;
         }
-        const std::uint32_t key = static_cast<std::uint32_t>(prefix_) << 8 | c;
-        std::uint32_t h = ((key + 1) * 0x9E3779B1u) >> (32 - kHashBits);
-        for (;; h = (h + 1) & (kHashSize - 1)) {
-            const std::uint32_t entry = table_[h];
-            if (entry >> 12 == key) {
-                prefix_ = static_cast<int>(entry & 0xFFF);
-                return;
+        auto prefix = static_cast<std::uint32_t>(prefix_);
+        std::uint32_t next = next_;
+        int bits = bits_, pending = pending_;
+        std::uint64_t buffer = buffer_;
+        std::uint8_t* at = at_;
+        const auto put = [&](std::uint32_t code) {
+            buffer |= std::uint64_t{code} << pending;
+            pending += bits;
+            if (pending >= 32) {
+                for (int k = 0; k < 4; ++k) at[k] = static_cast<std::uint8_t>(buffer >> (8 * k));
+                at += 4;
+                buffer >>= 32;
+                pending -= 32;
             }
-            if (entry == kEmpty) break;
+        };
+        for (; i < count; ++i) {
+            const std::uint32_t c = pixel(i);
+            const std::uint32_t key = prefix << 8 | c;
+            std::uint32_t h = ((key + 1) * 0x9E3779B1u) >> (32 - kHashBits);
+            bool found = false;
+            for (;; h = (h + 1) & (kHashSize - 1)) {
+                const std::uint32_t entry = table_[h];
+                if (entry >> 12 == key) {
+                    prefix = entry & 0xFFF;
+                    found = true;
+                    break;
+                }
+                if (entry == kEmpty) break;
+            }
+            if (found) continue;
+            put(prefix);
+            table_[h] = key << 12 | next++;
+            if (next >= (1u << bits) + 1) ++bits;
+            prefix = c;
+            if (next >= kMaxCodes - 1) {
+                put(kClear);
+                table_.fill(kEmpty);
+                next = kFirstCode;
+                bits = 9;
+            }
         }
-        Put(static_cast<std::uint32_t>(prefix_));
-        table_[h] = key << 12 | static_cast<std::uint32_t>(next_++);
-        if (next_ >= (1 << bits_) + 1) ++bits_;
-        prefix_ = c;
-        if (next_ >= kMaxCodes - 1) {
-            Put(kClear);
-            Reset();
-        }
+        prefix_ = static_cast<int>(prefix);
+        next_ = next;
+        bits_ = bits;
+        pending_ = pending;
+        buffer_ = buffer;
+        at_ = at;
     }
 
     void Finish() {
@@ -92,16 +127,19 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kClear = 256, kEnd = 257;
-    static constexpr int kMaxCodes = 4096;
-    static constexpr int kHashBits = 13, kHashSize = 1 << kHashBits;
+    static constexpr std::uint32_t kClear = 256, kEnd = 257, kFirstCode = 258;
+    static constexpr std::uint32_t kMaxCodes = 4096;
+    // Four places for each code at most: with the table no more than a
+    // quarter full a search rarely looks past its first place, and it still
+    // sits near the processor (64 KB).
+    static constexpr int kHashBits = 14, kHashSize = 1 << kHashBits;
     // An entry is the string's prefix code and pixel over its code
     // (prefix << 20 | pixel << 12 | code); no entry has code 4095.
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
 
     void Reset() {
         table_.fill(kEmpty);
-        next_ = 258;
+        next_ = kFirstCode;
         bits_ = 9;
     }
     void Put(std::uint32_t code) {
@@ -121,7 +159,7 @@ private:
     std::uint64_t buffer_ = 0;
     int pending_ = 0;  // bits in buffer_
     int prefix_ = -1;  // the code of the string so far, -1 before the first pixel
-    int next_ = 258;
+    std::uint32_t next_ = kFirstCode;
     int bits_ = 9;
     std::array<std::uint32_t, kHashSize> table_{};
 };
@@ -208,8 +246,10 @@ void AppendGifFrame(const std::uint8_t* frame, const std::uint8_t* previous, int
         for (unsigned i = 0; i < 1u << (bits + 1); ++i) PutRgb(out, shrunk[i]);
         out.push_back(8);
         Lzw lzw(out, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) lzw.Add(map[at(frame, x, y)]);
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = frame + y * stride;
+            lzw.Add(width, [&](int x) { return map[row[x]]; });
+        }
         lzw.Finish();
         return;
     }
@@ -236,11 +276,11 @@ void AppendGifFrame(const std::uint8_t* frame, const std::uint8_t* previous, int
     for (int y = top; y <= bottom; ++y) {
         const std::uint8_t* now = frame + y * stride;
         const std::uint8_t* before = previous + y * stride;
+        const auto kept = static_cast<std::uint8_t>(transparent);
         if (transparent < 0)
-            for (int x = left; x <= right; ++x) lzw.Add(now[x]);
+            lzw.Add(right + 1 - left, [&](int i) { return now[left + i]; });
         else
-            for (int x = left; x <= right; ++x)
-                lzw.Add(now[x] == before[x] ? static_cast<std::uint8_t>(transparent) : now[x]);
+            lzw.Add(right + 1 - left, [&](int i) { return now[left + i] == before[left + i] ? kept : now[left + i]; });
     }
     lzw.Finish();
 }
