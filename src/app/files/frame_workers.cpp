@@ -86,4 +86,31 @@ void FrameWorkers::Run() {
     }
 }
 
+void ForPartsOnCores(std::size_t count, const std::function<void(std::size_t begin, std::size_t end)>& body) {
+    const std::size_t parts = std::min<std::size_t>(count, static_cast<std::size_t>(FrameWorkers::ThreadsForCores()));
+    if (parts <= 1) {
+        body(0, count);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(parts);
+    const auto part = [&](std::size_t i) {
+        try {
+            body(count * i / parts, count * (i + 1) / parts);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (std::size_t i = 1; i < parts; ++i) threads.emplace_back(part, i);
+    } catch (...) {
+        // No thread to be had: the parts not started are done here.
+        for (std::size_t i = threads.size() + 1; i < parts; ++i) part(i);
+    }
+    part(0);
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
+}
+
 }  // namespace ondulix

@@ -63,4 +63,10 @@ private:
     std::vector<std::thread> threads_;  // last: start once everything they use is set up
 };
 
+// body(begin, end) over [0, count) in one part for each core, the first on
+// the calling thread; returns once every part is done, rethrowing the first
+// part's exception, if any. For a one-off piece of work between frames, such
+// as a GIF's palette, that would otherwise leave the other cores idle.
+void ForPartsOnCores(std::size_t count, const std::function<void(std::size_t begin, std::size_t end)>& body);
+
 }  // namespace ondulix

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/files/frame_workers.h"
 #include "effects/simd.h"
 
 namespace ondulix {
@@ -25,7 +28,7 @@ GifMapper::GifMapper(const GifPalette& palette) : palette_(palette) {
         if (c >> 24 >= 128) usable.push_back(static_cast<std::uint8_t>(k));
     }
     if (usable.empty()) throw std::invalid_argument("A GIF palette needs an opaque entry");
-    constexpr int kCells = kCellsASide * kCellsASide * kCellsASide;
+    constexpr std::size_t kCells = std::size_t{kCellsASide} * kCellsASide * kCellsASide;
     const double diameter = (kCellSide - 1) * std::sqrt(3.0);
     cellStart_.assign(kCells + 1, 0);
     cellFour_.assign(kCells, kCrowded);
@@ -37,32 +40,44 @@ GifMapper::GifMapper(const GifPalette& palette) : palette_(palette) {
         greens.push_back(static_cast<int>(palette[k] >> 8 & 0xFF) * 2);
         blues.push_back(static_cast<int>(palette[k] & 0xFF) * 2);
     }
-    std::vector<int> squares(usable.size());
-    for (int cell = 0; cell < kCells; ++cell) {
-        const int cr = 2 * kCellSide * (cell / (kCellsASide * kCellsASide)) + kCellSide - 1,
-                  cg = 2 * kCellSide * (cell / kCellsASide % kCellsASide) + kCellSide - 1,
-                  cb = 2 * kCellSide * (cell % kCellsASide) + kCellSide - 1;
-        int closest = INT32_MAX;
-        for (std::size_t j = 0; j < usable.size(); ++j) {
-            const int dr = cr - reds[j], dg = cg - greens[j], db = cb - blues[j];
-            squares[j] = dr * dr + dg * dg + db * db;
-            closest = std::min(closest, squares[j]);
+    // The cells are looked at on every core, each part of them gathering its
+    // own candidates, which are then put together in the cells' order.
+    std::map<std::size_t, std::vector<std::uint32_t>> pieces;
+    std::mutex piecesMutex;
+    ForPartsOnCores(kCells, [&](std::size_t begin, std::size_t end) {
+        std::vector<std::uint32_t> piece;
+        std::vector<int> squares(usable.size());
+        for (std::size_t cell = begin; cell < end; ++cell) {
+            const int cr = static_cast<int>(2 * kCellSide * (cell / (kCellsASide * kCellsASide)) + kCellSide - 1),
+                      cg = static_cast<int>(2 * kCellSide * (cell / kCellsASide % kCellsASide) + kCellSide - 1),
+                      cb = static_cast<int>(2 * kCellSide * (cell % kCellsASide) + kCellSide - 1);
+            int closest = INT32_MAX;
+            for (std::size_t j = 0; j < usable.size(); ++j) {
+                const int dr = cr - reds[j], dg = cg - greens[j], db = cb - blues[j];
+                squares[j] = dr * dr + dg * dg + db * db;
+                closest = std::min(closest, squares[j]);
+            }
+            // Within the nearest's distance plus the diameter, both doubled.
+            const double reach = std::sqrt(static_cast<double>(closest)) + 2 * diameter + 1e-6;
+            const double within = reach * reach;
+            const std::size_t start = piece.size();
+            for (std::size_t j = 0; j < usable.size(); ++j)
+                if (squares[j] <= within)
+                    piece.push_back(std::uint32_t{usable[j]} << 24 | (palette[usable[j]] & 0xFFFFFF));
+            const std::size_t count = piece.size() - start;
+            cellStart_[cell + 1] = static_cast<std::uint32_t>(count);
+            if (count <= 4) {
+                std::uint32_t four = 0;
+                for (std::size_t i = 0; i < 4; ++i) four |= (piece[start + std::min(i, count - 1)] >> 24) << 8 * i;
+                cellFour_[cell] = four;
+            }
         }
-        // Within the nearest's distance plus the diameter, both doubled.
-        const double reach = std::sqrt(static_cast<double>(closest)) + 2 * diameter + 1e-6;
-        const double within = reach * reach;
-        const auto start = static_cast<std::uint32_t>(candidates_.size());
-        for (std::size_t j = 0; j < usable.size(); ++j)
-            if (squares[j] <= within)
-                candidates_.push_back(std::uint32_t{usable[j]} << 24 | (palette[usable[j]] & 0xFFFFFF));
-        const auto count = static_cast<std::uint32_t>(candidates_.size()) - start;
-        cellStart_[static_cast<std::size_t>(cell) + 1] = static_cast<std::uint32_t>(candidates_.size());
-        if (count <= 4) {
-            std::uint32_t four = 0;
-            for (std::uint32_t i = 0; i < 4; ++i) four |= (candidates_[start + std::min(i, count - 1)] >> 24) << 8 * i;
-            cellFour_[static_cast<std::size_t>(cell)] = four;
-        }
-    }
+        std::lock_guard lock(piecesMutex);
+        pieces[begin] = std::move(piece);
+    });
+    for (std::size_t cell = 0; cell < kCells; ++cell) cellStart_[cell + 1] += cellStart_[cell];
+    candidates_.reserve(cellStart_.back());
+    for (const auto& [begin, piece] : pieces) candidates_.insert(candidates_.end(), piece.begin(), piece.end());
 }
 
 std::uint8_t GifMapper::NearestOfMany(std::size_t cell, int r, int g, int b) const {

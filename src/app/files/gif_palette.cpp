@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "app/files/frame_workers.h"
+
 namespace ondulix {
 namespace {
 
@@ -69,9 +71,8 @@ std::vector<std::uint32_t> ColourCounts::Palette(int colours) const {
     for (const Cell& cell : cells_) {
         if (cell.count == 0) continue;
         const double n = static_cast<double>(cell.count);
-        points.push_back({{static_cast<double>(cell.r) / n, static_cast<double>(cell.g) / n,
-                           static_cast<double>(cell.b) / n},
-                          n});
+        points.push_back(
+            {{static_cast<double>(cell.r) / n, static_cast<double>(cell.g) / n, static_cast<double>(cell.b) / n}, n});
     }
     if (points.empty() || colours < 1) return {};
 
@@ -110,23 +111,35 @@ std::vector<std::uint32_t> ColourCounts::Palette(int colours) const {
 
     // k-means: each entry moves to the mean of the points nearest to it,
     // until they barely move.
+    // Finding each point's nearest entry is most of the work and is done on
+    // every core; the sums are then taken in the points' order, so that the
+    // palette is the same whatever the number of cores.
     const std::size_t n = entries.size();
     std::vector<std::array<double, 3>> sums(n);
     std::vector<double> weights(n);
+    std::vector<std::uint32_t> nearestOf(points.size());
     for (int round = 0; round < 8; ++round) {
+        ForPartsOnCores(points.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const Point& p = points[i];
+                std::size_t nearest = 0;
+                double best = 1e300;
+                for (std::size_t j = 0; j < n; ++j) {
+                    const double dr = p.c[0] - entries[j][0], dg = p.c[1] - entries[j][1], db = p.c[2] - entries[j][2];
+                    const double d = dr * dr + dg * dg + db * db;
+                    if (d < best) {
+                        best = d;
+                        nearest = j;
+                    }
+                }
+                nearestOf[i] = static_cast<std::uint32_t>(nearest);
+            }
+        });
         std::fill(sums.begin(), sums.end(), std::array<double, 3>{});
         std::fill(weights.begin(), weights.end(), 0.0);
-        for (const Point& p : points) {
-            std::size_t nearest = 0;
-            double best = 1e300;
-            for (std::size_t j = 0; j < n; ++j) {
-                const double dr = p.c[0] - entries[j][0], dg = p.c[1] - entries[j][1], db = p.c[2] - entries[j][2];
-                const double d = dr * dr + dg * dg + db * db;
-                if (d < best) {
-                    best = d;
-                    nearest = j;
-                }
-            }
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Point& p = points[i];
+            const std::size_t nearest = nearestOf[i];
             weights[nearest] += p.weight;
             for (int k = 0; k < 3; ++k) sums[nearest][k] += p.weight * p.c[k];
         }
