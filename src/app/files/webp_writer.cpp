@@ -39,6 +39,10 @@ constexpr std::size_t kVp8xFlagsAt = kRiffBytes + 8;
 // being blended onto them.
 constexpr std::uint8_t kAnmfNoBlend = 0x02;
 
+// Above this many pixels (about 3840 x 2160 and up) a lossless frame is
+// encoded at the fastest method, one at a time, to keep the memory down.
+constexpr std::int64_t kLargeLosslessPixels = 8'000'000;
+
 int MethodOf(EncodingSpeed speed) {
     switch (speed) {
         case EncodingSpeed::Fast:
@@ -254,13 +258,17 @@ void WebPWriter::Frames::Encode(WebPSlot& slot) const {
 }
 
 void WebPWriter::Frames::WriteOldest() {
-    const WebPSlot& slot = slots[static_cast<std::size_t>(*workers->Oldest(true))];
+    WebPSlot& slot = slots[static_cast<std::size_t>(*workers->Oldest(true))];
     if (bytes + slot.chunk.size() - 8 > kMaxRiffSize)
         throw AnimationError("Cannot write the WebP animation \"" + path +
                              "\": it would be larger than the 4 GB a WebP file can hold. Choose a lower quality, "
                              "fewer frames or another format");
     file.Write(slot.chunk);
     bytes += slot.chunk.size();
+    // Given back rather than kept for the slot's next frame: grown as
+    // libwebp wrote, it can hold twice the frame, and a slot waiting for its
+    // frame would hold that for nothing.
+    std::vector<std::uint8_t>().swap(slot.chunk);
     workers->Release();
     ++written;
 }
@@ -271,8 +279,17 @@ WebPWriter::WebPWriter(AtomicFileWriter& file, std::string path, const Settings&
     // As FFmpeg's WebP encoders set libwebp up: its defaults, the method,
     // and either lossless (where quality is how hard it tries: the default
     // 75) or lossy at the quality.
+    //
+    // Lossless frames of 3840 x 2160 and up are the exception. libwebp's
+    // lossless encoder takes about 190 MB for such a frame at methods 1 to
+    // 6, against 120 MB at method 0 (which leaves out the search for
+    // repeats), so these are encoded at method 0, one at a time: as fast as
+    // two at once at method 2, within 400 MB in all, for a file about a
+    // quarter larger.
     if (!WebPConfigInit(&f.config)) throw f.Failure("opening the encoder", "libwebp does not match");
-    f.config.method = MethodOf(settings.speed);
+    const bool losslessAndLarge =
+        settings.quality >= 100 && std::int64_t{settings.width} * settings.height > kLargeLosslessPixels;
+    f.config.method = losslessAndLarge ? 0 : MethodOf(settings.speed);
     if (settings.quality >= 100)
         f.config.lossless = 1;
     else
@@ -299,7 +316,7 @@ WebPWriter::WebPWriter(AtomicFileWriter& file, std::string path, const Settings&
 
     // A slot more than threads, so that a frame can be taken in while the
     // threads encode, and one waits to be written.
-    const int threads = FrameWorkers::ThreadsForCores();
+    const int threads = losslessAndLarge ? 1 : FrameWorkers::ThreadsForCores();
     f.slots = std::make_unique<WebPSlot[]>(static_cast<std::size_t>(threads) + 1);
     f.workers = std::make_unique<FrameWorkers>(threads, threads + 1,
                                                [&f](int slot) { f.Encode(f.slots[static_cast<std::size_t>(slot)]); });
