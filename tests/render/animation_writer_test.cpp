@@ -477,20 +477,39 @@ TEST_F(AnimationWriterTest, WebPFramesCoverWhatChangedAndStillDecodeToTheFrames)
 // Frames of blocks of a few colours far apart, moving a block a frame.
 class BlockFrames : public FrameSource {
 public:
+    explicit BlockFrames(int width = kWidth, int height = kHeight) : width_(width), height_(height) {}
     void Rewind() override { made_ = 0; }
     const FastDIB& NextFrame() override {
         static constexpr std::uint32_t kColours[] = {0x000000, 0xFFFFFF, 0x2040C0, 0xC04020, 0x30B050, 0x808080};
-        frame_.Resize(kWidth, kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) frame_.WritePixel(y, x, kColours[(x / 8 + y / 8 + made_) % 6]);
+        frame_.Resize(width_, height_);
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) frame_.WritePixel(y, x, kColours[(x / 8 + y / 8 + made_) % 6]);
         ++made_;
         return frame_;
     }
 
 private:
+    int width_, height_;
     FastDIB frame_;
     int made_ = 0;
 };
+
+// Frames of 8 million pixels and more are encoded one at a time by another
+// method, with one frame made ahead: still exactly the frames.
+TEST_F(AnimationWriterTest, LargeLosslessWebPStillDecodesToTheFrames) {
+    constexpr int kLargeWidth = 4002, kLargeHeight = 2001, kFrames = 3;
+    BlockFrames blocks(kLargeWidth, kLargeHeight);
+    std::vector<FastDIB> expected;
+    for (int i = 0; i < kFrames; ++i) expected.push_back(Copy(blocks.NextFrame()));
+    AnimationOptions options = Options(AnimationFormat::WebP);
+    options.width = kLargeWidth;
+    options.height = kLargeHeight;
+    options.quality = 100;
+    ASSERT_TRUE(WriteAnimation(File("large.webp"), options, blocks, kFrames));
+    const WebPAnimation webp = ReadWebPAnimation(File("large.webp"));
+    ASSERT_EQ(webp.frames.size(), expected.size());
+    for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(SameFrame(webp.frames[i], expected[i])) << "frame " << i + 1;
+}
 
 TEST_F(AnimationWriterTest, GifOfFewerColoursThanItsPaletteKeepsThemExactly) {
     BlockFrames blocks;

@@ -367,8 +367,8 @@ struct AnimationWriter::State {
     std::string path;
     std::unique_ptr<AtomicFileWriter> file;
     std::unique_ptr<FrameFileWriter> own;  // APNG's and WebP's frames, written to file: goes before it
-    int quality = 0;  // the options' quality, or the format's default
-    int ioError = 0;  // errno of the first failed write, reported in place of FFmpeg's code
+    int quality = 0;                       // the options' quality, or the format's default
+    int ioError = 0;                       // errno of the first failed write, reported in place of FFmpeg's code
 
     int pass = 0;
     std::int64_t frames = 0;           // given in the current pass
@@ -558,8 +558,8 @@ void AnimationWriter::State::OpenEncoder() {
     // Only the video formats come through FFmpeg's encoders: same size, only
     // the pixel format changes, full-range RGB in, BT.709 video-range YUV out.
     scaler.reset(sws_getContext(encodedWidth, encodedHeight, AV_PIX_FMT_BGR24, encodedWidth, encodedHeight,
-                                row->pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr,
-                                nullptr, nullptr));
+                                row->pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr,
+                                nullptr));
     if (!scaler) throw AnimationError("Cannot convert the frames to " + std::string(row->info.name));
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
@@ -724,22 +724,20 @@ AnimationWriter::AnimationWriter(const std::string& path, const AnimationOptions
         while (pixels / (std::int64_t{s.sampleStep} * s.sampleStep) > kPaletteSamples) ++s.sampleStep;
         s.counts = std::make_unique<ColourCounts>();
     } else if (options.format == AnimationFormat::Apng) {
-        s.own = std::make_unique<ApngWriter>(
-            *s.file, path,
-            ApngWriter::Settings{.width = options.width,
-                                 .height = options.height,
-                                 .rate = options.rate,
-                                 .plays = options.loopCount,
-                                 .speed = options.speed});
+        s.own = std::make_unique<ApngWriter>(*s.file, path,
+                                             ApngWriter::Settings{.width = options.width,
+                                                                  .height = options.height,
+                                                                  .rate = options.rate,
+                                                                  .plays = options.loopCount,
+                                                                  .speed = options.speed});
     } else if (options.format == AnimationFormat::WebP) {
-        s.own = std::make_unique<WebPWriter>(
-            *s.file, path,
-            WebPWriter::Settings{.width = options.width,
-                                 .height = options.height,
-                                 .rate = options.rate,
-                                 .plays = options.loopCount,
-                                 .quality = s.quality,
-                                 .speed = options.speed});
+        s.own = std::make_unique<WebPWriter>(*s.file, path,
+                                             WebPWriter::Settings{.width = options.width,
+                                                                  .height = options.height,
+                                                                  .rate = options.rate,
+                                                                  .plays = options.loopCount,
+                                                                  .quality = s.quality,
+                                                                  .speed = options.speed});
     } else {
         s.OpenEncoder();
     }
@@ -844,9 +842,15 @@ public:
     // Three slots keep the writer fed through a frame that takes longer than
     // most to make. Two are enough while frames are made faster than the
     // encoder takes them, as they are at the sizes where three would hold
-    // more than this.
+    // more than this. One is enough for a writer that copies each frame as
+    // it takes it and then spends far longer on it than a frame takes to
+    // make: the next frame is made meanwhile, and only its copy into the slot
+    // waits for the writer to let go of the one before.
     static constexpr std::int64_t kSlotBytes = std::int64_t{32} << 20;
-    static std::int64_t SlotsFor(std::int64_t frameBytes) { return 3 * frameBytes > kSlotBytes ? 2 : 3; }
+    static std::int64_t SlotsFor(std::int64_t frameBytes, bool oneIsEnough) {
+        if (oneIsEnough) return 1;
+        return 3 * frameBytes > kSlotBytes ? 2 : 3;
+    }
     // Puts the source's frame, valid until its next one, into a slot.
     using Fill = std::function<void(const FastDIB& frame, FrameSlot& slot)>;
 
@@ -951,7 +955,7 @@ bool WriteAnimation(const std::string& path, const AnimationOptions& options, Fr
     const std::int64_t frameBytes =
         converts ? av_image_get_buffer_size(s.row->pixelFormat, s.encodedWidth, s.encodedHeight, 1)
                  : std::int64_t{FastDIB::RowBytesFor(options.width)} * options.height;
-    const std::int64_t slots = FramesAhead::SlotsFor(frameBytes);
+    const std::int64_t slots = FramesAhead::SlotsFor(frameBytes, s.own && s.own->OneFrameAheadIsEnough());
     FramesAhead ahead(source, count, writer.Passes(), slots, [&s, converts](const FastDIB& frame, FrameSlot& slot) {
         if (converts)
             s.Convert(frame, slot.converted);

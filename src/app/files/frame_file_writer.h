@@ -16,6 +16,10 @@ public:
     virtual void Add(const FastDIB& frame) = 0;
     // Writes every frame still in hand and completes the file's header.
     virtual void Finish() = 0;
+    // Whether Add copies the frame at once and the writer then takes far
+    // longer over it than a frame takes to make, so that one frame made
+    // ahead keeps it busy and more would only hold memory.
+    virtual bool OneFrameAheadIsEnough() const { return false; }
 };
 
 }  // namespace ondulix

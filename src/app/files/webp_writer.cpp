@@ -123,6 +123,7 @@ struct WebPWriter::Frames {
     std::uint64_t bytes = 0;  // written to the file so far
     FastDIB previous;         // the last frame given, to see what the next one changes
     bool alpha = false;       // a frame has transparent pixels
+    bool oneAtATime = false;  // large lossless frames: one encoded at a time, at method 0
     std::unique_ptr<WebPSlot[]> slots;
     std::unique_ptr<FrameWorkers> workers;  // after the slots: stops before they go
 
@@ -287,9 +288,8 @@ WebPWriter::WebPWriter(AtomicFileWriter& file, std::string path, const Settings&
     // two at once at method 2, within 400 MB in all, for a file about a
     // quarter larger.
     if (!WebPConfigInit(&f.config)) throw f.Failure("opening the encoder", "libwebp does not match");
-    const bool losslessAndLarge =
-        settings.quality >= 100 && std::int64_t{settings.width} * settings.height > kLargeLosslessPixels;
-    f.config.method = losslessAndLarge ? 0 : MethodOf(settings.speed);
+    f.oneAtATime = settings.quality >= 100 && std::int64_t{settings.width} * settings.height > kLargeLosslessPixels;
+    f.config.method = f.oneAtATime ? 0 : MethodOf(settings.speed);
     if (settings.quality >= 100)
         f.config.lossless = 1;
     else
@@ -315,14 +315,19 @@ WebPWriter::WebPWriter(AtomicFileWriter& file, std::string path, const Settings&
     f.bytes = header.size();
 
     // A slot more than threads, so that a frame can be taken in while the
-    // threads encode, and one waits to be written.
-    const int threads = losslessAndLarge ? 1 : FrameWorkers::ThreadsForCores();
-    f.slots = std::make_unique<WebPSlot[]>(static_cast<std::size_t>(threads) + 1);
-    f.workers = std::make_unique<FrameWorkers>(threads, threads + 1,
+    // threads encode, and one waits to be written. A large lossless frame
+    // takes a second or more to encode against a few hundredths to take in,
+    // so it has a slot alone and the next frame waits in the renderer's.
+    const int threads = f.oneAtATime ? 1 : FrameWorkers::ThreadsForCores();
+    const int slots = f.oneAtATime ? 1 : threads + 1;
+    f.slots = std::make_unique<WebPSlot[]>(static_cast<std::size_t>(slots));
+    f.workers = std::make_unique<FrameWorkers>(threads, slots,
                                                [&f](int slot) { f.Encode(f.slots[static_cast<std::size_t>(slot)]); });
 }
 
 WebPWriter::~WebPWriter() = default;
+
+bool WebPWriter::OneFrameAheadIsEnough() const { return frames_->oneAtATime; }
 
 void WebPWriter::Add(const FastDIB& frame) {
     Frames& f = *frames_;

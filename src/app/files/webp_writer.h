@@ -44,6 +44,8 @@ public:
     // Writes every frame still in hand and puts the file's size into its
     // header.
     void Finish() override;
+    // True for large lossless frames, which take a second or more each.
+    bool OneFrameAheadIsEnough() const override;
 
     struct Frames;
 
