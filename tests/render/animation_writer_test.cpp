@@ -146,8 +146,8 @@ TEST_F(AnimationWriterTest, EveryEncodingSpeedKeepsTheFramesAndSmallIsNoLargerTh
     const std::vector<FastDIB> expected = Expected(kFrames);
     struct Case {
         AnimationFormat format;
-        int quality;           // 0: the format's default
-        double psnr;           // every frame at least; 0: the same bytes
+        int quality;  // 0: the format's default
+        double psnr;  // every frame at least; 0: the same bytes
         const char* extension;
     };
     const Case cases[] = {{AnimationFormat::Mp4, 0, 38.0, "mp4"},
