@@ -60,16 +60,7 @@ public:
         int bits = bits_, pending = pending_;
         std::uint64_t buffer = buffer_;
         std::uint8_t* at = at_;
-        const auto put = [&](std::uint32_t code) {
-            buffer |= std::uint64_t{code} << pending;
-            pending += bits;
-            if (pending >= 32) {
-                for (int k = 0; k < 4; ++k) at[k] = static_cast<std::uint8_t>(buffer >> (8 * k));
-                at += 4;
-                buffer >>= 32;
-                pending -= 32;
-            }
-        };
+        const auto put = [&](std::uint32_t code) { PutCode(code, bits, buffer, pending, at); };
         for (; i < count; ++i) {
             const std::uint32_t c = pixel(i);
             const std::uint32_t key = prefix << 8 | c;
@@ -142,14 +133,17 @@ private:
         next_ = kFirstCode;
         bits_ = 9;
     }
-    void Put(std::uint32_t code) {
-        buffer_ |= std::uint64_t{code} << pending_;
-        pending_ += bits_;
-        if (pending_ >= 32) {
-            for (int i = 0; i < 4; ++i) at_[i] = static_cast<std::uint8_t>(buffer_ >> (8 * i));
-            at_ += 4;
-            buffer_ >>= 32;
-            pending_ -= 32;
+    void Put(std::uint32_t code) { PutCode(code, bits_, buffer_, pending_, at_); }
+    // A code of bits bits after the pending bits of buffer; whole 32 bits go
+    // to at.
+    static void PutCode(std::uint32_t code, int bits, std::uint64_t& buffer, int& pending, std::uint8_t*& at) {
+        buffer |= std::uint64_t{code} << pending;
+        pending += bits;
+        if (pending >= 32) {
+            for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(buffer >> (8 * i));
+            at += 4;
+            buffer >>= 32;
+            pending -= 32;
         }
     }
 
