@@ -103,23 +103,27 @@ int LookAheadFrames(const AVCodecContext& codec) {
 // MP4: quality 100 is x264's constant rate factor 12, quality 1 is 51; the
 // default 85 gives 18, visually lossless. Threads: as many as x264 picks for
 // the cores, as the ffmpeg command line gives it (the codec context's default
-// is one), but working on slices of one frame rather than on several frames
-// at once, so that the frames in memory do not grow with the threads. The
-// look-ahead and the B-frames between references are what else x264 holds.
-// At the sizes that get one frame of look-ahead (3840 x 2160) each frame x264
-// holds takes tens of megabytes, so every speed goes without B-frames (a
-// B-frame keeps the frame after it waiting, input and reconstruction) and
-// with one reference frame (Small's preset keeps three). That keeps a 4K
-// export within 400 MB for a file 2% (Fast) to 6-7% (Balanced, Small) larger
-// on a photo, up to a fifth on a smooth picture, at about the same closeness.
+// is one). Up to about 1920 x 1080 they work on whole frames side by side, as
+// the command line's do: the quickest way, for a few frames more in memory.
+// Above that they work on slices of one frame, so that the frames in memory
+// do not grow with the threads. The look-ahead and the B-frames between
+// references are what else x264 holds. At the sizes that get two frames of
+// look-ahead or one (above about 5.3 million pixels, such as 3840 x 1600 and
+// 3840 x 2160), each frame x264 holds takes tens of megabytes, so every speed
+// goes without B-frames (a B-frame keeps the frame after it waiting, input
+// and reconstruction) and with one reference frame (Small's preset keeps
+// three). That keeps a 4K export within 400 MB for a file 2% (Fast) to 6-7%
+// (Balanced, Small) larger on a photo, up to a fifth on a smooth picture, at
+// about the same closeness.
 void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
     codec.thread_count = 0;
     const int crf = static_cast<int>(std::lround(12.0 + (100 - s.quality) * 39.0 / 99.0));
     Set(&s.codec, "crf", std::to_string(crf));
     Set(&s.codec, "preset", BySpeed(s.speed, "superfast", "veryfast", "medium"));
     const int ahead = LookAheadFrames(codec);
-    const bool large = ahead == 1;
-    std::string params = "sliced-threads=1:sync-lookahead=0:rc-lookahead=" + std::to_string(ahead) +
+    const bool large = ahead <= 2, small = ahead >= 7;
+    std::string params = std::string(small ? "sliced-threads=0" : "sliced-threads=1") +
+                         ":sync-lookahead=0:rc-lookahead=" + std::to_string(ahead) +
                          ":bframes=" + std::to_string(large ? 0 : std::min(ahead, 3));
     if (large) params += ":ref=1";
     Set(&s.codec, "x264-params", params);
