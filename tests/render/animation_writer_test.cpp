@@ -494,23 +494,6 @@ private:
     int made_ = 0;
 };
 
-// Frames of 8 million pixels and more are encoded one at a time by another
-// method, with one frame made ahead: still exactly the frames.
-TEST_F(AnimationWriterTest, LargeLosslessWebPStillDecodesToTheFrames) {
-    constexpr int kLargeWidth = 4002, kLargeHeight = 2001, kFrames = 3;
-    BlockFrames blocks(kLargeWidth, kLargeHeight);
-    std::vector<FastDIB> expected;
-    for (int i = 0; i < kFrames; ++i) expected.push_back(Copy(blocks.NextFrame()));
-    AnimationOptions options = Options(AnimationFormat::WebP);
-    options.width = kLargeWidth;
-    options.height = kLargeHeight;
-    options.quality = 100;
-    ASSERT_TRUE(WriteAnimation(File("large.webp"), options, blocks, kFrames));
-    const WebPAnimation webp = ReadWebPAnimation(File("large.webp"));
-    ASSERT_EQ(webp.frames.size(), expected.size());
-    for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(SameFrame(webp.frames[i], expected[i])) << "frame " << i + 1;
-}
-
 TEST_F(AnimationWriterTest, GifOfFewerColoursThanItsPaletteKeepsThemExactly) {
     BlockFrames blocks;
     for (const int quality : {100, 4}) {  // 255 entries; 9, still more than the 6 colours
@@ -586,6 +569,30 @@ private:
     int failAt_;
     int made_ = 0;
 };
+
+// Frames of more than 3 million pixels are encoded one at a time by another
+// method, each made while the one before is encoded: still exactly the frames.
+TEST_F(AnimationWriterTest, LargeLosslessWebPStillDecodesToTheFrames) {
+    constexpr int kLargeWidth = 2002, kLargeHeight = 1501, kFrames = 3;
+    BlockFrames blocks(kLargeWidth, kLargeHeight);
+    std::vector<FastDIB> expected;
+    for (int i = 0; i < kFrames; ++i) expected.push_back(Copy(blocks.NextFrame()));
+    AnimationOptions options = Options(AnimationFormat::WebP);
+    options.width = kLargeWidth;
+    options.height = kLargeHeight;
+    options.quality = 100;
+    ASSERT_TRUE(WriteAnimation(File("large.webp"), options, blocks, kFrames));
+    const WebPAnimation webp = ReadWebPAnimation(File("large.webp"));
+    ASSERT_EQ(webp.frames.size(), expected.size());
+    for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(SameFrame(webp.frames[i], expected[i])) << "frame " << i + 1;
+    // Made on the writer's thread rather than ahead: a cancel or a failing
+    // frame still leaves nothing behind.
+    EXPECT_FALSE(WriteAnimation(File("gone.webp"), options, blocks, kFrames,
+                                [](std::int64_t done, std::int64_t) { return done < 2; }));
+    FailingFrames failing(blocks, 2);
+    EXPECT_THROW(WriteAnimation(File("gone.webp"), options, failing, kFrames), EffectError);
+    EXPECT_FALSE(fs::exists(File("gone.webp")));
+}
 
 // A frame source whose frame k is wider than the others.
 class ResizingFrames : public FrameSource {

@@ -846,15 +846,9 @@ public:
     // Three slots keep the writer fed through a frame that takes longer than
     // most to make. Two are enough while frames are made faster than the
     // encoder takes them, as they are at the sizes where three would hold
-    // more than this. One is enough for a writer that copies each frame as
-    // it takes it and then spends far longer on it than a frame takes to
-    // make: the next frame is made meanwhile, and only its copy into the slot
-    // waits for the writer to let go of the one before.
+    // more than this.
     static constexpr std::int64_t kSlotBytes = std::int64_t{32} << 20;
-    static std::int64_t SlotsFor(std::int64_t frameBytes, bool oneIsEnough) {
-        if (oneIsEnough) return 1;
-        return 3 * frameBytes > kSlotBytes ? 2 : 3;
-    }
+    static std::int64_t SlotsFor(std::int64_t frameBytes) { return 3 * frameBytes > kSlotBytes ? 2 : 3; }
     // Puts the source's frame, valid until its next one, into a slot.
     using Fill = std::function<void(const FastDIB& frame, FrameSlot& slot)>;
 
@@ -956,10 +950,25 @@ bool WriteAnimation(const std::string& path, const AnimationOptions& options, Fr
     AnimationWriter::State& s = *writer.state_;
     const bool converts = s.scaler != nullptr;
     const std::int64_t total = count * writer.Passes();
+    if (s.own && s.own->NeedsNoFramesAhead()) {
+        // Each frame is made here while the writer's threads encode the one
+        // before.
+        for (std::int64_t done = 0; done < total;) {
+            if (done % count == 0) {
+                if (done > 0) writer.NextPass();
+                source.Rewind();
+            }
+            writer.AddFrame(source.NextFrame());
+            ++done;
+            if (progress && !progress(done, total)) return false;  // the writer abandons its file
+        }
+        writer.Finish();
+        return true;
+    }
     const std::int64_t frameBytes =
         converts ? av_image_get_buffer_size(s.row->pixelFormat, s.encodedWidth, s.encodedHeight, 1)
                  : std::int64_t{FastDIB::RowBytesFor(options.width)} * options.height;
-    const std::int64_t slots = FramesAhead::SlotsFor(frameBytes, s.own && s.own->OneFrameAheadIsEnough());
+    const std::int64_t slots = FramesAhead::SlotsFor(frameBytes);
     FramesAhead ahead(source, count, writer.Passes(), slots, [&s, converts](const FastDIB& frame, FrameSlot& slot) {
         if (converts)
             s.Convert(frame, slot.converted);

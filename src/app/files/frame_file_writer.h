@@ -16,10 +16,11 @@ public:
     virtual void Add(const FastDIB& frame) = 0;
     // Writes every frame still in hand and completes the file's header.
     virtual void Finish() = 0;
-    // Whether Add copies the frame at once and the writer then takes far
-    // longer over it than a frame takes to make, so that one frame made
-    // ahead keeps it busy and more would only hold memory.
-    virtual bool OneFrameAheadIsEnough() const { return false; }
+    // Whether Add copies the frame at once and hands it to threads of the
+    // writer's own that take far longer over it than a frame takes to make:
+    // the next frame can then be made on the caller's thread meanwhile, and
+    // frames made ahead on another would only hold memory.
+    virtual bool NeedsNoFramesAhead() const { return false; }
 };
 
 }  // namespace ondulix

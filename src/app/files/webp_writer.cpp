@@ -39,9 +39,10 @@ constexpr std::size_t kVp8xFlagsAt = kRiffBytes + 8;
 // being blended onto them.
 constexpr std::uint8_t kAnmfNoBlend = 0x02;
 
-// Above this many pixels (about 3840 x 2160 and up) a lossless frame is
-// encoded at the fastest method, one at a time, to keep the memory down.
-constexpr std::int64_t kLargeLosslessPixels = 8'000'000;
+// Above this many pixels (2560 x 1440 and up, not 2048 x 1152) a lossless
+// frame is encoded at the fastest method, one at a time, to keep the memory
+// down.
+constexpr std::int64_t kLargeLosslessPixels = 3'000'000;
 
 int MethodOf(EncodingSpeed speed) {
     switch (speed) {
@@ -281,12 +282,13 @@ WebPWriter::WebPWriter(AtomicFileWriter& file, std::string path, const Settings&
     // and either lossless (where quality is how hard it tries: the default
     // 75) or lossy at the quality.
     //
-    // Lossless frames of 3840 x 2160 and up are the exception. libwebp's
-    // lossless encoder takes about 190 MB for such a frame at methods 1 to
-    // 6, against 120 MB at method 0 (which leaves out the search for
-    // repeats), so these are encoded at method 0, one at a time: as fast as
-    // two at once at method 2, within 400 MB in all, for a file about a
-    // quarter larger.
+    // Large lossless frames are the exception. libwebp's lossless encoder
+    // takes about 190 MB for a 3840 x 2160 frame at methods 1 to 6, against
+    // 140 MB at method 0 (which leaves out the search for repeats), and two
+    // at once at 2560 x 1440 already take 400 MB in all. So frames of more
+    // than 3 million pixels are encoded at method 0, one at a time: as fast
+    // as two at once at method 2, within 400 MB at 3840 x 2160, for a file
+    // up to a quarter larger.
     if (!WebPConfigInit(&f.config)) throw f.Failure("opening the encoder", "libwebp does not match");
     f.oneAtATime = settings.quality >= 100 && std::int64_t{settings.width} * settings.height > kLargeLosslessPixels;
     f.config.method = f.oneAtATime ? 0 : MethodOf(settings.speed);
@@ -317,7 +319,7 @@ WebPWriter::WebPWriter(AtomicFileWriter& file, std::string path, const Settings&
     // A slot more than threads, so that a frame can be taken in while the
     // threads encode, and one waits to be written. A large lossless frame
     // takes a second or more to encode against a few hundredths to take in,
-    // so it has a slot alone and the next frame waits in the renderer's.
+    // so it has a slot alone, and the next frame is made meanwhile.
     const int threads = f.oneAtATime ? 1 : FrameWorkers::ThreadsForCores();
     const int slots = f.oneAtATime ? 1 : threads + 1;
     f.slots = std::make_unique<WebPSlot[]>(static_cast<std::size_t>(slots));
@@ -327,7 +329,7 @@ WebPWriter::WebPWriter(AtomicFileWriter& file, std::string path, const Settings&
 
 WebPWriter::~WebPWriter() = default;
 
-bool WebPWriter::OneFrameAheadIsEnough() const { return frames_->oneAtATime; }
+bool WebPWriter::NeedsNoFramesAhead() const { return frames_->oneAtATime; }
 
 void WebPWriter::Add(const FastDIB& frame) {
     Frames& f = *frames_;

@@ -45,7 +45,7 @@ public:
     // header.
     void Finish() override;
     // True for large lossless frames, which take a second or more each.
-    bool OneFrameAheadIsEnough() const override;
+    bool NeedsNoFramesAhead() const override;
 
     struct Frames;
 
