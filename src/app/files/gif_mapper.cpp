@@ -1,8 +1,6 @@
 #include "app/files/gif_mapper.h"
 
-#include <climits>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <stdexcept>

@@ -66,11 +66,11 @@ private:
     // word of a table that stays in the cache and runs the same few steps
     // every time, with no loop whose length the processor must guess.
     // kCrowded (a first index of 255) marks the cells with more. A cell
-    // whose first candidate is entry 255 reads as crowded too and is searched
-    // the long way, as rightly; a GIF's own palette has none, keeping one
-    // entry transparent.
+    // whose first candidate is entry 255 reads as crowded too, and the long
+    // search gives it the same answer; a GIF's own palette has no such cell,
+    // its colours being entries 0 to 254 at most.
     static constexpr std::uint32_t kCrowded = 0xFF;
-    // Rows mapped side by side: see Map.
+    // Rows mapped side by side: see Diffuse.
     static constexpr int kRows = 8;
 
     static std::size_t Cell(int r, int g, int b) {

@@ -110,10 +110,10 @@ std::vector<std::uint32_t> ColourCounts::Palette(int colours) const {
     }
 
     // k-means: each entry moves to the mean of the points nearest to it,
-    // until they barely move.
-    // Finding each point's nearest entry is most of the work and is done on
-    // every core; the sums are then taken in the points' order, so that the
-    // palette is the same whatever the number of cores.
+    // until they barely move. Finding each point's nearest entry is most of
+    // the work and is done on every core; the sums are then taken in the
+    // points' order, so that the palette is the same whatever the number of
+    // cores.
     const std::size_t n = entries.size();
     std::vector<std::array<double, 3>> sums(n);
     std::vector<double> weights(n);
