@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effects/effects.h"
+
 namespace ondulix::fx {
 
 // pi to the last bit of the 64-bit mantissa, as the sine waves use it.
@@ -48,6 +50,24 @@ inline std::int64_t WrapOnce(std::int64_t v, std::int64_t n) {
 // argument at index i is i / (extent / pi / peaks), divided left to right.
 inline long double SineDivisor(int extent, float peaks) {
     return static_cast<long double>(extent) / kPi / static_cast<long double>(peaks);
+}
+
+// extent / pi / peaks for SineWaveBoth, failing as the FPU would: a peaks of 0
+// divides by zero, or makes 0/0, an invalid operation, when the picture is
+// empty.
+inline long double CheckedSineDivisor(int extent, float peaks) {
+    if (peaks == 0) throw EffectError(extent == 0 ? kInvalidOperation : kDivisionByZero);
+    return SineDivisor(extent, peaks);
+}
+
+// Index into an extent n of the picture twice the size, made of the frame and
+// its mirror image laid side by side, halved again by keeping every other
+// index from 0, as FastDIB::StretchTo keeps the top-left pixel of each 2 x 2
+// block: 2i in the first copy, or its mirror 2n - 1 - 2i in the second (the
+// swizzle's fold).
+inline int FoldedIndex(int i, int n) {
+    const long long twice = 2LL * i;  // 64 bits: 2i may pass INT_MAX on vast pictures
+    return static_cast<int>(twice < n ? twice : 2LL * n - 1 - twice);
 }
 
 // The sine waves' displacement at index i: Round(sin(i / divisor) * amount).

@@ -19,14 +19,7 @@ namespace ondulix {
 
 namespace {
 
-// Index into the frame of the picture twice the size, made of the frame and its
-// mirror image laid side by side, halved again by keeping every other index
-// from 0, as FastDIB::StretchTo keeps the top-left pixel of each 2 x 2 block:
-// 2i in the first copy, or its mirror 2n - 1 - 2i in the second.
-int FoldedIndex(int i, int n) {
-    const long long twice = 2LL * i;  // 64 bits: 2i may pass INT_MAX on vast pictures
-    return static_cast<int>(twice < n ? twice : 2LL * n - 1 - twice);
-}
+using fx::FoldedIndex;
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Byte masks that pick eight pixels out of sixteen (48 bytes loaded as three

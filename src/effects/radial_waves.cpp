@@ -35,6 +35,7 @@
 #include "effects/fetch_wrap.h"
 #include "effects/pixel_gather.h"
 #include "effects/radial_waves_paths.h"
+#include "effects/radial_waves_position.h"
 #include "effects/radial_waves_sine.h"
 #include "effects/row_workers.h"
 #include "effects/simd.h"
@@ -50,49 +51,11 @@ using radial::EstimatedSine;
 using radial::kEstimatedSineRange;
 using radial::RoundNearest;
 
-// ---- The defining arithmetic ------------------------------------------------
-
-// Offset of pixel p from the centre, stretched by the aspect factor. p - centre
-// is exact in extended (half-integers below 2^31); the product is rounded to
-// extended and then stored as double.
-double AxisOffset(std::int32_t p, double centre, double aspect) {
-    return static_cast<double>((static_cast<long double>(p) - centre) * aspect);
-}
-
-// d = sqrt(u*u + v*v) stored as double: each square is rounded to extended, so is
-// their sum and its square root, and only the root is rounded once more, to
-// double.
-double Distance(double u, double v) {
-    const long double uu = static_cast<long double>(u) * u;
-    const long double vv = static_cast<long double>(v) * v;
-    return static_cast<double>(std::sqrt(uu + vv));
-}
-
-// s = sin(angle) * amplitude stored as double, with angle = d / L * 2pi' +
-// phaseRad left to right in extended; reflective mode takes |sin(angle)|.
-double Shift(double d, std::int32_t L, float phaseRad, std::int32_t amplitude, bool reflective) {
-    const long double angle = static_cast<long double>(d) / L * fx::kTwoPiPrime + phaseRad;
-    const long double sine = std::sin(angle);
-    return static_cast<double>((reflective ? std::fabs(sine) : sine) * amplitude);
-}
-
-// Fetch position along one axis, left to right in extended, stored as double:
-// plain (s + offset) / aspect + centre, reflective s * offset / aspect + centre.
-double Position(double s, double offset, double aspect, double centre, bool reflective) {
-    const long double ls = s;
-    return static_cast<double>(reflective ? ls * offset / aspect + centre : (ls + offset) / aspect + centre);
-}
-
-// Index of the pixel fetched along an axis of n pixels, from the rounded
-// position: stored into a 32-bit value (low 32 bits), then clamped (reflective)
-// or wrapped (plain). The rounding cannot overflow 64 bits: |s| <= 2^31 and
-// |offset / aspect| <= n / 2 < 2^30, so |position| < 2^62.
-template <bool kReflective>
-inline std::int32_t FetchIndex(std::int64_t rounded, std::int32_t n) {
-    const std::int32_t c = fx::Wrap32(rounded);
-    if constexpr (kReflective) return std::clamp(c, 0, n - 1);
-    return static_cast<std::uint32_t>(c) < static_cast<std::uint32_t>(n) ? c : fx::WrapFetch(c, n);
-}
+using radial::AxisOffset;
+using radial::Distance;
+using radial::FetchIndex;
+using radial::Position;
+using radial::Shift;
 
 // ---- The schedule -------------------------------------------------------------
 
@@ -767,8 +730,8 @@ void RenderFixed(const WavePlan& plan, const FixedPlan& fp, const FastDIB& sourc
         } else {
             FixedShiftsAvx2<kReflective>(plan, fp, W, y, columnShift.data(), rowShift.data());
         }
-        FixedRowPairAvx2<kReflective>(plan, fp, columnShift.data(), rowsApart ? rowShift.data() : columnShift.data(),
-                                      f, W, H, y);
+        FixedRowPairAvx2<kReflective>(plan, fp, columnShift.data(), rowsApart ? rowShift.data() : columnShift.data(), f,
+                                      W, H, y);
         if (W % 2 != 0) {
             const std::int32_t x = W / 2;
             f.Store(W, x, QuadIndices<kReflective>(plan, W, H, y, x, EstimatedShift<kReflective>(plan, y, x)));
@@ -792,25 +755,13 @@ RadialWavesPath RadialWavesUpTo(RadialWavesPath fastest, FastDIB& frame, std::in
     const std::int32_t H = frame.Height();
     if (W == 0 || H == 0) return RadialWavesPath::kScalar;  // no pixel, so no distance is ever divided
 
-    // 2 x wavelength as a 32-bit value; it is 0 for 0 and for INT32_MIN. The first
-    // pixel's distance is 0 only in a 1 x 1 frame: 0 / 0 there, d / 0 elsewhere.
-    const std::int32_t L = fx::AddWrap(wavelength, wavelength);
-    if (L == 0) throw EffectError(W == 1 && H == 1 ? kInvalidOperation : kDivisionByZero);
-    // The sine of an infinite angle, and the rounding of a NaN, are invalid.
-    if (!std::isfinite(phase)) throw EffectError(kInvalidOperation);
-
+    const radial::Geometry g = radial::MakeGeometry(W, H, wavelength, phase);
     WavePlan plan;
-    plan.L = L;
+    plan.L = g.L;
     plan.amplitude = amplitude;
-    plan.phaseRad = static_cast<float>(fx::kPiPrime * static_cast<long double>(phase) / 180);
-    const double cx = static_cast<double>(static_cast<long double>(W - 1) / 2);
-    const double cy = static_cast<double>(static_cast<long double>(H - 1) / 2);
-    const double hw = static_cast<double>(static_cast<long double>(W) / 2);
-    const double hh = static_cast<double>(static_cast<long double>(H) / 2);
-    double ax = 1;
-    double ay = 1;
-    if (hw < hh) ax = static_cast<double>(static_cast<long double>(hh) / hw);
-    if (hw > hh) ay = static_cast<double>(static_cast<long double>(hw) / hh);
+    plan.phaseRad = g.phaseRad;
+    const std::int32_t L = g.L;
+    const double cx = g.cx, cy = g.cy, ax = g.ax, ay = g.ay;
 
     // Offsets per column and per row. Column W-1-x has the exact negative offset
     // of column x: (W-1-x) - cx = -(x - cx) exactly, and rounding to nearest is

@@ -14,13 +14,6 @@ namespace ondulix {
 
 namespace {
 
-// extent / pi / peaks, failing as the FPU would: a peaks of 0 divides by zero,
-// or makes 0/0, an invalid operation, when the picture is empty.
-long double CheckedDivisor(int extent, float peaks) {
-    if (peaks == 0) throw EffectError(extent == 0 ? kInvalidOperation : kDivisionByZero);
-    return fx::SineDivisor(extent, peaks);
-}
-
 // A row's column turn: bytes before splitByte read `before` further on, the
 // rest `after` (negative: back across the row).
 struct Turn {
@@ -72,8 +65,8 @@ void SineWaveBoth(FastDIB& frame, std::int32_t upDown, std::int32_t leftRight, f
     // Within one picture size, every shifted index needs at most one wrap.
     upDown = fx::ClampToExtent(upDown, h);
     leftRight = fx::ClampToExtent(leftRight, w);
-    const long double d1 = CheckedDivisor(w, peaksUpDown);
-    const long double d2 = CheckedDivisor(h, peaksLeftRight);
+    const long double d1 = fx::CheckedSineDivisor(w, peaksUpDown);
+    const long double d2 = fx::CheckedSineDivisor(h, peaksLeftRight);
     if (w == 0 || h == 0) return;
     // An infinite peaks makes the first sine's argument 0/0, a NaN one a NaN
     // displacement that no integer can hold.

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "effects/displacement_chain.h"
 #include "effects/effects.h"
 #include "effects/row_workers.h"
 #include "reference_effects.h"
@@ -35,11 +36,13 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 // One step of a chain: what the routine is called with, for the fast routine
-// (with its workers and a spare buffer or none) and for the literal loops.
+// (with its workers and a spare buffer or none), for the literal loops, and
+// as a step of a composed chain.
 struct Step {
     std::string text;
     std::function<void(FastDIB&, RowWorkers*, FastDIB*)> fast;
     std::function<void(FastDIB&)> literal;
+    std::function<void(fx::DisplacementChain&)> composed;
 };
 
 class Cases {
@@ -127,51 +130,67 @@ public:
                 const std::int32_t ud = Amount(h), lr = Amount(w);
                 const float pu = Peaks(), pl = Peaks();
                 text << "SineWaveBoth(" << ud << ", " << lr << ", " << pu << ", " << pl << ")";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { SineWaveBoth(f, ud, lr, pu, pl, r, spare); },
-                        [=](FastDIB& f) { reference::SineWaveBoth(f, ud, lr, pu, pl); }};
+                return {text.str(),
+                        [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { SineWaveBoth(f, ud, lr, pu, pl, r, spare); },
+                        [=](FastDIB& f) { reference::SineWaveBoth(f, ud, lr, pu, pl); },
+                        [=](fx::DisplacementChain& c) { c.SineWaveBoth(ud, lr, pu, pl); }};
             }
             case 1: {
                 const std::int32_t a = Amount(h);
                 const float p = Peaks();
                 text << "SineWaveUpDown(" << a << ", " << p << ")";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { SineWaveUpDown(f, a, p, r, spare); },
-                        [=](FastDIB& f) { reference::SineWaveUpDown(f, a, p); }};
+                return {text.str(),
+                        [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { SineWaveUpDown(f, a, p, r, spare); },
+                        [=](FastDIB& f) { reference::SineWaveUpDown(f, a, p); },
+                        [=](fx::DisplacementChain& c) { c.SineWaveUpDown(a, p); }};
             }
             case 2: {
                 const std::int32_t a = Amount(w);
                 const float p = Peaks();
                 text << "SineWaveLeftRight(" << a << ", " << p << ")";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { (void)spare;
-                            SineWaveLeftRight(f, a, p, r); },
-                        [=](FastDIB& f) { reference::SineWaveLeftRight(f, a, p); }};
+                return {text.str(),
+                        [=](FastDIB& f, RowWorkers* r, FastDIB* spare) {
+                            (void)spare;
+                            SineWaveLeftRight(f, a, p, r);
+                        },
+                        [=](FastDIB& f) { reference::SineWaveLeftRight(f, a, p); },
+                        [=](fx::DisplacementChain& c) { c.SineWaveLeftRight(a, p); }};
             }
             case 3: {
                 const std::int32_t a = Amount(std::max(w, h)), l = Wavelength();
                 const float p = Phase();
                 const bool reflective = OneIn(2);
                 text << "RadialWaves(" << a << ", " << l << ", " << p << ", " << reflective << ")";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { RadialWaves(f, a, l, p, reflective, r, spare); },
-                        [=](FastDIB& f) { waves_reference::RadialWaves(f, a, l, p, reflective); }};
+                return {
+                    text.str(),
+                    [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { RadialWaves(f, a, l, p, reflective, r, spare); },
+                    [=](FastDIB& f) { waves_reference::RadialWaves(f, a, l, p, reflective); },
+                    [=](fx::DisplacementChain& c) { c.RadialWaves(a, l, p, reflective); }};
             }
             case 4: {
                 const std::int32_t ud = Amount(h), lr = Amount(w);
                 text << "WaterDisplace(" << ud << ", " << lr << ", self)";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { WaterDisplace(ud, lr, f, f, r, spare); },
-                        [=](FastDIB& f) { waves_reference::WaterDisplace(ud, lr, f, f); }};
+                return {text.str(),
+                        [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { WaterDisplace(ud, lr, f, f, r, spare); },
+                        [=](FastDIB& f) { waves_reference::WaterDisplace(ud, lr, f, f); },
+                        [=](fx::DisplacementChain& c) { c.WaterSelf(ud, lr); }};
             }
             case 5: {
                 const std::int32_t ud = Amount(h), lr = Amount(w);
                 const auto [mw, mh] = OneIn(3) ? std::pair{w, h} : Size();
                 const auto map = std::make_shared<FastDIB>(Picture(mw, mh));
                 text << "WaterDisplace(" << ud << ", " << lr << ", map " << mw << "x" << mh << ")";
-                return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { WaterDisplace(ud, lr, *map, f, r, spare); },
-                        [=](FastDIB& f) { waves_reference::WaterDisplace(ud, lr, *map, f); }};
+                return {text.str(),
+                        [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { WaterDisplace(ud, lr, *map, f, r, spare); },
+                        [=](FastDIB& f) { waves_reference::WaterDisplace(ud, lr, *map, f); },
+                        [=](fx::DisplacementChain& c) { c.WaterBuffer(ud, lr, *map); }};
             }
             default: {
                 const std::int32_t a = Amount(h);
                 text << "QuibSwizzle(" << a << ")";
                 return {text.str(), [=](FastDIB& f, RowWorkers* r, FastDIB* spare) { QuibSwizzle(f, a, r, spare); },
-                        [=](FastDIB& f) { reference::QuibSwizzle(f, a); }};
+                        [=](FastDIB& f) { reference::QuibSwizzle(f, a); },
+                        [=](fx::DisplacementChain& c) { c.QuibSwizzle(a); }};
             }
         }
     }
@@ -249,6 +268,56 @@ TEST(Differential, RandomChainsMatchTheLiteralLoopsOnAnyThreadCount) {
             EXPECT_TRUE(RunChain(picture, chain, fast) == expected) << threads << " threads, vector paths off";
         }
         if (::testing::Test::HasFailure()) return;  // one case is enough to show it
+    }
+}
+
+// The same chains composed, with the nearest sampler: every effect maps whole
+// pixels to whole pixels, so the positions composed from the last effect back
+// to the first, gathered once (twice around Water/Self), give the literal
+// chain's frame byte for byte, and the same first error, with the effects
+// before it drawn.
+Outcome RunComposed(const FastDIB& picture, const std::vector<Step>& chain, RowWorkers* pool) {
+    FastDIB frame;
+    frame.CopyFrom(picture);
+    Outcome outcome;
+    {
+        FastDIB spare;
+        fx::DisplacementChain composed(frame, fx::Sampling::Nearest, pool, &spare);
+        for (const Step& step : chain) {
+            try {
+                step.composed(composed);
+            } catch (const EffectError& e) {
+                outcome.error = e.what();
+                break;
+            }
+        }
+        composed.Finish();
+    }
+    for (int y = 0; y < frame.Height(); ++y) {
+        outcome.pixels.insert(outcome.pixels.end(), frame.Row(y), frame.Row(y) + 3 * frame.Width());
+    }
+    return outcome;
+}
+
+TEST(Differential, ComposedNearestChainsMatchTheLiteralLoops) {
+    Cases cases(kSeed + 2);
+    RowWorkers two(2);
+    for (int n = 0; n < kCases; ++n) {
+        const auto [w, h] = cases.Size();
+        const FastDIB picture = cases.Picture(w, h);
+        std::vector<Step> chain;
+        const int length = cases.Uniform(1, 5);
+        for (int i = 0; i < length; ++i) chain.push_back(cases.Effect(w, h));
+
+        std::ostringstream trace;
+        trace << "seed " << kSeed + 2 << ", case " << n << ": " << w << "x" << h;
+        for (const Step& s : chain) trace << ", " << s.text;
+        SCOPED_TRACE(trace.str());
+
+        const Outcome expected = RunChain(picture, chain, [](const Step& s, FastDIB& f) { s.literal(f); });
+        EXPECT_TRUE(RunComposed(picture, chain, nullptr) == expected) << "1 thread";
+        EXPECT_TRUE(RunComposed(picture, chain, &two) == expected) << "2 threads";
+        if (::testing::Test::HasFailure()) return;
     }
 }
 

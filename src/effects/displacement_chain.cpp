@@ -1,0 +1,483 @@
+#include "effects/displacement_chain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "effects/effect_math.h"
+#include "effects/fast_sine.h"
+#include "effects/fetch_wrap.h"
+#include "effects/pixel_gather.h"
+#include "effects/radial_waves_position.h"
+#include "effects/resampled_copy.h"
+#include "effects/row_workers.h"
+#include "effects/sampler.h"
+#include "effects/sine_shift_table.h"
+
+namespace ondulix::fx {
+
+namespace {
+
+// A row's worth of working space for the real positions.
+struct RowSpace {
+    explicit RowSpace(int w)
+        : y(static_cast<std::size_t>(w)),
+          x(y.size()),
+          angle(y.size()),
+          sine(y.size()),
+          rows(y.size()),
+          columns(y.size()) {}
+    std::vector<double> y, x, angle, sine;
+    std::vector<AxisSample> rows, columns;
+    std::vector<std::int32_t> r, c;
+};
+
+bool AllZero(const std::vector<std::int32_t>& shifts) {
+    return std::all_of(shifts.begin(), shifts.end(), [](std::int32_t s) { return s == 0; });
+}
+
+}  // namespace
+
+// Where an effect fetches each output pixel from. Positions come in as the
+// effect's output pixels and go out as the places it reads, before any other
+// effect's rule: whole pixels already rounded and brought into the picture by
+// the effect's own rule (the nearest sampler's exact definition), or real
+// positions as the effect computes them before its Round, which the chain
+// brings into the picture by the rules below.
+class DisplacementChain::Stage {
+public:
+    Stage(Edge rows, Edge columns) : rowEdge(rows), columnEdge(columns) {}
+    virtual ~Stage() = default;
+    // (r[i], c[i]) lie in the picture.
+    virtual void MapWhole(std::int32_t* r, std::int32_t* c, int count) const = 0;
+    // (y[i], x[i]) lie in the picture: [0, h) x [0, w).
+    virtual void MapReal(RowSpace& s, int count) const = 0;
+
+    const Edge rowEdge, columnEdge;
+};
+
+namespace {
+
+using Stage = DisplacementChain::Stage;
+
+// sin(angle[i]) * amount for the row's angles, into s.sine.
+void ScaledSines(RowSpace& s, int count, double amount) {
+    FastSines(s.angle.data(), s.sine.data(), count);
+    for (int i = 0; i < count; ++i) s.sine[static_cast<std::size_t>(i)] *= amount;
+}
+
+// out(y, x) = in(y + dy(x), x + dx(y)), both wrapped once.
+class SineBothStage final : public Stage {
+public:
+    SineBothStage(int w, int h, std::int32_t upDown, std::int32_t leftRight, long double d1, long double d2, bool whole)
+        : Stage(Edge::Wrap, Edge::Wrap),
+          w_(w),
+          h_(h),
+          upDown_(upDown),
+          leftRight_(leftRight),
+          d1_(static_cast<double>(d1)),
+          d2_(static_cast<double>(d2)) {
+        if (whole) {
+            dy_ = SineShiftTable(w, d1, upDown);
+            dx_ = SineShiftTable(h, d2, leftRight);
+        }
+    }
+    bool Still() const { return AllZero(dy_) && AllZero(dx_); }
+
+    void MapWhole(std::int32_t* r, std::int32_t* c, int count) const override {
+        for (int i = 0; i < count; ++i) {
+            const std::int32_t y = r[i];
+            const std::int32_t x = c[i];
+            r[i] = static_cast<std::int32_t>(WrapOnce(std::int64_t{y} + dy_[static_cast<std::size_t>(x)], h_));
+            c[i] = static_cast<std::int32_t>(WrapOnce(std::int64_t{x} + dx_[static_cast<std::size_t>(y)], w_));
+        }
+    }
+    void MapReal(RowSpace& s, int count) const override {
+        // dy from the columns, then dx from the rows as they came in.
+        for (int i = 0; i < count; ++i) s.angle[static_cast<std::size_t>(i)] = s.x[static_cast<std::size_t>(i)] / d1_;
+        ScaledSines(s, count, upDown_);
+        std::vector<double>& dy = s.sine;
+        for (int i = 0; i < count; ++i) s.angle[static_cast<std::size_t>(i)] = s.y[static_cast<std::size_t>(i)] / d2_;
+        for (int i = 0; i < count; ++i) s.y[static_cast<std::size_t>(i)] += dy[static_cast<std::size_t>(i)];
+        ScaledSines(s, count, leftRight_);
+        for (int i = 0; i < count; ++i) s.x[static_cast<std::size_t>(i)] += s.sine[static_cast<std::size_t>(i)];
+    }
+
+private:
+    int w_, h_;
+    double upDown_, leftRight_, d1_, d2_;
+    std::vector<std::int32_t> dy_, dx_;
+};
+
+// The push-form sines: out(y, x) = in(y - dy(x), x) (up/down) or
+// in(y, x - dx(y)) (left/right), wrapped once.
+class SineOneAxisStage final : public Stage {
+public:
+    SineOneAxisStage(bool upDown, int w, int h, std::int32_t amount, long double d, bool whole)
+        : Stage(Edge::Wrap, Edge::Wrap), upDown_(upDown), w_(w), h_(h), amount_(amount), d_(static_cast<double>(d)) {
+        if (whole) shifts_ = SineShiftTable(upDown ? w : h, d, amount);
+    }
+    bool Still() const { return AllZero(shifts_); }
+
+    void MapWhole(std::int32_t* r, std::int32_t* c, int count) const override {
+        for (int i = 0; i < count; ++i) {
+            if (upDown_) {
+                r[i] = static_cast<std::int32_t>(
+                    WrapOnce(std::int64_t{r[i]} - shifts_[static_cast<std::size_t>(c[i])], h_));
+            } else {
+                c[i] = static_cast<std::int32_t>(
+                    WrapOnce(std::int64_t{c[i]} - shifts_[static_cast<std::size_t>(r[i])], w_));
+            }
+        }
+    }
+    void MapReal(RowSpace& s, int count) const override {
+        std::vector<double>& along = upDown_ ? s.x : s.y;
+        std::vector<double>& moved = upDown_ ? s.y : s.x;
+        for (int i = 0; i < count; ++i) s.angle[static_cast<std::size_t>(i)] = along[static_cast<std::size_t>(i)] / d_;
+        ScaledSines(s, count, amount_);
+        for (int i = 0; i < count; ++i) moved[static_cast<std::size_t>(i)] -= s.sine[static_cast<std::size_t>(i)];
+    }
+
+private:
+    bool upDown_;
+    int w_, h_;
+    double amount_, d_;
+    std::vector<std::int32_t> shifts_;
+};
+
+// The rings round the centre (radial_waves_position.h): plain mode wraps,
+// reflective mode holds inside the picture.
+class RadialStage final : public Stage {
+public:
+    RadialStage(int w, int h, std::int32_t amplitude, const radial::Geometry& g, bool reflective)
+        : Stage(reflective ? Edge::Hold : Edge::FetchWrap, reflective ? Edge::Hold : Edge::FetchWrap),
+          w_(w),
+          h_(h),
+          amplitude_(amplitude),
+          g_(g),
+          reflective_(reflective),
+          angleScale_(static_cast<double>(kTwoPiPrime)),
+          inverseL_(1.0 / g.L) {}
+
+    void MapWhole(std::int32_t* r, std::int32_t* c, int count) const override {
+        for (int i = 0; i < count; ++i) {
+            const double u = radial::AxisOffset(c[i], g_.cx, g_.ax);
+            const double v = radial::AxisOffset(r[i], g_.cy, g_.ay);
+            const double s = radial::Shift(radial::Distance(u, v), g_.L, g_.phaseRad, amplitude_, reflective_);
+            const double x = radial::Position(s, u, g_.ax, g_.cx, reflective_);
+            const double y = radial::Position(s, v, g_.ay, g_.cy, reflective_);
+            if (reflective_) {
+                c[i] = radial::FetchIndex<true>(RoundEven(x), w_);
+                r[i] = radial::FetchIndex<true>(RoundEven(y), h_);
+            } else {
+                c[i] = radial::FetchIndex<false>(RoundEven(x), w_);
+                r[i] = radial::FetchIndex<false>(RoundEven(y), h_);
+            }
+        }
+    }
+    void MapReal(RowSpace& s, int count) const override {
+        const double phase = g_.phaseRad;
+        for (int i = 0; i < count; ++i) {
+            const double u = (s.x[static_cast<std::size_t>(i)] - g_.cx) * g_.ax;
+            const double v = (s.y[static_cast<std::size_t>(i)] - g_.cy) * g_.ay;
+            s.angle[static_cast<std::size_t>(i)] = std::sqrt(u * u + v * v) * inverseL_ * angleScale_ + phase;
+        }
+        FastSines(s.angle.data(), s.sine.data(), count);
+        const double amplitude = amplitude_;
+        for (int i = 0; i < count; ++i) {
+            const double u = (s.x[static_cast<std::size_t>(i)] - g_.cx) * g_.ax;
+            const double v = (s.y[static_cast<std::size_t>(i)] - g_.cy) * g_.ay;
+            const double sine = s.sine[static_cast<std::size_t>(i)];
+            if (reflective_) {
+                const double k = std::fabs(sine) * amplitude;
+                s.x[static_cast<std::size_t>(i)] = k * u / g_.ax + g_.cx;
+                s.y[static_cast<std::size_t>(i)] = k * v / g_.ay + g_.cy;
+            } else {
+                const double k = sine * amplitude;
+                s.x[static_cast<std::size_t>(i)] = (k + u) / g_.ax + g_.cx;
+                s.y[static_cast<std::size_t>(i)] = (k + v) / g_.ay + g_.cy;
+            }
+        }
+    }
+
+private:
+    int w_, h_;
+    std::int32_t amplitude_;
+    radial::Geometry g_;
+    bool reflective_;
+    double angleScale_, inverseL_;
+};
+
+// Brightness of a map pixel whose largest channel is `level`: level / 255 in
+// extended, stored in single precision, as WaterDisplace takes it.
+float Brightness(int level) { return static_cast<float>(static_cast<long double>(level) / 255); }
+
+// The largest channel of every pixel, row after row.
+std::vector<std::uint8_t> Levels(const FastDIB& map, RowWorkers* workers) {
+    const int w = map.Width();
+    std::vector<std::uint8_t> levels(static_cast<std::size_t>(w) * static_cast<std::size_t>(map.Height()));
+    ForRows(workers, map.Height(), [&](std::int32_t begin, std::int32_t end) {
+        for (int y = begin; y < end; ++y) {
+            const std::uint8_t* p = map.Row(y);
+            std::uint8_t* out = levels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            for (int x = 0; x < w; ++x, p += 3) out[x] = std::max({p[0], p[1], p[2]});
+        }
+    });
+    return levels;
+}
+
+// out(y, x) = in(y + upDown * (1 + b), x + leftRight * (1 + b)), b the map's
+// brightness at (y, x); between pixels, b is the bilinear blend of the four
+// around, held at the edges.
+class WaterStage final : public Stage {
+public:
+    WaterStage(int w, int h, std::int32_t upDown, std::int32_t leftRight, std::vector<std::uint8_t> levels)
+        : Stage(Edge::FetchWrap, Edge::FetchWrap),
+          w_(w),
+          h_(h),
+          upDown_(upDown),
+          leftRight_(leftRight),
+          levels_(std::move(levels)) {
+        for (int level = 0; level < 256; ++level) brightness_[level] = Brightness(level);
+    }
+
+    void MapWhole(std::int32_t* r, std::int32_t* c, int count) const override {
+        for (int i = 0; i < count; ++i) {
+            const float b = brightness_[Level(r[i], c[i])];
+            r[i] = WrapFetch(Wrap32(RoundEven(static_cast<long double>(upDown_) * b + AddWrap(r[i], upDown_))), h_);
+            c[i] =
+                WrapFetch(Wrap32(RoundEven(static_cast<long double>(leftRight_) * b + AddWrap(c[i], leftRight_))), w_);
+        }
+    }
+    void MapReal(RowSpace& s, int count) const override {
+        for (int i = 0; i < count; ++i) {
+            const AxisSample row = SampleAt(s.y[static_cast<std::size_t>(i)], Edge::Hold, h_);
+            const AxisSample column = SampleAt(s.x[static_cast<std::size_t>(i)], Edge::Hold, w_);
+            double b = brightness_[Level(row.i0, column.i0)];
+            if (row.f != 0 || column.f != 0) {
+                const double fx = column.f * (1.0 / kOne);
+                const double fy = row.f * (1.0 / kOne);
+                const double top = b * (1 - fx) + brightness_[Level(row.i0, column.i1)] * fx;
+                const double bottom =
+                    brightness_[Level(row.i1, column.i0)] * (1 - fx) + brightness_[Level(row.i1, column.i1)] * fx;
+                b = top * (1 - fy) + bottom * fy;
+            }
+            s.y[static_cast<std::size_t>(i)] += upDown_ + upDown_ * b;
+            s.x[static_cast<std::size_t>(i)] += leftRight_ + leftRight_ * b;
+        }
+    }
+
+private:
+    int Level(std::int32_t r, std::int32_t c) const {
+        return levels_[static_cast<std::size_t>(r) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(c)];
+    }
+
+    int w_, h_;
+    std::int32_t upDown_, leftRight_;
+    std::vector<std::uint8_t> levels_;
+    float brightness_[256];
+};
+
+// The swizzle: the column fold, the comb (SineWaveUpDown with W - 1
+// half-waves, which pushes pixels down, so they are read back upwards) and
+// the row fold. Between pixels the fold is 2t, or 2n - 1 - 2t from the middle
+// on; columns are held inside the picture, rows wrap.
+class SwizzleStage final : public Stage {
+public:
+    SwizzleStage(int w, int h, std::int32_t amount) : Stage(Edge::Wrap, Edge::Hold), w_(w), h_(h), amount_(amount) {
+        const float peaks = static_cast<float>(w - 1);
+        if (peaks != 0) {
+            d_ = SineDivisor(w, peaks);
+            dy_ = SineShiftTable(w, d_, amount);
+        } else {
+            dy_.assign(static_cast<std::size_t>(w), 0);
+        }
+    }
+
+    void MapWhole(std::int32_t* r, std::int32_t* c, int count) const override {
+        for (int i = 0; i < count; ++i) {
+            const int column = FoldedIndex(c[i], w_);
+            r[i] = static_cast<std::int32_t>(
+                WrapOnce(std::int64_t{FoldedIndex(r[i], h_)} - dy_[static_cast<std::size_t>(column)], h_));
+            c[i] = column;
+        }
+    }
+    void MapReal(RowSpace& s, int count) const override {
+        const auto fold = [](double t, int n) { return 2 * t < n - 0.5 ? 2 * t : 2.0 * n - 1 - 2 * t; };
+        for (int i = 0; i < count; ++i) {
+            s.x[static_cast<std::size_t>(i)] = fold(s.x[static_cast<std::size_t>(i)], w_);
+            s.y[static_cast<std::size_t>(i)] = fold(s.y[static_cast<std::size_t>(i)], h_);
+        }
+        if (w_ == 1 || amount_ == 0) return;
+        const double d = static_cast<double>(d_);
+        for (int i = 0; i < count; ++i) s.angle[static_cast<std::size_t>(i)] = s.x[static_cast<std::size_t>(i)] / d;
+        ScaledSines(s, count, amount_);
+        for (int i = 0; i < count; ++i) s.y[static_cast<std::size_t>(i)] -= s.sine[static_cast<std::size_t>(i)];
+    }
+
+private:
+    int w_, h_;
+    std::int32_t amount_;
+    long double d_ = 1;
+    std::vector<std::int32_t> dy_;
+};
+
+}  // namespace
+
+DisplacementChain::DisplacementChain(FastDIB& frame, Sampling sampling, RowWorkers* workers, FastDIB* spare)
+    : frame_(frame), sampling_(sampling), workers_(workers), spare_(spare) {}
+
+DisplacementChain::~DisplacementChain() = default;
+
+void DisplacementChain::Add(std::unique_ptr<Stage> stage) { stages_.push_back(std::move(stage)); }
+
+// Each method checks its arguments as the routine does, in the same order, so
+// that it fails with the same error; an effect that moves no pixel adds
+// nothing.
+
+void DisplacementChain::SineWaveBoth(std::int32_t upDown, std::int32_t leftRight, float peaksUpDown,
+                                     float peaksLeftRight) {
+    const int w = frame_.Width();
+    const int h = frame_.Height();
+    upDown = ClampToExtent(upDown, h);
+    leftRight = ClampToExtent(leftRight, w);
+    const long double d1 = CheckedSineDivisor(w, peaksUpDown);
+    const long double d2 = CheckedSineDivisor(h, peaksLeftRight);
+    if (w == 0 || h == 0) return;
+    if (!std::isfinite(peaksUpDown) || !std::isfinite(peaksLeftRight)) throw EffectError(kInvalidOperation);
+    const bool whole = sampling_ == Sampling::Nearest;
+    auto stage = std::make_unique<SineBothStage>(w, h, upDown, leftRight, d1, d2, whole);
+    if (whole ? stage->Still() : upDown == 0 && leftRight == 0) return;
+    Add(std::move(stage));
+}
+
+void DisplacementChain::SineWaveUpDown(std::int32_t amount, float peaks) {
+    const int w = frame_.Width();
+    const int h = frame_.Height();
+    if (peaks == 0 || w == 0 || h == 0) return;
+    if (!std::isfinite(peaks)) throw EffectError(kInvalidOperation);
+    amount = ClampToExtent(amount, h);
+    const bool whole = sampling_ == Sampling::Nearest;
+    auto stage = std::make_unique<SineOneAxisStage>(true, w, h, amount, SineDivisor(w, peaks), whole);
+    if (whole ? stage->Still() : amount == 0) return;
+    Add(std::move(stage));
+}
+
+void DisplacementChain::SineWaveLeftRight(std::int32_t amount, float peaks) {
+    const int w = frame_.Width();
+    const int h = frame_.Height();
+    if (peaks == 0 || w == 0 || h == 0) return;
+    if (!std::isfinite(peaks)) throw EffectError(kInvalidOperation);
+    amount = ClampToExtent(amount, w);
+    const bool whole = sampling_ == Sampling::Nearest;
+    auto stage = std::make_unique<SineOneAxisStage>(false, w, h, amount, SineDivisor(h, peaks), whole);
+    if (whole ? stage->Still() : amount == 0) return;
+    Add(std::move(stage));
+}
+
+void DisplacementChain::RadialWaves(std::int32_t amplitude, std::int32_t wavelength, float phase, bool reflective) {
+    const int w = frame_.Width();
+    const int h = frame_.Height();
+    if (w == 0 || h == 0) return;
+    const radial::Geometry g = radial::MakeGeometry(w, h, wavelength, phase);
+    // Plain mode with no amplitude fetches every pixel from its own place.
+    if (!reflective && amplitude == 0) return;
+    Add(std::make_unique<RadialStage>(w, h, amplitude, g, reflective));
+}
+
+void DisplacementChain::WaterSelf(std::int32_t upDown, std::int32_t leftRight) {
+    if (frame_.Width() == 0 || frame_.Height() == 0 || (upDown == 0 && leftRight == 0)) return;
+    // The map is the frame the effects before this one make.
+    Gather();
+    Add(std::make_unique<WaterStage>(frame_.Width(), frame_.Height(), upDown, leftRight, Levels(frame_, workers_)));
+}
+
+void DisplacementChain::WaterBuffer(std::int32_t upDown, std::int32_t leftRight, const FastDIB& map) {
+    const int w = frame_.Width();
+    const int h = frame_.Height();
+    // A map of another size is resampled first, which fails for one a pixel
+    // wide or high, even when nothing would move.
+    const bool resample = map.Width() != w || map.Height() != h;
+    std::vector<std::uint8_t> levels;
+    if (resample) levels = ResampledLevels(map, w, h);
+    if (w == 0 || h == 0 || (upDown == 0 && leftRight == 0)) return;
+    if (!resample) levels = Levels(map, workers_);
+    Add(std::make_unique<WaterStage>(w, h, upDown, leftRight, std::move(levels)));
+}
+
+void DisplacementChain::QuibSwizzle(std::int32_t amount) {
+    const int w = frame_.Width();
+    const int h = frame_.Height();
+    if (w == 0 || h == 0) return;
+    Add(std::make_unique<SwizzleStage>(w, h, ClampToExtent(amount, h)));
+}
+
+void DisplacementChain::Finish() { Gather(); }
+
+// Output row y: the positions start as the row's pixels and go back through
+// the effects from the last to the first; the first effect's rule brings its
+// positions into the picture (as the nearest sampler's whole pixels already
+// are), and the frame as it stood before the first effect is sampled there.
+void DisplacementChain::Gather() {
+    if (stages_.empty()) return;
+    const int w = frame_.Width();
+    const int h = frame_.Height();
+    FastDIB own;
+    const FastDIB& source = TakeAsSource(frame_, spare_, own);
+    const SourceView view{source.Bits(), source.RowBytes()};
+    const bool whole = sampling_ == Sampling::Nearest;
+    ForRows(workers_, h, [&](std::int32_t begin, std::int32_t end) {
+        RowSpace s(w);
+        if (whole) {
+            s.r.resize(static_cast<std::size_t>(w));
+            s.c.resize(static_cast<std::size_t>(w));
+        }
+        for (int y = begin; y < end; ++y) {
+            if (whole) {
+                for (int x = 0; x < w; ++x) {
+                    s.r[static_cast<std::size_t>(x)] = y;
+                    s.c[static_cast<std::size_t>(x)] = x;
+                }
+                for (auto stage = stages_.rbegin(); stage != stages_.rend(); ++stage)
+                    (*stage)->MapWhole(s.r.data(), s.c.data(), w);
+                for (int x = 0; x < w; ++x) {
+                    const std::int32_t r = s.r[static_cast<std::size_t>(x)];
+                    const std::int32_t c = s.c[static_cast<std::size_t>(x)];
+                    s.rows[static_cast<std::size_t>(x)] = {r, r, 0};
+                    s.columns[static_cast<std::size_t>(x)] = {c, c, 0};
+                }
+                GatherRow<Bgr24, NearestSampler>(view, frame_.Row(y), w, s.rows.data(), s.columns.data());
+                continue;
+            }
+            for (int x = 0; x < w; ++x) {
+                s.y[static_cast<std::size_t>(x)] = y;
+                s.x[static_cast<std::size_t>(x)] = x;
+            }
+            for (std::size_t k = stages_.size(); k-- > 0;) {
+                const Stage& stage = *stages_[k];
+                stage.MapReal(s, w);
+                if (k == 0) break;
+                for (int x = 0; x < w; ++x) {
+                    s.y[static_cast<std::size_t>(x)] = EdgePosition(stage.rowEdge, s.y[static_cast<std::size_t>(x)], h);
+                    s.x[static_cast<std::size_t>(x)] =
+                        EdgePosition(stage.columnEdge, s.x[static_cast<std::size_t>(x)], w);
+                }
+            }
+            const Stage& first = *stages_.front();
+            for (int x = 0; x < w; ++x) {
+                s.rows[static_cast<std::size_t>(x)] = SampleAt(s.y[static_cast<std::size_t>(x)], first.rowEdge, h);
+                s.columns[static_cast<std::size_t>(x)] =
+                    SampleAt(s.x[static_cast<std::size_t>(x)], first.columnEdge, w);
+            }
+            GatherRow<Bgr24, BilinearSampler>(view, frame_.Row(y), w, s.rows.data(), s.columns.data());
+        }
+    });
+    stages_.clear();
+    ++gathers_;
+}
+
+}  // namespace ondulix::fx

@@ -1,0 +1,58 @@
+// A double-precision sine written as plain arithmetic, so that a loop over a
+// row of angles compiles to vector instructions: the sub-pixel chain takes a
+// sine per pixel and effect, where the library's call would cost most of a
+// frame.
+//
+// x = k * pi + r with k the nearest integer to x / pi, r in [-pi/2, pi/2] by a
+// three-part pi (each part's product with k exact for |k| < 2^25), and
+// sin(x) = (-1)^k sin(r), sin(r) by its Taylor series to r^19 (remainder below
+// (pi/2)^21 / 21! < 2e-16). The result is within a few units of 2^-52 of the
+// true sine for |x| < kFastSineRange; FastSines takes the library's sine for
+// the rare angles beyond it. The same arithmetic in every lane and without
+// fused operations (the build forbids contraction), so vector and scalar
+// code give the same bits.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace ondulix::fx {
+
+inline constexpr double kFastSineRange = 0x1p24;
+
+inline double FastSine(double x) {
+    constexpr double kInvPi = 0x1.45f306dc9c883p-2;
+    constexpr double kShifter = 0x1.8p52;  // adding it rounds a value below 2^51 to an integer
+    constexpr double kPi1 = 0x1.921fb54p+1;
+    constexpr double kPi2 = 0x1.10b461p-29;
+    constexpr double kPi3 = 0x1.a62633145c06ep-57;
+    const double t = x * kInvPi + kShifter;
+    const double k = t - kShifter;
+    std::uint64_t bits;
+    std::memcpy(&bits, &t, sizeof bits);
+    const double r = ((x - k * kPi1) - k * kPi2) - k * kPi3;
+    const double r2 = r * r;
+    // 1/3!, 1/5!, ..., 1/19! with alternating signs.
+    double p = -0x1.2f49b46814157p-57;   // -1/19!
+    p = p * r2 + 0x1.952c77030ad4ap-49;  // 1/17!
+    p = p * r2 - 0x1.ae7f3e733b81fp-41;  // -1/15!
+    p = p * r2 + 0x1.6124613a86d09p-33;  // 1/13!
+    p = p * r2 - 0x1.ae64567f544e4p-26;  // -1/11!
+    p = p * r2 + 0x1.71de3a556c734p-19;  // 1/9!
+    p = p * r2 - 0x1.a01a01a01a01ap-13;  // -1/7!
+    p = p * r2 + 0x1.1111111111111p-7;   // 1/5!
+    p = p * r2 - 0x1.5555555555555p-3;   // -1/3!
+    const double s = r + r * (r2 * p);
+    return (bits & 1) != 0 ? -s : s;
+}
+
+// out[i] = sin(angle[i]) for i in [0, count): FastSine, or the library's sine
+// beyond its range (and for a NaN, which stays one).
+inline void FastSines(const double* angle, double* out, int count) {
+    for (int i = 0; i < count; ++i) out[i] = FastSine(angle[i]);
+    for (int i = 0; i < count; ++i)
+        if (!(std::fabs(angle[i]) < kFastSineRange)) out[i] = std::sin(angle[i]);
+}
+
+}  // namespace ondulix::fx

@@ -1,0 +1,170 @@
+// Sampling a picture at the positions an effect computes: one gather for every
+// effect, parameterised by the sampler and by the pixel layout.
+//
+// An effect says, for each output pixel, where along each axis it fetches
+// from and by which edge rule a position outside the picture comes back in.
+// The gather then turns those positions into pixels.
+//
+// The rule. A position p along an axis of n pixels is taken in fixed point:
+// q = Round(p * 4096) (ties to even), i = floor(q / 4096) and the fraction
+// f = q mod 4096, in 1/4096 of a pixel. Its two neighbours are E(i) and
+// E(i + 1), E being the effect's edge rule (Edge below). The bilinear sampler
+// gives, channel by channel, with a = 4096 - f of each axis,
+//
+//   top    = v(iy, ix) * ax + v(iy, ix + 1) * fx          (at most 255 * 2^12)
+//   bottom = v(iy + 1, ix) * ax + v(iy + 1, ix + 1) * fx
+//   value  = (top * ay + bottom * fy + 2^23) >> 24           (the sum below 2^32)
+//
+// so the value is rounded half up from its exact 24-bit-scaled form. Error
+// bound: the fixed point moves a position by at most 1/8192 of a pixel per
+// axis, which moves the bilinear value by at most 255/8192 per axis; with the
+// final rounding, the result is within 0.5 + 2 * 255/8192 < 0.57 of the exact
+// bilinear value at p. A whole-pixel position (f = 0 on both axes) gives
+// exactly v(E(iy), E(ix)), which is what the nearest sampler gives for the
+// position Round(p): the two samplers agree wherever the effect lands on whole
+// pixels, so an effect whose every amount is 0 leaves the picture as it was.
+//
+// The nearest sampler is the effects' exact definition: the effect itself
+// rounds its position (ties to even) and applies its edge rule, and the gather
+// copies that pixel. The routines in effects.h are the nearest sampler's fast
+// schedules (row rotations, spans of equal shift, per-column tables); the
+// generic gather here serves the sub-pixel chain (displacement_chain.h).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "effects/effect_math.h"
+#include "effects/fetch_wrap.h"
+
+namespace ondulix::fx {
+
+// How a fetch position outside [0, n) comes back into the picture.
+enum class Edge : std::uint8_t {
+    // Round the picture: i mod n (the sine waves and the swizzle, whose shifts
+    // stay within one extent, where it is a single wrap).
+    Wrap,
+    // Wrap, but a negative position lands one place before a true wrap:
+    // (n - 1) - ((-i) mod n) (the radial waves' plain mode and the water
+    // displacement; see fetch_wrap.h).
+    FetchWrap,
+    // Held inside the picture: clamped to [0, n - 1] (reflective radial waves).
+    Hold,
+};
+
+// Index in [0, n) of whole-pixel position i under the rule, n > 0.
+inline std::int32_t EdgeIndex(Edge edge, std::int64_t i, std::int32_t n) {
+    if (i >= 0 && i < n) return static_cast<std::int32_t>(i);
+    switch (edge) {
+        case Edge::Wrap:
+            return static_cast<std::int32_t>(FloorMod(i, n));
+        case Edge::FetchWrap:
+            return static_cast<std::int32_t>(i < 0 ? (n - 1) - FloorMod(-i, n) : i % n);
+        case Edge::Hold:
+            break;
+    }
+    return i < 0 ? 0 : n - 1;
+}
+
+// A real position brought into [0, n) (Hold: [0, n - 1]) by the rule, for an
+// effect that reads the position of the one after it: the same neighbours
+// under Wrap and Hold; under FetchWrap a negative position moves one place
+// back first, as its whole pixels do.
+inline double EdgePosition(Edge edge, double p, std::int32_t n) {
+    if (p >= 0 && p < n - 1) return p;
+    const double nd = n;
+    switch (edge) {
+        case Edge::Wrap:
+            return p - nd * std::floor(p / nd);
+        case Edge::FetchWrap: {
+            const double q = p < 0 ? p - 1 : p;
+            const double r = q - nd * std::floor(q / nd);
+            return r < nd ? r : 0;  // r may round up to n for a tiny negative q
+        }
+        case Edge::Hold:
+            break;
+    }
+    return std::clamp(p, 0.0, nd - 1);
+}
+
+inline constexpr int kFractionBits = 12;
+inline constexpr std::int32_t kOne = 1 << kFractionBits;
+
+// One axis of a sample: the two neighbours' indices, after the edge rule, and
+// the second one's weight in 1/4096 (0 for a whole-pixel position; then i1 is
+// never read).
+struct AxisSample {
+    std::int32_t i0, i1;
+    std::int32_t f;
+};
+
+// The fixed-point position of p (see the rule above). Positions beyond 2^40
+// pixels, far past any picture and any effect's reach, are held there so that
+// the fixed point fits 64 bits.
+inline AxisSample SampleAt(double p, Edge edge, std::int32_t n) {
+    constexpr double kFar = 0x1p40;
+    p = std::clamp(p, -kFar, kFar);
+    const std::int64_t q = std::llrint(p * kOne);
+    const std::int64_t i = q >> kFractionBits;  // floor: arithmetic shift
+    const auto f = static_cast<std::int32_t>(q & (kOne - 1));
+    const std::int32_t i0 = EdgeIndex(edge, i, n);
+    return {i0, f == 0 ? i0 : EdgeIndex(edge, i + 1, n), f};
+}
+
+// Pixels of kBytes channels each, every channel sampled alike: 3 for the
+// program's blue-green-red frames; 4 for pixels with a fourth channel.
+template <int kBytes>
+struct PixelLayout {
+    static constexpr int kBytesPerPixel = kBytes;
+};
+using Bgr24 = PixelLayout<3>;
+using Bgra32 = PixelLayout<4>;
+
+// A picture to sample: its first row and the distance between rows.
+struct SourceView {
+    const std::uint8_t* bits;
+    std::ptrdiff_t rowBytes;
+
+    const std::uint8_t* At(std::int32_t row, std::int32_t column, int bytesPerPixel) const {
+        return bits + row * rowBytes + std::ptrdiff_t{column} * bytesPerPixel;
+    }
+};
+
+struct NearestSampler {};
+struct BilinearSampler {};
+
+// Output pixels [0, count) of a row, out pointing at its first pixel: pixel x
+// from the row sample rows[x] and the column sample columns[x]. The nearest
+// sampler takes the first neighbours alone.
+template <typename Layout, typename Sampler>
+inline void GatherRow(const SourceView& source, std::uint8_t* out, int count, const AxisSample* rows,
+                      const AxisSample* columns) {
+    constexpr int kB = Layout::kBytesPerPixel;
+    for (int x = 0; x < count; ++x, out += kB) {
+        const AxisSample& r = rows[x];
+        const AxisSample& c = columns[x];
+        const std::uint8_t* p00 = source.At(r.i0, c.i0, kB);
+        if constexpr (std::is_same_v<Sampler, NearestSampler>) {
+            std::memcpy(out, p00, kB);
+        } else {
+            const std::uint8_t* p01 = source.At(r.i0, c.i1, kB);
+            const std::uint8_t* p10 = source.At(r.i1, c.i0, kB);
+            const std::uint8_t* p11 = source.At(r.i1, c.i1, kB);
+            const auto fx = static_cast<std::uint32_t>(c.f);
+            const auto fy = static_cast<std::uint32_t>(r.f);
+            const std::uint32_t ax = kOne - fx;
+            const std::uint32_t ay = kOne - fy;
+            for (int k = 0; k < kB; ++k) {
+                const std::uint32_t top = p00[k] * ax + p01[k] * fx;
+                const std::uint32_t bottom = p10[k] * ax + p11[k] * fx;
+                out[k] = static_cast<std::uint8_t>((top * ay + bottom * fy + (1u << 23)) >> 24);
+            }
+        }
+    }
+}
+
+}  // namespace ondulix::fx
