@@ -255,19 +255,20 @@ public:
     }
     void MapReal(RowSpace& s, int count) const override {
         for (int i = 0; i < count; ++i) {
-            const AxisSample row = SampleAt(s.y[static_cast<std::size_t>(i)], Edge::Hold, h_);
-            const AxisSample column = SampleAt(s.x[static_cast<std::size_t>(i)], Edge::Hold, w_);
-            double b = brightness_[Level(row.i0, column.i0)];
-            if (row.f != 0 || column.f != 0) {
-                const double fx = column.f * (1.0 / kOne);
-                const double fy = row.f * (1.0 / kOne);
-                const double top = b * (1 - fx) + brightness_[Level(row.i0, column.i1)] * fx;
-                const double bottom =
-                    brightness_[Level(row.i1, column.i0)] * (1 - fx) + brightness_[Level(row.i1, column.i1)] * fx;
-                b = top * (1 - fy) + bottom * fy;
-            }
-            s.y[static_cast<std::size_t>(i)] += upDown_ + upDown_ * b;
-            s.x[static_cast<std::size_t>(i)] += leftRight_ + leftRight_ * b;
+            // The positions lie in the picture, so truncation is their floor.
+            const double y = s.y[static_cast<std::size_t>(i)];
+            const double x = s.x[static_cast<std::size_t>(i)];
+            const int r0 = static_cast<int>(y);
+            const int c0 = static_cast<int>(x);
+            const int r1 = std::min(r0 + 1, h_ - 1);
+            const int c1 = std::min(c0 + 1, w_ - 1);
+            const double fy = y - r0;
+            const double fx = x - c0;
+            const double top = brightness_[Level(r0, c0)] * (1 - fx) + brightness_[Level(r0, c1)] * fx;
+            const double bottom = brightness_[Level(r1, c0)] * (1 - fx) + brightness_[Level(r1, c1)] * fx;
+            const double b = top * (1 - fy) + bottom * fy;
+            s.y[static_cast<std::size_t>(i)] = y + upDown_ + upDown_ * b;
+            s.x[static_cast<std::size_t>(i)] = x + leftRight_ + leftRight_ * b;
         }
     }
 

@@ -37,8 +37,8 @@ void SineWaveLeftRight(FastDIB& frame, std::int32_t amount, float peaks, RowWork
 void RadialWaves(FastDIB& frame, std::int32_t amplitude, std::int32_t wavelength, float phase, bool reflective,
                  RowWorkers* workers, FastDIB* spare = nullptr);
 // map may be the frame itself.
-void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& map, FastDIB& frame,
-                   RowWorkers* workers, FastDIB* spare = nullptr);
+void WaterDisplace(std::int32_t upDown, std::int32_t leftRight, const FastDIB& map, FastDIB& frame, RowWorkers* workers,
+                   FastDIB* spare = nullptr);
 void ResampleBilinear(FastDIB& buffer, std::int32_t newWidth, std::int32_t newHeight);
 void QuibSwizzle(FastDIB& frame, std::int32_t amount, RowWorkers* workers, FastDIB* spare = nullptr);
 

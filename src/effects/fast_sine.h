@@ -13,9 +13,9 @@
 // code give the same bits.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace ondulix::fx {
 
@@ -27,10 +27,10 @@ inline double FastSine(double x) {
     constexpr double kPi1 = 0x1.921fb54p+1;
     constexpr double kPi2 = 0x1.10b461p-29;
     constexpr double kPi3 = 0x1.a62633145c06ep-57;
-    const double t = x * kInvPi + kShifter;
-    const double k = t - kShifter;
-    std::uint64_t bits;
-    std::memcpy(&bits, &t, sizeof bits);
+    const double k = (x * kInvPi + kShifter) - kShifter;
+    // k's parity from k / 2 rounded: 1/2 away for an odd k, exact for an even one.
+    const double half = k * 0.5;
+    const double sign = 1 - 4 * std::fabs(half - ((half + kShifter) - kShifter));
     const double r = ((x - k * kPi1) - k * kPi2) - k * kPi3;
     const double r2 = r * r;
     // 1/3!, 1/5!, ..., 1/19! with alternating signs.
@@ -44,13 +44,19 @@ inline double FastSine(double x) {
     p = p * r2 + 0x1.1111111111111p-7;   // 1/5!
     p = p * r2 - 0x1.5555555555555p-3;   // -1/3!
     const double s = r + r * (r2 * p);
-    return (bits & 1) != 0 ? -s : s;
+    return s * sign;
 }
 
 // out[i] = sin(angle[i]) for i in [0, count): FastSine, or the library's sine
 // beyond its range (and for a NaN, which stays one).
 inline void FastSines(const double* angle, double* out, int count) {
     for (int i = 0; i < count; ++i) out[i] = FastSine(angle[i]);
+    // Any angle of 2^24 or more, infinite or NaN, told by its exponent field
+    // (biased 1047 and up) in integer lanes: a floating-point comparison would
+    // keep the loop from being vectorised.
+    std::uint64_t far = 0;
+    for (int i = 0; i < count; ++i) far |= (((std::bit_cast<std::uint64_t>(angle[i]) >> 52) & 0x7FF) + 1001) >> 11;
+    if (far == 0) return;
     for (int i = 0; i < count; ++i)
         if (!(std::fabs(angle[i]) < kFastSineRange)) out[i] = std::sin(angle[i]);
 }

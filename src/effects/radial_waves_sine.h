@@ -61,19 +61,19 @@ inline std::uint64_t LowBits(double shifted) { return std::bit_cast<std::uint64_
 template <class V>
 [[gnu::always_inline]] inline void LongSinCos(const V& r, V& sinR, V& cosR) {
     const V z = r * r;
-    sinR = r + r * z *
-                   (-1.0 / 6 +
-                    z * (1.0 / 120 +
-                         z * (-1.0 / 5040 +
-                              z * (1.0 / 362880 +
-                                   z * (-1.0 / 39916800 + z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000)))))));
-    cosR = 1.0 - z * 0.5 +
-           z * z *
-               (1.0 / 24 +
-                z * (-1.0 / 720 +
-                     z * (1.0 / 40320 +
-                          z * (-1.0 / 3628800 +
-                               z * (1.0 / 479001600 + z * (-1.0 / 87178291200 + z * (1.0 / 20922789888000)))))));
+    sinR = r +
+           r * z *
+               (-1.0 / 6 +
+                z * (1.0 / 120 + z * (-1.0 / 5040 +
+                                      z * (1.0 / 362880 + z * (-1.0 / 39916800 +
+                                                               z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000)))))));
+    cosR =
+        1.0 - z * 0.5 +
+        z * z *
+            (1.0 / 24 +
+             z * (-1.0 / 720 +
+                  z * (1.0 / 40320 + z * (-1.0 / 3628800 + z * (1.0 / 479001600 + z * (-1.0 / 87178291200 +
+                                                                                       z * (1.0 / 20922789888000)))))));
 }
 
 // sin r of a reduced |r| <= pi/2 + 2^-40 by its Taylor polynomial to r^13: the
@@ -83,9 +83,8 @@ template <class V>
 [[gnu::always_inline]] inline void ShortSinPolynomial(const V& r, V& sinR) {
     const V z = r * r;
     sinR = r + r * z *
-                   (-1.0 / 6 +
-                    z * (1.0 / 120 +
-                         z * (-1.0 / 5040 + z * (1.0 / 362880 + z * (-1.0 / 39916800 + z * (1.0 / 6227020800))))));
+                   (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 + z * (-1.0 / 39916800 +
+                                                                                            z * (1.0 / 6227020800))))));
 }
 
 // The same in single precision, on r rounded to float, to r^11 with the
@@ -93,7 +92,8 @@ template <class V>
 template <class V>
 [[gnu::always_inline]] inline void ShortSinPolynomialFloat(const V& r, V& sinR) {
     const V z = r * r;
-    sinR = r + r * z * (-1.0f / 6 + z * (1.0f / 120 + z * (-1.0f / 5040 + z * (1.0f / 362880 + z * (-1.0f / 39916800)))));
+    sinR =
+        r + r * z * (-1.0f / 6 + z * (1.0f / 120 + z * (-1.0f / 5040 + z * (1.0f / 362880 + z * (-1.0f / 39916800)))));
 }
 
 // Estimated sine of an angle below kEstimatedSineRange in magnitude, within

@@ -60,7 +60,7 @@ private:
     // Changed only under m_; atomic so that a thread may watch them without
     // it while it waits a moment before sleeping (see Help).
     std::atomic<std::uint64_t> round_{0};
-    bool open_ = false;         // helpers may still join the current call
+    bool open_ = false;           // helpers may still join the current call
     std::atomic<int> active_{0};  // helpers working on it
     bool stop_ = false;
 };

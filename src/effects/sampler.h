@@ -11,18 +11,21 @@
 // E(i + 1), E being the effect's edge rule (Edge below). The bilinear sampler
 // gives, channel by channel, with a = 4096 - f of each axis,
 //
-//   top    = v(iy, ix) * ax + v(iy, ix + 1) * fx          (at most 255 * 2^12)
-//   bottom = v(iy + 1, ix) * ax + v(iy + 1, ix + 1) * fx
-//   value  = (top * ay + bottom * fy + 2^23) >> 24           (the sum below 2^32)
+//   top    = (v(iy, ix) * ax + v(iy, ix + 1) * fx) >> 5          (at most 255 * 2^7)
+//   bottom = (v(iy + 1, ix) * ax + v(iy + 1, ix + 1) * fx) >> 5
+//   value  = (top * ay + bottom * fy + 2^18) >> 19
 //
-// so the value is rounded half up from its exact 24-bit-scaled form. Error
-// bound: the fixed point moves a position by at most 1/8192 of a pixel per
-// axis, which moves the bilinear value by at most 255/8192 per axis; with the
-// final rounding, the result is within 0.5 + 2 * 255/8192 < 0.57 of the exact
-// bilinear value at p. A whole-pixel position (f = 0 on both axes) gives
-// exactly v(E(iy), E(ix)), which is what the nearest sampler gives for the
-// position Round(p): the two samplers agree wherever the effect lands on whole
-// pixels, so an effect whose every amount is 0 leaves the picture as it was.
+// in integers: the row blends keep 7 bits of fraction, so that every product
+// fits the 16 x 16-bit multiply-adds of the vector path, which gives the same
+// bits as the scalar one. Error bound: the fixed point moves a position by at
+// most 1/8192 of a pixel per axis, which moves the bilinear value by at most
+// 255/8192 per axis; the row blends drop less than 1/128; the final rounding
+// (half up) adds 1/2: the result is within 0.5 + 2 * 255/8192 + 1/128 < 0.57
+// of the exact bilinear value at p. A whole-pixel position (f = 0 on both
+// axes) gives exactly v(E(iy), E(ix)), which is what the nearest sampler gives
+// for the position Round(p): the two samplers agree wherever the effect lands
+// on whole pixels, so an effect whose every amount is 0 leaves the picture as
+// it was.
 //
 // The nearest sampler is the effects' exact definition: the effect itself
 // rounds its position (ties to even) and applies its edge rule, and the gather
@@ -40,6 +43,10 @@
 
 #include "effects/effect_math.h"
 #include "effects/fetch_wrap.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
 
 namespace ondulix::fx {
 
@@ -79,16 +86,26 @@ inline double EdgePosition(Edge edge, double p, std::int32_t n) {
     const double nd = n;
     switch (edge) {
         case Edge::Wrap:
-            return p - nd * std::floor(p / nd);
         case Edge::FetchWrap: {
-            const double q = p < 0 ? p - 1 : p;
+            const double q = edge == Edge::FetchWrap && p < 0 ? p - 1 : p;
             const double r = q - nd * std::floor(q / nd);
-            return r < nd ? r : 0;  // r may round up to n for a tiny negative q
+            return r < nd ? r : 0;  // r rounds up to n for a tiny negative q
         }
         case Edge::Hold:
             break;
     }
     return std::clamp(p, 0.0, nd - 1);
+}
+
+// Round(v), ties to even, for |v| < 2^62: the processor's conversion in the
+// rounding mode the program never changes, where the library's llrint would
+// be a call per position.
+inline std::int64_t RoundToInt64(double v) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    return _mm_cvtsd_si64(_mm_set_sd(v));
+#else
+    return std::llrint(v);
+#endif
 }
 
 inline constexpr int kFractionBits = 12;
@@ -108,7 +125,7 @@ struct AxisSample {
 inline AxisSample SampleAt(double p, Edge edge, std::int32_t n) {
     constexpr double kFar = 0x1p40;
     p = std::clamp(p, -kFar, kFar);
-    const std::int64_t q = std::llrint(p * kOne);
+    const std::int64_t q = RoundToInt64(p * kOne);
     const std::int64_t i = q >> kFractionBits;  // floor: arithmetic shift
     const auto f = static_cast<std::int32_t>(q & (kOne - 1));
     const std::int32_t i0 = EdgeIndex(edge, i, n);
@@ -137,13 +154,56 @@ struct SourceView {
 struct NearestSampler {};
 struct BilinearSampler {};
 
+// One pixel of the bilinear rule from its four neighbours, channel by channel.
+template <int kBytes>
+inline void BlendPixel(const std::uint8_t* p00, const std::uint8_t* p01, const std::uint8_t* p10,
+                       const std::uint8_t* p11, std::int32_t fx, std::int32_t fy, std::uint8_t* out) {
+    const std::int32_t ax = kOne - fx;
+    const std::int32_t ay = kOne - fy;
+    for (int k = 0; k < kBytes; ++k) {
+        const std::int32_t top = (p00[k] * ax + p01[k] * fx) >> 5;
+        const std::int32_t bottom = (p10[k] * ax + p11[k] * fx) >> 5;
+        out[k] = static_cast<std::uint8_t>((top * ay + bottom * fy + (1 << 18)) >> 19);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same in 16-bit lanes: each pixel's four bytes (a three-byte pixel
+// brings its neighbour's first byte, which is blended and dropped), the
+// channel pairs of a row multiplied and added in one step.
+inline std::uint32_t BlendPixelSse2(const std::uint8_t* p00, const std::uint8_t* p01, const std::uint8_t* p10,
+                                    const std::uint8_t* p11, std::int32_t fx, std::int32_t fy) {
+    const auto load = [](const std::uint8_t* p) {
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(v);
+    };
+    const __m128i zero = _mm_setzero_si128();
+    // (v00, v01) and (v10, v11) pairs per channel, as 16-bit lanes.
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi8(load(p00), load(p01)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi8(load(p10), load(p11)), zero);
+    const __m128i wx = _mm_set1_epi32((fx << 16) | (kOne - fx));
+    const __m128i t = _mm_srli_epi32(_mm_madd_epi16(top, wx), 5);
+    const __m128i b = _mm_srli_epi32(_mm_madd_epi16(bottom, wx), 5);
+    // (top, bottom) pairs per channel.
+    const __m128i pairs = _mm_or_si128(t, _mm_slli_epi32(b, 16));
+    const __m128i wy = _mm_set1_epi32((fy << 16) | (kOne - fy));
+    const __m128i v = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, wy), _mm_set1_epi32(1 << 18)), 19);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, zero), zero);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+}
+#endif
+
 // Output pixels [0, count) of a row, out pointing at its first pixel: pixel x
 // from the row sample rows[x] and the column sample columns[x]. The nearest
-// sampler takes the first neighbours alone.
+// sampler takes the first neighbours alone. Three-byte pixels are read four
+// bytes at a time, so the byte after every source pixel must be readable
+// (any FastDIB's is).
 template <typename Layout, typename Sampler>
 inline void GatherRow(const SourceView& source, std::uint8_t* out, int count, const AxisSample* rows,
                       const AxisSample* columns) {
     constexpr int kB = Layout::kBytesPerPixel;
+    static_assert(kB == 3 || kB == 4, "pixels of three or four bytes");
     for (int x = 0; x < count; ++x, out += kB) {
         const AxisSample& r = rows[x];
         const AxisSample& c = columns[x];
@@ -154,15 +214,12 @@ inline void GatherRow(const SourceView& source, std::uint8_t* out, int count, co
             const std::uint8_t* p01 = source.At(r.i0, c.i1, kB);
             const std::uint8_t* p10 = source.At(r.i1, c.i0, kB);
             const std::uint8_t* p11 = source.At(r.i1, c.i1, kB);
-            const auto fx = static_cast<std::uint32_t>(c.f);
-            const auto fy = static_cast<std::uint32_t>(r.f);
-            const std::uint32_t ax = kOne - fx;
-            const std::uint32_t ay = kOne - fy;
-            for (int k = 0; k < kB; ++k) {
-                const std::uint32_t top = p00[k] * ax + p01[k] * fx;
-                const std::uint32_t bottom = p10[k] * ax + p11[k] * fx;
-                out[k] = static_cast<std::uint8_t>((top * ay + bottom * fy + (1u << 23)) >> 24);
-            }
+#if defined(__x86_64__) && defined(__GNUC__)
+            const std::uint32_t pixel = BlendPixelSse2(p00, p01, p10, p11, c.f, r.f);
+            std::memcpy(out, &pixel, kB);
+#else
+            BlendPixel<kB>(p00, p01, p10, p11, c.f, r.f, out);
+#endif
         }
     }
 }
