@@ -18,6 +18,7 @@
 #include "effects/displacement_chain.h"
 #include "effects/effects.h"
 #include "effects/row_workers.h"
+#include "effects/sampler.h"
 
 namespace ondulix {
 namespace {
@@ -236,6 +237,30 @@ bool SameBytes(const FastDIB& a, const FastDIB& b) {
 }
 
 // ---- Tests ----------------------------------------------------------------
+
+// The vector blend gives the portable one's bits, over random pixels and
+// fractions and at the ends of both.
+TEST(SmoothMotion, VectorBlendMatchesThePortableOne) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    std::mt19937 random(41);
+    const std::int32_t ends[] = {0, 1, 2047, 2048, 4095};
+    for (int n = 0; n < 200000; ++n) {
+        std::uint8_t p[4][4];
+        for (auto& pixel : p)
+            for (auto& byte : pixel) byte = static_cast<std::uint8_t>(n < 1000 ? (random() & 1) * 255 : random());
+        const std::int32_t fx = n % 7 == 0 ? ends[n / 7 % 5] : static_cast<std::int32_t>(random() % fx::kOne);
+        const std::int32_t fy = n % 11 == 0 ? ends[n / 11 % 5] : static_cast<std::int32_t>(random() % fx::kOne);
+        std::uint8_t portable[4];
+        fx::BlendPixel<4>(p[0], p[1], p[2], p[3], fx, fy, portable);
+        const std::uint32_t vector = fx::BlendPixelSse2(p[0], p[1], p[2], p[3], fx, fy);
+        std::uint32_t expected;
+        std::memcpy(&expected, portable, 4);
+        ASSERT_EQ(expected, vector) << "fx " << fx << ", fy " << fy;
+    }
+#else
+    GTEST_SKIP() << "no vector path on this machine";
+#endif
+}
 
 // Every effect alone, on odd and even sizes down to a single pixel, against
 // the reference: every channel within 1 (the reference rounds its exact value,
