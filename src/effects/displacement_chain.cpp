@@ -27,11 +27,12 @@ struct RowSpace {
     explicit RowSpace(int w)
         : y(static_cast<std::size_t>(w)),
           x(y.size()),
+          rowsIn(y.size()),
           angle(y.size()),
           sine(y.size()),
           rows(y.size()),
           columns(y.size()) {}
-    std::vector<double> y, x, angle, sine;
+    std::vector<double> y, x, rowsIn, angle, sine;
     std::vector<AxisSample> rows, columns;
     std::vector<std::int32_t> r, c;
 };
@@ -64,10 +65,73 @@ namespace {
 
 using Stage = DisplacementChain::Stage;
 
-// sin(angle[i]) * amount for the row's angles, into s.sine.
-void ScaledSines(RowSpace& s, int count, double amount) {
-    FastSines(s.angle.data(), s.sine.data(), count);
-    for (int i = 0; i < count; ++i) s.sine[static_cast<std::size_t>(i)] *= amount;
+// The row kernels of the real positions: plain loops over a row, which the
+// compiler turns into vector code, built a second time for AVX2 where the
+// processor has it (the same operations in wider lanes, with no fused
+// multiply-add, so the same bits).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ONDULIX_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define ONDULIX_ROW_KERNEL
+#endif
+
+// moved[i] += sin(along[i] * scale) * amount; angle and sine are working space.
+ONDULIX_ROW_KERNEL void AddSines(const double* along, double* moved, double* angle, double* sine, int count,
+                                 double scale, double amount) {
+    for (int i = 0; i < count; ++i) angle[i] = along[i] * scale;
+    FastSines(angle, sine, count);
+    for (int i = 0; i < count; ++i) moved[i] += sine[i] * amount;
+}
+
+// The radial waves' real positions (see RadialStage).
+ONDULIX_ROW_KERNEL void RadialRow(double* y, double* x, double* angle, double* sine, int count,
+                                  const radial::Geometry& g, double scale, double amplitude, bool reflective) {
+    const double cx = g.cx, cy = g.cy, ax = g.ax, ay = g.ay, phase = g.phaseRad;
+    for (int i = 0; i < count; ++i) {
+        const double u = (x[i] - cx) * ax;
+        const double v = (y[i] - cy) * ay;
+        angle[i] = std::sqrt(u * u + v * v) * scale + phase;
+    }
+    FastSines(angle, sine, count);
+    if (reflective) {
+        for (int i = 0; i < count; ++i) {
+            const double k = std::fabs(sine[i]) * amplitude;
+            x[i] = k * ((x[i] - cx) * ax) / ax + cx;
+            y[i] = k * ((y[i] - cy) * ay) / ay + cy;
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const double k = sine[i] * amplitude;
+            x[i] = (k + (x[i] - cx) * ax) / ax + cx;
+            y[i] = (k + (y[i] - cy) * ay) / ay + cy;
+        }
+    }
+}
+
+// Real positions brought into the picture by the rule (fx::EdgePosition, the
+// same arithmetic without a branch).
+ONDULIX_ROW_KERNEL void EdgeRow(Edge edge, double* v, int count, int n) {
+    const double nd = n;
+    if (edge == Edge::Hold) {
+        for (int i = 0; i < count; ++i) v[i] = std::min(std::max(v[i], 0.0), nd - 1);
+        return;
+    }
+    const double back = edge == Edge::FetchWrap ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+        const double p = v[i];
+        const double q = p < 0 ? p - back : p;
+        const double r = q - nd * std::floor(q / nd);
+        v[i] = p >= 0 && p < nd - 1 ? p : (r < nd ? r : 0);
+    }
+}
+
+// The swizzle's fold between pixels: 2t, or 2n - 1 - 2t from the middle on.
+ONDULIX_ROW_KERNEL void FoldRow(double* v, int count, int n) {
+    const double middle = n - 0.5, far = 2.0 * n - 1;
+    for (int i = 0; i < count; ++i) {
+        const double twice = 2 * v[i];
+        v[i] = twice < middle ? twice : far - twice;
+    }
 }
 
 // out(y, x) = in(y + dy(x), x + dx(y)), both wrapped once.
@@ -97,14 +161,10 @@ public:
         }
     }
     void MapReal(RowSpace& s, int count) const override {
-        // dy from the columns, then dx from the rows as they came in.
-        for (int i = 0; i < count; ++i) s.angle[static_cast<std::size_t>(i)] = s.x[static_cast<std::size_t>(i)] / d1_;
-        ScaledSines(s, count, upDown_);
-        std::vector<double>& dy = s.sine;
-        for (int i = 0; i < count; ++i) s.angle[static_cast<std::size_t>(i)] = s.y[static_cast<std::size_t>(i)] / d2_;
-        for (int i = 0; i < count; ++i) s.y[static_cast<std::size_t>(i)] += dy[static_cast<std::size_t>(i)];
-        ScaledSines(s, count, leftRight_);
-        for (int i = 0; i < count; ++i) s.x[static_cast<std::size_t>(i)] += s.sine[static_cast<std::size_t>(i)];
+        // dy from the columns, dx from the rows as they came in.
+        std::copy_n(s.y.begin(), count, s.rowsIn.begin());
+        AddSines(s.x.data(), s.y.data(), s.angle.data(), s.sine.data(), count, 1 / d1_, upDown_);
+        AddSines(s.rowsIn.data(), s.x.data(), s.angle.data(), s.sine.data(), count, 1 / d2_, leftRight_);
     }
 
 private:
@@ -137,9 +197,7 @@ public:
     void MapReal(RowSpace& s, int count) const override {
         std::vector<double>& along = upDown_ ? s.x : s.y;
         std::vector<double>& moved = upDown_ ? s.y : s.x;
-        for (int i = 0; i < count; ++i) s.angle[static_cast<std::size_t>(i)] = along[static_cast<std::size_t>(i)] / d_;
-        ScaledSines(s, count, amount_);
-        for (int i = 0; i < count; ++i) moved[static_cast<std::size_t>(i)] -= s.sine[static_cast<std::size_t>(i)];
+        AddSines(along.data(), moved.data(), s.angle.data(), s.sine.data(), count, 1 / d_, -amount_);
     }
 
 private:
@@ -159,9 +217,7 @@ public:
           h_(h),
           amplitude_(amplitude),
           g_(g),
-          reflective_(reflective),
-          angleScale_(static_cast<double>(kTwoPiPrime)),
-          inverseL_(1.0 / g.L) {}
+          reflective_(reflective) {}
 
     void MapWhole(std::int32_t* r, std::int32_t* c, int count) const override {
         for (int i = 0; i < count; ++i) {
@@ -180,28 +236,8 @@ public:
         }
     }
     void MapReal(RowSpace& s, int count) const override {
-        const double phase = g_.phaseRad;
-        for (int i = 0; i < count; ++i) {
-            const double u = (s.x[static_cast<std::size_t>(i)] - g_.cx) * g_.ax;
-            const double v = (s.y[static_cast<std::size_t>(i)] - g_.cy) * g_.ay;
-            s.angle[static_cast<std::size_t>(i)] = std::sqrt(u * u + v * v) * inverseL_ * angleScale_ + phase;
-        }
-        FastSines(s.angle.data(), s.sine.data(), count);
-        const double amplitude = amplitude_;
-        for (int i = 0; i < count; ++i) {
-            const double u = (s.x[static_cast<std::size_t>(i)] - g_.cx) * g_.ax;
-            const double v = (s.y[static_cast<std::size_t>(i)] - g_.cy) * g_.ay;
-            const double sine = s.sine[static_cast<std::size_t>(i)];
-            if (reflective_) {
-                const double k = std::fabs(sine) * amplitude;
-                s.x[static_cast<std::size_t>(i)] = k * u / g_.ax + g_.cx;
-                s.y[static_cast<std::size_t>(i)] = k * v / g_.ay + g_.cy;
-            } else {
-                const double k = sine * amplitude;
-                s.x[static_cast<std::size_t>(i)] = (k + u) / g_.ax + g_.cx;
-                s.y[static_cast<std::size_t>(i)] = (k + v) / g_.ay + g_.cy;
-            }
-        }
+        RadialRow(s.y.data(), s.x.data(), s.angle.data(), s.sine.data(), count, g_,
+                  static_cast<double>(kTwoPiPrime) / g_.L, amplitude_, reflective_);
     }
 
 private:
@@ -209,7 +245,6 @@ private:
     std::int32_t amplitude_;
     radial::Geometry g_;
     bool reflective_;
-    double angleScale_, inverseL_;
 };
 
 // Brightness of a map pixel whose largest channel is `level`: level / 255 in
@@ -308,16 +343,10 @@ public:
         }
     }
     void MapReal(RowSpace& s, int count) const override {
-        const auto fold = [](double t, int n) { return 2 * t < n - 0.5 ? 2 * t : 2.0 * n - 1 - 2 * t; };
-        for (int i = 0; i < count; ++i) {
-            s.x[static_cast<std::size_t>(i)] = fold(s.x[static_cast<std::size_t>(i)], w_);
-            s.y[static_cast<std::size_t>(i)] = fold(s.y[static_cast<std::size_t>(i)], h_);
-        }
+        FoldRow(s.x.data(), count, w_);
+        FoldRow(s.y.data(), count, h_);
         if (w_ == 1 || amount_ == 0) return;
-        const double d = static_cast<double>(d_);
-        for (int i = 0; i < count; ++i) s.angle[static_cast<std::size_t>(i)] = s.x[static_cast<std::size_t>(i)] / d;
-        ScaledSines(s, count, amount_);
-        for (int i = 0; i < count; ++i) s.y[static_cast<std::size_t>(i)] -= s.sine[static_cast<std::size_t>(i)];
+        AddSines(s.x.data(), s.y.data(), s.angle.data(), s.sine.data(), count, 1 / static_cast<double>(d_), -amount_);
     }
 
 private:
@@ -462,11 +491,8 @@ void DisplacementChain::Gather() {
                 const Stage& stage = *stages_[k];
                 stage.MapReal(s, w);
                 if (k == 0) break;
-                for (int x = 0; x < w; ++x) {
-                    s.y[static_cast<std::size_t>(x)] = EdgePosition(stage.rowEdge, s.y[static_cast<std::size_t>(x)], h);
-                    s.x[static_cast<std::size_t>(x)] =
-                        EdgePosition(stage.columnEdge, s.x[static_cast<std::size_t>(x)], w);
-                }
+                EdgeRow(stage.rowEdge, s.y.data(), w, h);
+                EdgeRow(stage.columnEdge, s.x.data(), w, w);
             }
             const Stage& first = *stages_.front();
             for (int x = 0; x < w; ++x) {
