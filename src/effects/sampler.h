@@ -121,13 +121,20 @@ struct AxisSample {
 
 // The fixed-point position of p (see the rule above). Positions beyond 2^40
 // pixels, far past any picture and any effect's reach, are held there so that
-// the fixed point fits 64 bits.
+// the fixed point fits 64 bits (the processor's conversion needs no hold: it
+// gives the most negative value for any position it cannot hold, and a NaN).
 inline AxisSample SampleAt(double p, Edge edge, std::int32_t n) {
+#if !(defined(__x86_64__) && defined(__GNUC__))
     constexpr double kFar = 0x1p40;
     p = std::clamp(p, -kFar, kFar);
+#endif
     const std::int64_t q = RoundToInt64(p * kOne);
     const std::int64_t i = q >> kFractionBits;  // floor: arithmetic shift
     const auto f = static_cast<std::int32_t>(q & (kOne - 1));
+    // Both neighbours inside: the common case, one comparison. (With f = 0
+    // the second neighbour is read with no weight.)
+    if (static_cast<std::uint64_t>(i) < static_cast<std::uint64_t>(n) - 1)
+        return {static_cast<std::int32_t>(i), static_cast<std::int32_t>(i + 1), f};
     const std::int32_t i0 = EdgeIndex(edge, i, n);
     return {i0, f == 0 ? i0 : EdgeIndex(edge, i + 1, n), f};
 }
