@@ -139,8 +139,9 @@ TEST_F(PictureCommandsTest, SettingsRoundTripThroughTheWindow) {
     EXPECT_EQ(saved.substr(0, 21), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n");
     std::size_t lineEnds = 0;
     for (std::size_t at = saved.find("\r\n"); at != std::string::npos; at = saved.find("\r\n", at + 2)) ++lineEnds;
-    EXPECT_EQ(lineEnds, 57u);
-    EXPECT_EQ(saved.substr(saved.size() - 11), "\r\n1\r\n0\r\n0\r\n");  // Water/Buffer, QuibSwizzle, Always Show Buffer
+    EXPECT_EQ(lineEnds, 58u);
+    // Water/Buffer, QuibSwizzle, Always Show Buffer, then Smooth Motion by name.
+    EXPECT_EQ(saved.substr(saved.size() - 21), "\r\n1\r\n0\r\n0\r\nsmooth=0\r\n");
 
     // Loading what was just saved changes nothing, not even the page.
     window->PageControl1->setCurrentIndex(2);
@@ -249,6 +250,33 @@ TEST_F(PictureCommandsTest, ShapelessSettingsAskAndLoadsCanBeUndone) {
     EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "-9");
     EXPECT_TRUE(errors.isEmpty());
     SetQuestionBoxAnswerer(nullptr);
+}
+
+// A "smooth=" line with a value other than 0 or 1 is told once the rest of
+// the file is in; "Smooth Motion" stays as it was, and Undo takes the load back.
+TEST_F(PictureCommandsTest, ABadSmoothMotionLineIsToldAndTheRestLoads) {
+    window->Box(BoxId::cbWaves)->setChecked(true);
+    window->Field(FieldId::fxAmpF)->setText("-7");
+    nextFileName = Path("smooth.onx");
+    window->SaveSettings1->trigger();
+    std::string text = ReadBytes("smooth.onx");
+    const std::size_t at = text.find("smooth=0\r\n");
+    ASSERT_NE(at, std::string::npos);
+    WriteBytes("smooth.onx", text.replace(at, 10, "smooth=on\r\n"));
+
+    window->Box(BoxId::cbWaves)->setChecked(false);
+    window->Field(FieldId::fxAmpF)->setText("-9");
+    window->Box(BoxId::cbSmooth)->setChecked(true);
+    window->LoadSettings1->trigger();
+    EXPECT_EQ(errors, QStringList{"The setting \"smooth\" in \"smooth.onx\" was not loaded: its value \"on\" is not a "
+                                  "check box state, 0 or 1."});
+    EXPECT_TRUE(window->Box(BoxId::cbWaves)->isChecked());
+    EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "-7");
+    EXPECT_TRUE(window->Box(BoxId::cbSmooth)->isChecked());
+    ASSERT_TRUE(window->UndoLoadSettings1->isEnabled());
+    window->UndoLoadSettings1->trigger();
+    EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "-9");
+    EXPECT_TRUE(window->Box(BoxId::cbSmooth)->isChecked());
 }
 
 TEST_F(PictureCommandsTest, SettingsErrorsAndLock) {

@@ -37,8 +37,8 @@ TEST_F(PreviewSessionTest, TellsTheViewWhatTheEngineChanged) {
     session.Start();
     EXPECT_EQ(session.Controls().FieldText(FieldId::fxBothUDF), "-48");
     // SineWave Both's four From and To fields all lie beyond the 64 x 48 picture.
-    EXPECT_EQ(fields, (std::vector<FieldId>{FieldId::fxBothUDF, FieldId::fxBothUDT, FieldId::fxBothLRF,
-                                            FieldId::fxBothLRT}));
+    EXPECT_EQ(fields,
+              (std::vector<FieldId>{FieldId::fxBothUDF, FieldId::fxBothUDT, FieldId::fxBothLRF, FieldId::fxBothLRT}));
 
     session.Controls().SetSpinText(1, "3");  // SineWave Both takes SineWave L/R's place
     EXPECT_EQ(session.engine().order[1], 3);
@@ -90,8 +90,23 @@ TEST_F(PreviewSessionTest, ACopyDrawsTheSameFramesApart) {
     }
     fields.clear();
     copy.Controls().SetFieldText(FieldId::fxSwzF, "7");
-    EXPECT_TRUE(fields.empty());  // the copy has no view
+    EXPECT_TRUE(fields.empty());                                      // the copy has no view
     EXPECT_EQ(session.Controls().FieldText(FieldId::fxSwzF), "-48");  // clamped by its own preview
+}
+
+// An export runs with the session's Smooth Motion, whether the preview runs
+// or not: the copy it draws its frames in keeps the box.
+TEST_F(PreviewSessionTest, ExportCopiesKeepSmoothMotion) {
+    for (const bool running : {false, true}) {
+        for (const bool smooth : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "running " << running << ", smooth " << smooth);
+            session.Controls().SetBoxChecked(BoxId::cbSmooth, smooth);
+            if (running) session.Start();
+            EXPECT_EQ(PreviewSession(session, 1).Controls().BoxChecked(BoxId::cbSmooth), smooth);
+            EXPECT_EQ(AnimationFrames::Of(session)->Controls().BoxChecked(BoxId::cbSmooth), smooth);
+            EXPECT_EQ(session.Controls().BoxChecked(BoxId::cbSmooth), smooth);
+        }
+    }
 }
 
 // An export of a running preview starts at the preview's first frame, with

@@ -19,9 +19,15 @@ const std::vector<std::string> kDefaults = {
     "2",    "12",  "-200", "128", "20", "-100", "2", "1",    "-150", "1",    "85",  "64",  "2",   "-100", "-64",
     "150",  "2",   "50",   "0",   "1",  "0",    "0", "0",    "1",    "1",    "0",   "0"};
 
+// The 57 lines, then each named setting's line.
+SettingsLines WithNamedDefaults(SettingsLines lines) {
+    lines.push_back("smooth=0");
+    return lines;
+}
+
 TEST_F(EngineTest, DefaultsCollectInFileOrder) {
     ASSERT_EQ(kDefaults.size(), 57u);
-    EXPECT_EQ(CollectSettings(panel), kDefaults);
+    EXPECT_EQ(CollectSettings(panel), WithNamedDefaults(kDefaults));
 }
 
 TEST_F(EngineTest, ApplyingTheCurrentSettingsRunsNoHandler) {
@@ -114,7 +120,7 @@ TEST_F(EngineTest, LongFileLoadsAsItsFirst57Lines) {
     auto longer = lines;
     longer.insert(longer.end(), {"1", "1", "1", "mask=waves.mask.png", "cbWaves=1", "=1", ""});
     ApplySettings(panel, longer);
-    EXPECT_EQ(CollectSettings(panel), lines);
+    EXPECT_EQ(CollectSettings(panel), WithNamedDefaults(lines));
 }
 
 TEST_F(EngineTest, FieldLinesAreTakenUnchecked) {
@@ -127,7 +133,8 @@ TEST_F(EngineTest, FieldLinesAreTakenUnchecked) {
 
 // A file saved by the program before any setting was named: the order
 // changed (one emptied), fields with odd texts, boxes changed. It must load
-// into the same controls and save again byte for byte.
+// into the same controls (Smooth Motion off, as before it existed) and save
+// again as the same 57 lines, byte for byte, with the named lines after them.
 const std::string kSavedFile =
     "7\r\n2\r\n5\r\n\r\n3\r\n6\r\n1\r\n"                        // order
     "3\r\n2\r\n-128\r\n128\r\n2\r\n128\r\n-128\r\n2\r\n"        // SineWave Both
@@ -173,10 +180,10 @@ TEST_F(EngineTest, AFileSavedBeforeNamedSettingsLoadsIntoTheSameControls) {
     EXPECT_EQ(Text(FieldId::fxInterval), "20");
     std::string boxes;
     for (int b = 0; b < kBoxCount; ++b) boxes += panel.BoxChecked(static_cast<BoxId>(b)) ? '1' : '0';
-    EXPECT_EQ(boxes, "100011101");
+    EXPECT_EQ(boxes, "1000111010");
 
-    // Saved again: the same bytes.
-    EXPECT_EQ(SavedBytes(CollectSettings(panel)), kSavedFile);
+    // Saved again: the same bytes, then the named lines.
+    EXPECT_EQ(SavedBytes(CollectSettings(panel)), kSavedFile + "smooth=0\r\n");
 }
 
 // The frozen lines name every control the control tables hold, once.
@@ -204,7 +211,9 @@ TEST(FrozenSettingsLines, NameEachControlOnce) {
     EXPECT_EQ(names[47], "fxInterval");
     EXPECT_EQ(names[48], "cbReflect");
     EXPECT_EQ(names.back(), "cbBfrShow");
-    EXPECT_TRUE(settings_checks::EveryControlHasOneLine({}));
+    // A control added since has its line by name only.
+    EXPECT_FALSE(settings_checks::EveryControlHasOneLine({}));
+    EXPECT_TRUE(settings_checks::EveryControlHasOneLine(kNamedSettings));
 }
 
 // A panel with one setting the control tables do not hold, as a motion mask's
@@ -239,7 +248,7 @@ TEST(NamedSettings, AreWrittenAfterThe57LinesAndReadBackByName) {
     panel.SetFieldText(FieldId::fxInterval, "20");
     const SettingsLines lines = CollectSettings(panel, kTestNamed);
     ASSERT_EQ(lines.size(), 59u);
-    EXPECT_EQ(SettingsLines(lines.begin(), lines.begin() + 57), CollectSettings(panel));
+    EXPECT_EQ(SettingsLines(lines.begin(), lines.begin() + 57), CollectSettings(panel, {}));
     EXPECT_EQ(lines[57], "mask=waves.mask.png");
     EXPECT_EQ(lines[58], "interval=20");
 
@@ -300,6 +309,99 @@ TEST(NamedSettings, ReadRules) {
     panel.mask = "old.mask.png";
     ApplySettings(panel, {"1", "2"}, kTestNamed);
     EXPECT_EQ(panel.mask, "");
+}
+
+// Smooth Motion's line "smooth=1" or "smooth=0" after the 57 lines: saved
+// and loaded back through a file.
+TEST(SmoothMotionSetting, RoundTripsThroughAFile) {
+    const std::string path = ::testing::TempDir() + "ondulix-smooth.onx";
+    for (const bool smooth : {true, false}) {
+        MemoryPanel saved;
+        saved.SetBoxChecked(BoxId::cbSmooth, smooth);
+        const SettingsLines lines = CollectSettings(saved);
+        ASSERT_EQ(lines.size(), 58u);
+        EXPECT_EQ(lines[57], smooth ? "smooth=1" : "smooth=0");
+        WriteSettingsFile(path, lines);
+        MemoryPanel loaded;
+        loaded.SetBoxChecked(BoxId::cbSmooth, !smooth);
+        EXPECT_TRUE(ApplySettings(loaded, ReadSettingsLines(path)).empty());
+        EXPECT_EQ(loaded.BoxChecked(BoxId::cbSmooth), smooth);
+    }
+    std::filesystem::remove(path);
+}
+
+// A file without the line (every file from before it) loads as off. A value
+// other than "0" or "1" is told and leaves the box as it was, and the rest of
+// the file loads all the same; the file still has the shape of a settings
+// file, so loading it asks nothing first.
+TEST(SmoothMotionSetting, ReadRules) {
+    struct Case {
+        const char* name;
+        SettingsLines named;  // the lines after the 57th
+        bool before;          // the box before loading
+        bool after;
+        const char* value;  // the value told as not loaded, if any
+    };
+    const Case cases[] = {
+        {"no line: off", {}, true, false, nullptr},
+        {"on", {"smooth=1"}, false, true, nullptr},
+        {"off", {"smooth=0"}, true, false, nullptr},
+        {"the last line counts", {"smooth=1", "mask=a.png", "smooth=0"}, true, false, nullptr},
+        {"a bad line before a good one", {"smooth=2", "smooth=1"}, false, true, nullptr},
+        {"names are exact", {"Smooth=1", "smooth =1", " smooth=1"}, true, false, nullptr},
+        {"a word", {"smooth=yes"}, true, true, "yes"},
+        {"a word, off before", {"smooth=true"}, false, false, "true"},
+        {"a leading zero", {"smooth=01"}, true, true, "01"},
+        {"a blank after the 1", {"smooth=1 "}, false, false, "1 "},
+        {"an empty value", {"smooth="}, true, true, ""},
+        {"a good line before a bad one", {"smooth=1", "smooth=x"}, false, false, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsLines lines = kDefaults;
+        lines[47] = "20";  // the step interval
+        lines[55] = "1";   // QuibSwizzle ticked
+        lines.insert(lines.end(), c.named.begin(), c.named.end());
+        MemoryPanel panel;
+        panel.SetBoxChecked(BoxId::cbSmooth, c.before);
+        const std::vector<NamedSettingProblem> problems = ApplySettings(panel, lines);
+        EXPECT_EQ(panel.BoxChecked(BoxId::cbSmooth), c.after);
+        EXPECT_EQ(panel.FieldText(FieldId::fxInterval), "20");
+        EXPECT_TRUE(panel.BoxChecked(BoxId::cbSwizzle));
+        EXPECT_EQ(CheckSettingsShape(lines), std::nullopt);
+        if (c.value == nullptr) {
+            EXPECT_TRUE(problems.empty());
+        } else {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems[0].Message("/notes/scene.onx"),
+                      "The setting \"smooth\" in \"scene.onx\" was not loaded: its value \"" + std::string(c.value) +
+                          "\" is not a check box state, 0 or 1.");
+        }
+    }
+}
+
+// Every named line of a table control is held to what its control can show,
+// an order spin edit's as the 57th lines are; a field's takes any text. Each
+// bad one is told, in table order, and quoted as the shape question quotes.
+TEST(NamedSettings, BadValuesAreToldAndLeaveTheirControl) {
+    constexpr std::array<NamedSetting, 3> named{{
+        {.name = "place", .control = OrderOf(Effect::Waves)},
+        {.name = "interval", .control = ControlOf(FieldId::fxInterval)},
+        {.name = "reflect", .control = ControlOf(BoxId::cbReflect)},
+    }};
+    SettingsLines lines = kDefaults;
+    lines.insert(lines.end(), {"reflect=on\t", "place=8", "interval=fast"});
+    MemoryPanel panel;
+    const std::vector<NamedSettingProblem> problems = ApplySettings(panel, lines, named);
+    EXPECT_EQ(panel.SpinValue(4), 4);
+    EXPECT_EQ(panel.FieldText(FieldId::fxInterval), "fast");
+    EXPECT_FALSE(panel.BoxChecked(BoxId::cbReflect));
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].Message("p.onx"),
+              "The setting \"place\" in \"p.onx\" was not loaded: its value \"8\" is not an order position 1..7.");
+    EXPECT_EQ(problems[1].Message("p.onx"),
+              "The setting \"reflect\" in \"p.onx\" was not loaded: its value \"on?\" is not a check box state, 0 "
+              "or 1.");
 }
 
 TEST(SettingsShape, NamesTheFirstLineThatDoesNotFit) {

@@ -255,6 +255,7 @@ TEST_F(WindowTest, PreviewLocksExactlyTheListedControls) {
     for (FlatSpinEdit* spin : window->se) EXPECT_TRUE(spin->isEnabled());
     EXPECT_TRUE(window->Box(BoxId::cbReflect)->isEnabled());
     EXPECT_TRUE(window->Box(BoxId::cbBfrShow)->isEnabled());
+    EXPECT_TRUE(window->Box(BoxId::cbSmooth)->isEnabled());
     EXPECT_TRUE(window->SaveSettings1->isEnabled());
     EXPECT_TRUE(window->bSwap->isEnabled());
 
@@ -268,6 +269,69 @@ TEST_F(WindowTest, PreviewLocksExactlyTheListedControls) {
     window->bStopAnimateClick();  // stopping while stopped changes nothing
     window->iViewClick();
     EXPECT_TRUE(window->Field(FieldId::fxInterval)->isEnabled());
+}
+
+// "Smooth Motion" lies on the window just under the "Effects" group, clear of
+// every other control and wide enough for its caption, and the keyboard
+// reaches it: Alt+S toggles it from anywhere, and Tab goes from the group's
+// last control to it and on to "Show Tiles".
+TEST_F(WindowTest, SmoothMotionSitsUnderTheEffectsAndTheKeyboardReachesIt) {
+    QCheckBox* smooth = window->Box(BoxId::cbSmooth);
+    EXPECT_EQ(smooth->text(), "&Smooth Motion");
+    EXPECT_FALSE(smooth->isChecked());
+    QWidget* client = window->GroupBox1->parentWidget();
+    ASSERT_EQ(smooth->parentWidget(), client);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_GE(smooth->y(), window->GroupBox1->geometry().bottom());
+    EXPECT_GE(smooth->width(), smooth->sizeHint().width());
+    for (QWidget* other : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other != smooth && other->isVisible()) {
+            EXPECT_FALSE(other->geometry().intersects(smooth->geometry())) << other->objectName().toStdString();
+        }
+    }
+
+    QLineEdit* field = window->Field(FieldId::fxBothUDF);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return smooth->isChecked(); }));
+    EXPECT_TRUE(window->session().Controls().BoxChecked(BoxId::cbSmooth));
+    EXPECT_EQ(field->text(), "-128");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !smooth->isChecked(); }));
+
+    window->se[6]->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), smooth);
+    QTest::keyClick(smooth, Qt::Key_Space);
+    EXPECT_TRUE(smooth->isChecked());
+    QTest::keyClick(smooth, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->bTileDraw);
+    QTest::keyClick(window->bTileDraw, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), smooth);
+}
+
+// The preview never locks "Smooth Motion": a click while it runs reaches the
+// session at once (the next frame reads it) and changes nothing else.
+TEST_F(WindowTest, SmoothMotionTogglesWhileThePreviewRuns) {
+    QCheckBox* smooth = window->Box(BoxId::cbSmooth);
+    window->PageControl1->setCurrentIndex(static_cast<int>(Page::Waves));
+    window->bAnimateClick();
+    window->Timer1Timer();
+    for (const bool expected : {true, false, true}) {
+        ASSERT_TRUE(smooth->isEnabled());
+        smooth->click();
+        EXPECT_EQ(window->session().Controls().BoxChecked(BoxId::cbSmooth), expected);
+        window->Timer1Timer();
+        EXPECT_TRUE(Running());
+    }
+    EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::Waves));
+    EXPECT_FALSE(window->iBfr->isHidden());
+    window->bStopAnimateClick();
+    EXPECT_TRUE(smooth->isEnabled());
+    EXPECT_TRUE(smooth->isChecked());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
 }
 
 TEST_F(WindowTest, TicksShowFramesAndLabels) {

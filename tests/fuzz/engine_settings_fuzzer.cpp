@@ -59,7 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             problem->Message("settings.onx").empty())
             fuzz::Finding("a shape problem names no line of the settings");
     }
-    ApplySettings(panel, lines);
+    // A named line its control cannot take is told by its name and value.
+    for (const NamedSettingProblem& problem : ApplySettings(panel, lines)) {
+        if (problem.name.empty() || problem.expected.empty() ||
+            problem.Message("settings.onx").find(problem.name) == std::string::npos)
+            fuzz::Finding("a named setting's problem does not say which setting");
+    }
     CheckOrder(engine, panel);
     try {
         engine.Preview([](std::int32_t) {});

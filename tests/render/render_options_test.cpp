@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/engine/memory_panel.h"
 #include "app/render/render_options.h"
 #include "frames.h"
 
@@ -28,6 +29,37 @@ TEST(RenderOptions, Parses) {
     EXPECT_TRUE(ParseRenderOptions({"--loop", "--raw"}).raw);
     EXPECT_TRUE(ParseRenderOptions({"--help"}).help);
     EXPECT_TRUE(ParseRenderOptions({"--version"}).version);  // needs no frames or output
+}
+
+// --smooth ticks Smooth Motion over whatever the settings file put in the
+// controls; without it the settings' own state stands.
+TEST(RenderOptions, SmoothSetsTheBoxWhateverTheSettingsSay) {
+    struct Case {
+        std::vector<std::string> args;
+        bool fromSettings;
+        bool rendered;
+    };
+    const Case cases[] = {
+        {{}, false, false},
+        {{}, true, true},
+        {{"--smooth"}, false, true},
+        {{"--smooth"}, true, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--frames", "2", "--raw"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RenderOptions o = ParseRenderOptions(args);
+        MemoryPanel panel;
+        panel.SetBoxChecked(BoxId::cbSmooth, c.fromSettings);
+        PutCommandLineControls(o, panel);
+        EXPECT_EQ(panel.BoxChecked(BoxId::cbSmooth), c.rendered) << ::testing::PrintToString(c.args) << c.fromSettings;
+        for (const BoxSpec& box : kBoxes) {
+            if (box.id != BoxId::cbSmooth) {
+                EXPECT_EQ(panel.BoxChecked(box.id), box.checkedAtStart) << box.name;
+            }
+        }
+    }
+    EXPECT_THROW(ParseRenderOptions({"--frames", "2", "--raw", "--smooth", "1"}), UsageError);
 }
 
 TEST(RenderOptions, RefusesWrongUsage) {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "app/files/picture_files.h"
@@ -208,9 +209,9 @@ TEST_F(RenderVsWindowTest, SameFramesWithAMask) {
     const FastDIB view = LoadPictureFile(Path("view.bmp"));
     EXPECT_EQ(frames.compare(0, 45 * 3, reinterpret_cast<const char*>(view.Row(0)), 45 * 3), 0);
 
-    for (const std::string& args : {"--settings " + Path("masked.onx"),
-                                    "--settings " + Path("plain.onx") + " --mask " + Path("ramp.bmp"),
-                                    "--settings " + Path("masked.onx") + " --mask " + Path("masked.mask.png")}) {
+    for (const std::string& args :
+         {"--settings " + Path("masked.onx"), "--settings " + Path("plain.onx") + " --mask " + Path("ramp.bmp"),
+          "--settings " + Path("masked.onx") + " --mask " + Path("masked.mask.png")}) {
         const RenderRun run = RunRender(
             args + " --view " + Path("view.png") + " --frames " + std::to_string(kFrames) + " --raw", dir.path());
         ASSERT_EQ(run.status, 0) << args << run.output.substr(run.output.find("STDERR:"));
@@ -224,6 +225,52 @@ TEST_F(RenderVsWindowTest, SameFramesWithAMask) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("STDERR:ondulix-render: The mask \"masked.mask.png\" named in \"masked.onx\" was not "
                               "loaded. Cannot open file"),
+              std::string::npos)
+        << run.output;
+}
+
+// Smooth Motion: the window's frames with it ticked are the renderer's with
+// the settings that tick it, and with --smooth over settings that do not, or
+// whose line for it is bad. A bad line without --smooth ends the render.
+TEST_F(RenderVsWindowTest, SameFramesWithSmoothMotion) {
+    TickOnly({BoxId::cbWaves, BoxId::cbWaterSelf});
+    window->WriteSettings(QString::fromStdString(Path("plain.onx")));
+    {
+        std::ifstream in(Path("plain.onx"), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = text.find("smooth=0\r\n");
+        ASSERT_NE(at, std::string::npos);
+        std::ofstream(Path("bad.onx"), std::ios::binary) << text.replace(at, 10, "smooth=yes\r\n");
+    }
+    window->Box(BoxId::cbSmooth)->setChecked(true);
+    window->WriteSettings(QString::fromStdString(Path("smooth.onx")));
+    window->LoadViewerPicture(QString::fromStdString(Path("view.bmp")));
+
+    constexpr int kFrames = 4;
+    window->bAnimateClick();
+    std::string frames;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        window->Timer1Timer();
+        const QImage& shown = window->iView->Picture();
+        for (int y = 0; y < shown.height(); ++y)
+            frames.append(reinterpret_cast<const char*>(shown.constScanLine(y)),
+                          static_cast<std::size_t>(shown.width()) * 3);
+    }
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+
+    for (const std::string& args : {"--settings " + Path("smooth.onx"), "--settings " + Path("plain.onx") + " --smooth",
+                                    "--smooth --settings " + Path("bad.onx")}) {
+        const RenderRun run = RunRender(
+            args + " --view " + Path("view.png") + " --frames " + std::to_string(kFrames) + " --raw", dir.path());
+        ASSERT_EQ(run.status, 0) << args << run.output.substr(run.output.find("STDERR:"));
+        const std::string raw = run.output.substr(0, run.output.rfind("\nSTDERR:"));
+        EXPECT_TRUE(raw == frames) << args << ": the renderer's frames differ from the window's";
+    }
+
+    const RenderRun run = RunRender("--settings " + Path("bad.onx") + " --frames 1 --raw", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("STDERR:ondulix-render: The setting \"smooth\" in \"bad.onx\" was not loaded: its value "
+                              "\"yes\" is not a check box state, 0 or 1.\n"),
               std::string::npos)
         << run.output;
 }

@@ -116,7 +116,9 @@ inline constexpr std::array<FieldSpec, kFieldCount> kFields{{
 
 inline constexpr const FieldSpec& Info(FieldId id) { return kFields[static_cast<std::size_t>(id)]; }
 
-// The nine check boxes in component order.
+// The check boxes in component order: the nine the settings file has always
+// held, then those added since (kNamedSettings in settings.h gives them their
+// lines).
 enum class BoxId : int {
     cbReflect,
     cbBoth,
@@ -127,8 +129,12 @@ enum class BoxId : int {
     cbWaterBuffer,
     cbSwizzle,
     cbBfrShow,
+    // Smooth Motion: the effects sample between pixels. Not an effect of its
+    // own but a way the whole chain samples, so it lies on the window and is
+    // never locked: the engine reads it at every frame.
+    cbSmooth,
 };
-inline constexpr int kBoxCount = static_cast<int>(BoxId::cbBfrShow) + 1;
+inline constexpr int kBoxCount = static_cast<int>(BoxId::cbSmooth) + 1;
 
 // Where a check box lies: in the "Effects" group, on a parameter page, or on
 // the window itself.
@@ -162,6 +168,9 @@ inline constexpr std::array<BoxSpec, kBoxCount> kBoxes{{
      false},
     {BoxId::cbBfrShow, "cbBfrShow", "Always Show Buffer", false, BoxHome::Window, Page::MainWindow, 16, 535, 137, 17,
      true},
+    // Just under the "Effects" group, level with the step interval.
+    {BoxId::cbSmooth, "cbSmooth", "&Smooth Motion", false, BoxHome::Window, Page::MainWindow, 16, 234, 137, 17,
+     false},
 }};
 // clang-format on
 
@@ -217,7 +226,8 @@ inline constexpr std::array<LabelSpec, kLabelCount> kLabels{{
 inline constexpr const LabelSpec& Info(LabelId id) { return kLabels[static_cast<std::size_t>(id)]; }
 
 // The settings file holds one line per control: the 7 spin edits, the 41
-// fields, the 9 boxes (settings.h ties this to the file's line count).
+// fields and the boxes, in its 57 frozen lines and the named lines after them
+// (settings.h checks that each has exactly one).
 inline constexpr int kSettingsControlCount = kEffectCount + kFieldCount + kBoxCount;
 
 // True when row i of the table holds the id whose value is i + first.

@@ -121,20 +121,34 @@ SettingsLines CollectSettings(const ControlPanel& panel, std::span<const NamedSe
     return lines;
 }
 
-void ApplySettings(ControlPanel& panel, const SettingsLines& lines, std::span<const NamedSetting> named) {
+std::vector<NamedSettingProblem> ApplySettings(ControlPanel& panel, const SettingsLines& lines,
+                                               std::span<const NamedSetting> named) {
     for (std::size_t i = 0; i < kFrozenSettingsLines.size(); ++i)
         PutControlText(panel, kFrozenSettingsLines[i], i < lines.size() ? lines[i] : std::string());
 
+    std::vector<NamedSettingProblem> problems;
     for (const NamedSetting& setting : named) {
         std::optional<std::string_view> value;
         for (std::size_t i = kFrozenSettingsLines.size(); i < lines.size(); ++i) {
             const std::optional<NamedSettingsLine> line = SplitNamedLine(lines[i]);
             if (line && line->name == setting.name) value = line->value;
         }
+        if (value && !Fits(setting.control, std::string(*value))) {
+            problems.push_back({setting.name, std::string(*value), Expected(setting.control), setting.control});
+            continue;
+        }
         const std::string start =
             setting.control.kind == SettingsControl::Kind::None ? setting.initial : StartText(setting.control);
         PutNamedValue(panel, setting, value ? std::string(*value) : start);
     }
+    return problems;
+}
+
+std::string NamedSettingProblem::Message(const std::string& path) const {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    return "The setting \"" + name + "\" in \"" + file + "\" was not loaded: its value " + Quoted(value) + " is not " +
+           expected + ".";
 }
 
 std::string SettingsShapeProblem::Message(const std::string& path) const {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/engine/control_panel.h"
 #include "app/files/settings_file.h"
@@ -88,7 +89,10 @@ struct NamedSetting {
 //   {.name = "fxBlur", .control = ControlOf(FieldId::fxBlur)},
 // written as "fxBlur=3". The motion mask, which is no control, writes its own
 // line "mask=NAME.mask.png" (mask_settings.h), which ApplySettings passes over.
-inline constexpr std::array<NamedSetting, 0> kNamedSettings{};
+inline constexpr std::array<NamedSetting, 1> kNamedSettings{{
+    // Smooth Motion: "smooth=1" or "smooth=0"; a file without it loads as off.
+    {.name = "smooth", .control = ControlOf(BoxId::cbSmooth)},
+}};
 
 namespace settings_checks {
 
@@ -165,6 +169,19 @@ static_assert(settings_checks::NamedRowsAreWellFormed(kNamedSettings),
 // each named setting in table order.
 SettingsLines CollectSettings(const ControlPanel& panel, std::span<const NamedSetting> named = kNamedSettings);
 
+// A named line whose value its control cannot hold, such as "smooth=yes" for
+// a check box: that control was left as it was, and the user is told.
+struct NamedSettingProblem {
+    std::string name;      // the setting's name, before the "="
+    std::string value;     // the value the line gives it
+    std::string expected;  // what the control takes
+    SettingsControl control;
+
+    // The text for the user, naming the settings file by its bare name.
+    std::string Message(const std::string& path) const;
+    bool operator==(const NamedSettingProblem&) const = default;
+};
+
 // Puts each of the 57 lines into its control as the user's own input would:
 // spin edits take the text by their text rules (a change of value runs the
 // order rule), fields take the text unchanged, a box is checked exactly when
@@ -172,8 +189,14 @@ SettingsLines CollectSettings(const ControlPanel& panel, std::span<const NamedSe
 // takes the value of the last line past the 57th with its name, or its
 // default when no line names it; lines with other names are passed over.
 // Controls that already hold a line's text or state do not react.
-void ApplySettings(ControlPanel& panel, const SettingsLines& lines,
-                   std::span<const NamedSetting> named = kNamedSettings);
+//
+// The 57 lines were written before any file could hold a line by name, and
+// keep their loose rules. A named line is newer and stricter: one that gives
+// a spin edit anything but an empty text or a place 1..7, or a box anything
+// but "0" or "1", leaves its control as it was and is returned, in table
+// order, for the caller to report; the other lines load all the same.
+std::vector<NamedSettingProblem> ApplySettings(ControlPanel& panel, const SettingsLines& lines,
+                                               std::span<const NamedSetting> named = kNamedSettings);
 
 // The first line of a file that does not fit the shape of a settings file.
 struct SettingsShapeProblem {

@@ -140,7 +140,12 @@ int Render(const RenderOptions& options) {
     engine.Start(std::move(view), std::move(buffer));
     if (!options.settings.empty()) {
         const SettingsLines lines = ReadSettingsLines(options.settings);
-        ApplySettings(session->Controls(), lines);
+        // A named line the controls cannot take ends the render, as a mask
+        // that cannot be read does, unless the command line sets that control.
+        for (const NamedSettingProblem& problem : ApplySettings(session->Controls(), lines)) {
+            if (!(options.smooth && problem.control == ControlOf(BoxId::cbSmooth)))
+                throw RenderError(problem.Message(options.settings));
+        }
         // A mask the settings name but that cannot be read ends the render:
         // frames without it would not be the ones asked for.
         if (options.mask.empty()) {
@@ -150,6 +155,7 @@ int Render(const RenderOptions& options) {
         }
     }
     if (!options.mask.empty()) engine.mask = LoadMaskFile(options.mask);
+    PutCommandLineControls(options, session->Controls());
 
     // Nothing else needs the session: the frames run in it rather than in a copy.
     const std::unique_ptr<AnimationFrames> frames = AnimationFrames::PreviewAsPressedNow(std::move(session));
@@ -184,7 +190,7 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::cerr << "ondulix-render: " << e.what() << "\n"
                   << "Usage: ondulix-render [--settings FILE] [--view FILE] [--buffer FILE] [--mask FILE]\n"
-                  << "                      (--frames N | --loop)\n"
+                  << "                      [--smooth] (--frames N | --loop)\n"
                   << "                      (--out PATTERN | --out ANIMATION | --raw) [--first K] [--fps R]\n"
                   << "                      [--loop-count N] [--quality Q] [--encoding E]\n"
                   << "                      [--size WxH | --scale F] [--log FILE] [--threads N]\n"

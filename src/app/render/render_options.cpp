@@ -49,6 +49,8 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             o.buffer = value();
         else if (arg == "--mask")
             o.mask = value();
+        else if (arg == "--smooth")
+            o.smooth = true;
         else if (arg == "--frames")
             o.frames = WholeNumber(arg, value(), 1, 100000000);
         else if (arg == "--loop")
@@ -74,9 +76,10 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             const std::string& text = value();
             o.size = arg == "--size" ? ParseOutputSides(text) : ParseOutputScale(text);
             if (!o.size && arg == "--size")
-                throw UsageError("--size takes WIDTHxHEIGHT, or one side as WIDTHx or xHEIGHT to keep the "
-                                 "picture's aspect, each from 1 to " +
-                                 std::to_string(kMaxOutputSide) + ", such as 1280x720 or 1280x");
+                throw UsageError(
+                    "--size takes WIDTHxHEIGHT, or one side as WIDTHx or xHEIGHT to keep the "
+                    "picture's aspect, each from 1 to " +
+                    std::to_string(kMaxOutputSide) + ", such as 1280x720 or 1280x");
             if (!o.size) throw UsageError("--scale takes a factor above 0 and up to 16, such as 0.5 or 2");
         } else if (arg == "--encoding") {
             const std::string& text = value();
@@ -119,6 +122,10 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     return o;
 }
 
+void PutCommandLineControls(const RenderOptions& options, ControlPanel& panel) {
+    if (options.smooth) panel.SetBoxChecked(BoxId::cbSmooth, true);
+}
+
 std::string RenderUsage() {
     return "Usage: ondulix-render [options]\n"
            "Renders the frames of an Ondulix animation, exactly as the window's Preview shows them.\n"
@@ -131,6 +138,9 @@ std::string RenderUsage() {
            "                    where black it stays still, grey in between; a pixel's level is\n"
            "                    (red*77 + green*150 + blue*29 + 128) >> 8, or its alpha in a PNG\n"
            "                    with transparency (transparent stays still)\n"
+           "  --smooth          Smooth Motion: each effect samples between pixels, blending\n"
+           "                    the four around the place it computes, instead of taking the\n"
+           "                    nearest one (default: as the settings say, else off)\n"
            "  --frames N        render N frames\n"
            "  --loop            render exactly one period of the animation (at most " +
            std::to_string(kMaxLoopFrames) +

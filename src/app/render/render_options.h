@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine/control_panel.h"
 #include "app/files/animation_writer.h"
 #include "app/files/frame_names.h"
 #include "app/files/frame_scaler.h"
@@ -24,6 +25,7 @@ struct RenderOptions {
     std::string view;      // empty: the built-in Viewer picture
     std::string buffer;    // empty: the built-in Buffer picture
     std::string mask;      // empty: the mask the settings name, or none
+    bool smooth = false;   // --smooth: Smooth Motion on, whatever the settings say
     std::optional<std::int64_t> frames;
     bool loop = false;
     std::string out;  // file name pattern with one %d field, or an animation file
@@ -46,6 +48,10 @@ struct RenderOptions {
 };
 
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args);
+
+// Puts what the command line sets into the controls, over what the settings
+// file put there: --smooth ticks Smooth Motion.
+void PutCommandLineControls(const RenderOptions& options, ControlPanel& panel);
 
 // Throws UsageError unless the pattern has exactly one integer field (see
 // FrameFileName).

@@ -459,9 +459,10 @@ void TfMain::SetTabOrders() {
         for (QWidget* w : order) chain(w);
     }
 
+    // "Smooth Motion" right after the "Effects" group it lies under.
     previous = nullptr;
     for (QWidget* w :
-         std::initializer_list<QWidget*>{pImg, bAnimate, bStopAnimate, pFX, GroupBox1, bTileDraw,
+         std::initializer_list<QWidget*>{pImg, bAnimate, bStopAnimate, pFX, GroupBox1, Box(BoxId::cbSmooth), bTileDraw,
                                          Field(FieldId::fxInterval), bReset, pBfr, bSwap, Box(BoxId::cbBfrShow)})
         chain(w);
 }
@@ -719,22 +720,29 @@ void TfMain::WriteSettings(const QString& fileName) {
 
 // A file that does not have the shape of a settings file (a text chosen by
 // mistake) would blank every control: it is loaded only when the user says so.
-// Either way Undo Load Settings brings the controls and the mask back. A mask
-// file that cannot be read is told once the other settings are in; the mask
+// Either way Undo Load Settings brings the controls and the mask back. A named
+// line with a value its control cannot hold, and a mask file that cannot be
+// read, are told once the other settings are in; that control, or the mask,
 // stays as it was then.
 void TfMain::ReadSettings(const QString& fileName) {
     const SettingsLines lines = ReadSettingsLines(fileName.toStdString());
     if (const std::optional<SettingsShapeProblem> problem = CheckSettingsShape(lines)) {
-        const QString question = QString::fromStdString(problem->Message(fileName.toStdString())) +
-                                 QStringLiteral("\n\nLoad it anyway?");
+        const QString question =
+            QString::fromStdString(problem->Message(fileName.toStdString())) + QStringLiteral("\n\nLoad it anyway?");
         if (!AskQuestionBox(this, question)) return;
     }
     std::vector<std::string> before = CollectSettings(session_.Controls());
     GreyPicture maskBefore = engine().mask;
-    ApplySettings(session_.Controls(), lines);
+    const std::vector<NamedSettingProblem> problems = ApplySettings(session_.Controls(), lines);
     settingsBeforeLoad_ = std::move(before);
     maskBeforeLoad_ = std::move(maskBefore);
     UndoLoadSettings1->setEnabled(true);
+    if (!problems.empty()) {
+        QStringList messages;
+        for (const NamedSettingProblem& problem : problems)
+            messages << QString::fromStdString(problem.Message(fileName.toStdString()));
+        ShowErrorBox(this, messages.join(QLatin1Char('\n')));
+    }
     const SettingsMask mask = ReadSettingsMask(fileName.toStdString(), lines);
     if (const auto* failed = std::get_if<MaskNotLoaded>(&mask)) {
         ShowErrorBox(this, QString::fromStdString(failed->message));
@@ -841,7 +849,6 @@ void TfMain::dropEvent(QDropEvent* event) { HandleDrag(event, mapToGlobal(event-
 
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {
