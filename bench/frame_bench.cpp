@@ -12,13 +12,13 @@
 namespace ondulix::bench {
 namespace {
 
-enum class Config { Defaults, AllSeven, AllSevenMasked };
+enum class Config { Defaults, AllSeven, AllSevenMasked, AllSevenSmooth };
 
 // Defaults: the start-up ticks. AllSeven: every effect ticked, Reflective off.
 // AllSevenMasked: the same under a half-size motion mask, still at the top,
 // moving at the bottom, with a soft seam between (the mask is resampled once,
 // before the figure). All with the start-up values and a 640 x 480 Buffer
-// picture.
+// picture. AllSevenSmooth: every effect ticked with Smooth Motion on.
 void BM_Frame(benchmark::State& state, Config config) {
     MemoryPanel panel;
     Engine engine(panel);
@@ -28,6 +28,7 @@ void BM_Frame(benchmark::State& state, Config config) {
         for (const EffectSpec& e : kEffects) panel.SetBoxChecked(e.box, true);
         panel.SetBoxChecked(BoxId::cbReflect, false);
     }
+    if (config == Config::AllSevenSmooth) panel.SetBoxChecked(BoxId::cbSmooth, true);
     if (config == Config::AllSevenMasked) {
         const int w = Width(state) / 2;
         const int h = Height(state) / 2;
@@ -54,6 +55,10 @@ BENCHMARK_CAPTURE(BM_Frame, Defaults, Config::Defaults)
     ->Args({3840, 2160})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Frame, AllSeven, Config::AllSeven)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frame, AllSevenSmooth, Config::AllSevenSmooth)
     ->Args({1920, 1080})
     ->Args({3840, 2160})
     ->Unit(benchmark::kMillisecond);

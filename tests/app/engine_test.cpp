@@ -394,5 +394,56 @@ TEST_F(EngineTest, SwapExchangesViewerAndBuffer) {
     EXPECT_TRUE(SameFrame(engine.dibBuffer, buffer));
 }
 
+// Smooth Motion is read on every frame: toggled while the preview runs, it
+// changes the next frame and no other, and the sweeps go on as they would.
+// The frames it draws are the chain's, sampled between pixels once for the
+// effects before Water/Self and once for the rest.
+TEST_F(EngineTest, SmoothMotionTakesEffectOnTheNextFrame) {
+    const auto frames = [](bool smoothFrom, bool smoothTo) {
+        PreviewSession s;
+        Engine& e = s.engine();
+        e.Start(Picture(57, 41, 1), Picture(33, 20, 2));
+        for (const EffectSpec& effect : kEffects) s.Controls().SetBoxChecked(effect.box, true);
+        e.Preview([](std::int32_t) {});
+        std::vector<FastDIB> out;
+        for (int i = 0; i < 4; ++i) {
+            s.Controls().SetBoxChecked(BoxId::cbSmooth, i >= 1 && i <= 2 ? smoothTo : smoothFrom);
+            e.Frame();
+            out.push_back(Copy(e.dibView));
+        }
+        EXPECT_FALSE(e.failedEffect.has_value());
+        return std::pair(std::move(out), e.sweep);
+    };
+    const auto [plain, plainSweep] = frames(false, false);
+    const auto [smooth, smoothSweep] = frames(true, true);
+    const auto [toggled, toggledSweep] = frames(false, true);
+    EXPECT_EQ(plainSweep, toggledSweep);
+    EXPECT_EQ(smoothSweep, toggledSweep);
+    EXPECT_TRUE(SameFrame(toggled[0], plain[0]));
+    EXPECT_TRUE(SameFrame(toggled[1], smooth[1]));
+    EXPECT_TRUE(SameFrame(toggled[2], smooth[2]));
+    EXPECT_TRUE(SameFrame(toggled[3], plain[3]));
+    EXPECT_FALSE(SameFrame(smooth[1], plain[1]));
+}
+
+// An effect that fails with Smooth Motion on stops the frame as it does
+// without: the same message, the same field, and the effects before it drawn.
+TEST_F(EngineTest, SmoothMotionFailsAsTheRoutinesDo) {
+    TickOnly({BoxId::cbUpDown, BoxId::cbWaves});
+    Set(FieldId::fxWvlF, "0");
+    Set(FieldId::fxWvlT, "0");
+    panel.SetBoxChecked(BoxId::cbSmooth, true);
+    Preview();
+    try {
+        engine.Frame();
+        FAIL() << "no error";
+    } catch (const FieldEffectError& error) {
+        EXPECT_STREQ(error.what(), kDivisionByZero);
+        EXPECT_EQ(error.field, FieldId::fxWvlF);
+    }
+    EXPECT_EQ(engine.failedEffect, Effect::Waves);
+    EXPECT_FALSE(SameFrame(engine.dibView, engine.dibSource));  // U/D, before it, drawn
+}
+
 }  // namespace
 }  // namespace ondulix::testing

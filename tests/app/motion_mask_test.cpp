@@ -93,6 +93,17 @@ TEST_F(MotionMaskTest, FramesAreTheBlendOfTheUnmaskedOnes) {
     EXPECT_TRUE(SameFrame(engine.dibView, plain[2]));
 }
 
+// With Smooth Motion the mask blends the smooth frames alike.
+TEST_F(MotionMaskTest, SmoothFramesAreBlendedAlike) {
+    panel.SetBoxChecked(BoxId::cbSmooth, true);
+    const std::vector<FastDIB> plain = Frames(3);
+    const FastDIB base = Copy(engine.dibSource);
+    engine.mask = Gradient(40, 20);
+    const std::vector<FastDIB> masked = Frames(3);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        EXPECT_TRUE(SameFrame(masked[i], Blended(base, plain[i], engine.mask))) << i;
+}
+
 TEST_F(MotionMaskTest, ACopyOfTheSessionHoldsTheMask) {
     engine.mask = Gradient(30, 20);
     session.Start();

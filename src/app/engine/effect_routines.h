@@ -10,6 +10,7 @@
 #include "app/engine/control_panel.h"
 #include "app/engine/controls.h"
 #include "app/engine/sweeps.h"
+#include "effects/displacement_chain.h"
 #include "effects/effects.h"
 #include "effects/row_workers.h"
 #include "image/fast_dib.h"
@@ -35,7 +36,10 @@ struct EffectCall {
 
 struct EffectRoutine {
     Effect id;
+    // Draws the effect on the frame, rounding to whole pixels.
     void (*draw)(const EffectCall& call);
+    // Adds the effect to a chain that samples between pixels ("Smooth Motion").
+    void (*compose)(const EffectCall& call, fx::DisplacementChain& chain);
     // The field an error of the routine points at when no peaks count of 0 or
     // zero-skipping parameter of the effect explains it (sweeps.h): the top
     // left field of the effect's page.
@@ -47,25 +51,41 @@ inline constexpr std::array<EffectRoutine, kEffectCount> kRoutines{{
     {Effect::Both, [](const EffectCall& c) {
          SineWaveBoth(c.frame, c.Cur(ParamId::BothUD), c.Cur(ParamId::BothLR), c.Peaks(PeaksId::BothUD),
                       c.Peaks(PeaksId::BothLR), c.workers, c.spare);
+     }, [](const EffectCall& c, fx::DisplacementChain& chain) {
+         chain.SineWaveBoth(c.Cur(ParamId::BothUD), c.Cur(ParamId::BothLR), c.Peaks(PeaksId::BothUD),
+                            c.Peaks(PeaksId::BothLR));
      }, FieldId::fxBothUDF},
     {Effect::UpDown, [](const EffectCall& c) {
          SineWaveUpDown(c.frame, c.Cur(ParamId::UD), c.Peaks(PeaksId::UD), c.workers, c.spare);
+     }, [](const EffectCall& c, fx::DisplacementChain& chain) {
+         chain.SineWaveUpDown(c.Cur(ParamId::UD), c.Peaks(PeaksId::UD));
      }, FieldId::fxUDPks},
     {Effect::LeftRight, [](const EffectCall& c) {
          SineWaveLeftRight(c.frame, c.Cur(ParamId::LR), c.Peaks(PeaksId::LR), c.workers);
+     }, [](const EffectCall& c, fx::DisplacementChain& chain) {
+         chain.SineWaveLeftRight(c.Cur(ParamId::LR), c.Peaks(PeaksId::LR));
      }, FieldId::fxLRPks},
     {Effect::Waves, [](const EffectCall& c) {
          RadialWaves(c.frame, c.Cur(ParamId::Amp), c.Cur(ParamId::Wvl), static_cast<float>(c.Cur(ParamId::Phs)),
                      c.controls.BoxChecked(BoxId::cbReflect), c.workers, c.spare);
+     }, [](const EffectCall& c, fx::DisplacementChain& chain) {
+         chain.RadialWaves(c.Cur(ParamId::Amp), c.Cur(ParamId::Wvl), static_cast<float>(c.Cur(ParamId::Phs)),
+                           c.controls.BoxChecked(BoxId::cbReflect));
      }, FieldId::fxWvlF},
     {Effect::WaterSelf, [](const EffectCall& c) {
          WaterDisplace(c.Cur(ParamId::SelfUD), c.Cur(ParamId::SelfLR), c.frame, c.frame, c.workers, c.spare);
+     }, [](const EffectCall& c, fx::DisplacementChain& chain) {
+         chain.WaterSelf(c.Cur(ParamId::SelfUD), c.Cur(ParamId::SelfLR));
      }, FieldId::fxSelfUDF},
     {Effect::WaterBuffer, [](const EffectCall& c) {
          WaterDisplace(c.Cur(ParamId::BfrUD), c.Cur(ParamId::BfrLR), c.bufferMap(), c.frame, c.workers, c.spare);
+     }, [](const EffectCall& c, fx::DisplacementChain& chain) {
+         chain.WaterBuffer(c.Cur(ParamId::BfrUD), c.Cur(ParamId::BfrLR), c.bufferMap());
      }, FieldId::fxBfrUDF},
     {Effect::Swizzle, [](const EffectCall& c) {
          QuibSwizzle(c.frame, c.Cur(ParamId::Swz), c.workers, c.spare);
+     }, [](const EffectCall& c, fx::DisplacementChain& chain) {
+         chain.QuibSwizzle(c.Cur(ParamId::Swz));
      }, FieldId::fxSwzF},
 }};
 // clang-format on

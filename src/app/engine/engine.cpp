@@ -145,8 +145,8 @@ void Engine::Frame() {
 const fx::FrameMask& Engine::MaskAtFrameSize() {
     const int w = dibView.Width();
     const int h = dibView.Height();
-    const bool same = frameMaskValid_ && frameMask_.Width() == w && frameMask_.Height() == h &&
-                      frameMaskVersion_ == mask.Version();
+    const bool same =
+        frameMaskValid_ && frameMask_.Width() == w && frameMask_.Height() == h && frameMaskVersion_ == mask.Version();
     if (!same) {
         frameMaskValid_ = false;
         frameMask_ = fx::FrameMask(mask, w, h);
@@ -159,18 +159,26 @@ const fx::FrameMask& Engine::MaskAtFrameSize() {
 void Engine::RunEffects() {
     const std::function<const FastDIB&()> bufferMap = [this]() -> const FastDIB& { return BufferMap(); };
     const EffectCall call{dibView, sweep, panel_, workers_.get(), bufferMap, &spare_};
+    // Smooth Motion: the effects add their positions to one chain, which
+    // samples the frame between pixels once they are all in (twice with
+    // Water/Self); an effect that fails ends the chain with the ones before
+    // it drawn, as it ends the frame otherwise.
+    std::optional<fx::DisplacementChain> chain;
+    if (Ticked(BoxId::cbSmooth)) chain.emplace(dibView, fx::Sampling::Bilinear, workers_.get(), &spare_);
     for (int position = 1; position <= kEffectCount; ++position) {
         for (int e = 1; e <= kEffectCount; ++e) {
             if (order[static_cast<std::size_t>(e)] != position) continue;
             const auto effect = static_cast<Effect>(e);
             try {
-                Drive(effect, call);
+                Drive(effect, call, chain ? &*chain : nullptr);
             } catch (const EffectError& error) {
                 failedEffect = effect;
+                if (chain) chain->Finish();
                 throw FieldEffectError(error, FieldBehindError(effect));
             }
         }
     }
+    if (chain) chain->Finish();
 }
 
 // A peaks count of 0 is the field to correct; so is the From or To field that
@@ -227,15 +235,20 @@ void Engine::Advance(Effect effect) {
         if (p.effect == effect) sweep.Cur(p.id) = Plus(sweep.Cur(p.id), sweep.Step(p.id));
     }
     for (const ParamSpec& p : kSweeps) {
-        if (p.effect == effect && p.skipsZero && sweep.Cur(p.id) == 0) sweep.Cur(p.id) = Plus(sweep.Cur(p.id), sweep.Step(p.id));
+        if (p.effect == effect && p.skipsZero && sweep.Cur(p.id) == 0)
+            sweep.Cur(p.id) = Plus(sweep.Cur(p.id), sweep.Step(p.id));
     }
     ShowValues(effect, Shown::AfterAdvance);
 }
 
-void Engine::Drive(Effect effect, const EffectCall& call) {
+void Engine::Drive(Effect effect, const EffectCall& call, fx::DisplacementChain* chain) {
     if (!Ticked(effect)) return;
     ShowValues(effect, Shown::BeforeDraw);
-    Routine(effect).draw(call);
+    if (chain != nullptr) {
+        Routine(effect).compose(call, *chain);
+    } else {
+        Routine(effect).draw(call);
+    }
     Advance(effect);
 }
 

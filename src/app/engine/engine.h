@@ -121,8 +121,9 @@ private:
     void SwapOrder(int k, int oldPosition, int newPosition);
 
     // One effect's part of a frame: nothing when it is not ticked; else the
-    // labels shown before drawing, its routine (kRoutines), and the advance.
-    void Drive(Effect effect, const EffectCall& call);
+    // labels shown before drawing, its routine (kRoutines) or, given a chain,
+    // its positions added to the chain, and the advance.
+    void Drive(Effect effect, const EffectCall& call, fx::DisplacementChain* chain);
     // The field an error of the effect's routine points at.
     FieldId FieldBehindError(Effect effect) const;
     // Bounces and steps the effect's parameters and shows the labels that
