@@ -4,10 +4,10 @@ compares everything they give: standard output (the raw frames), standard
 error and the exit status. A maintainer's check that a change leaves the
 frames byte for byte as they were.
 
-Usage: compare_renders.py OLD_RENDER NEW_RENDER [--cases N] [--seed S] [--frames F] [-- EXTRA...]
+Usage: compare_renders.py OLD_RENDER NEW_RENDER [--cases N] [--seed S] [--frames F] [--new-arg=ARG ...]
 
-EXTRA arguments go to the new build only (e.g. nothing, to check that the
-default is unchanged). Settings files and pictures are made in a temporary
+Each --new-arg goes to the new build only (none, to check that the default is
+unchanged; --new-arg=--smooth to see what an option changes). Settings files and pictures are made in a temporary
 folder; the built-in pictures are used as well.
 """
 import argparse
@@ -92,10 +92,11 @@ def main():
     ap.add_argument("--cases", type=int, default=60)
     ap.add_argument("--seed", type=int, default=2026)
     ap.add_argument("--frames", type=int, default=8)
-    ap.add_argument("extra", nargs="*")
+    ap.add_argument("--new-arg", action="append", default=[])
     a = ap.parse_args()
     rnd = random.Random(a.seed)
     different = 0
+    statuses = {}
     with tempfile.TemporaryDirectory() as tmp:
         pictures = [None]
         for i, (w, h) in enumerate([(97, 61), (256, 256), (1, 7), (320, 180)]):
@@ -114,13 +115,14 @@ def main():
             if buffer:
                 args += ["--buffer", buffer]
             old = run(a.old, args)
-            new = run(a.new, args + a.extra)
+            new = run(a.new, args + a.new_arg)
+            statuses[old[0]] = statuses.get(old[0], 0) + 1
             if old != new:
                 different += 1
                 print(f"case {case}: differs: {' '.join(args)}", file=sys.stderr)
                 print(f"  old: {old[0]} {old[1]} {old[2][:200]!r}", file=sys.stderr)
                 print(f"  new: {new[0]} {new[1]} {new[2][:200]!r}", file=sys.stderr)
-    print(f"{a.cases - different} same, {different} different")
+    print(f"{a.cases - different} same, {different} different; exit statuses of the old build: {statuses}")
     return 1 if different else 0
 
 
