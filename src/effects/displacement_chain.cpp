@@ -289,7 +289,13 @@ public:
         }
     }
     void MapReal(RowSpace& s, int count) const override {
+        constexpr int kAhead = 8;  // levels fetched ahead, as the gather does its pixels
         for (int i = 0; i < count; ++i) {
+            if (i + kAhead < count) {
+                const auto ahead = static_cast<std::size_t>(i + kAhead);
+                __builtin_prefetch(&levels_[static_cast<std::size_t>(s.y[ahead]) * static_cast<std::size_t>(w_) +
+                                            static_cast<std::size_t>(s.x[ahead])]);
+            }
             // The positions lie in the picture, so truncation is their floor.
             const double y = s.y[static_cast<std::size_t>(i)];
             const double x = s.x[static_cast<std::size_t>(i)];

@@ -211,10 +211,19 @@ inline void GatherRow(const SourceView& source, std::uint8_t* out, int count, co
                       const AxisSample* columns) {
     constexpr int kB = Layout::kBytesPerPixel;
     static_assert(kB == 3 || kB == 4, "pixels of three or four bytes");
+    // The positions of a distorted frame wander over the picture; fetching the
+    // rows a few pixels ahead hides most of the wait for memory.
+    constexpr int kAhead = 8;
     for (int x = 0; x < count; ++x, out += kB) {
         const AxisSample& r = rows[x];
         const AxisSample& c = columns[x];
         const std::uint8_t* p00 = source.At(r.i0, c.i0, kB);
+        if (x + kAhead < count) {
+            const AxisSample& ra = rows[x + kAhead];
+            const AxisSample& ca = columns[x + kAhead];
+            __builtin_prefetch(source.At(ra.i0, ca.i0, kB));
+            if constexpr (!std::is_same_v<Sampler, NearestSampler>) __builtin_prefetch(source.At(ra.i1, ca.i0, kB));
+        }
         if constexpr (std::is_same_v<Sampler, NearestSampler>) {
             std::memcpy(out, p00, kB);
         } else {
