@@ -391,26 +391,20 @@ void DisplacementChain::SineWaveBoth(std::int32_t upDown, std::int32_t leftRight
     Add(std::move(stage));
 }
 
-void DisplacementChain::SineWaveUpDown(std::int32_t amount, float peaks) {
-    const int w = frame_.Width();
-    const int h = frame_.Height();
-    if (peaks == 0 || w == 0 || h == 0) return;
-    if (!std::isfinite(peaks)) throw EffectError(kInvalidOperation);
-    amount = ClampToExtent(amount, h);
-    const bool whole = sampling_ == Sampling::Nearest;
-    auto stage = std::make_unique<SineOneAxisStage>(true, w, h, amount, SineDivisor(w, peaks), whole);
-    if (whole ? stage->Still() : amount == 0) return;
-    Add(std::move(stage));
-}
+void DisplacementChain::SineWaveUpDown(std::int32_t amount, float peaks) { AddOneAxisSine(true, amount, peaks); }
 
-void DisplacementChain::SineWaveLeftRight(std::int32_t amount, float peaks) {
+void DisplacementChain::SineWaveLeftRight(std::int32_t amount, float peaks) { AddOneAxisSine(false, amount, peaks); }
+
+// The twins differ in the axis they move (the amount is clamped to it) and the
+// one their sine runs along.
+void DisplacementChain::AddOneAxisSine(bool upDown, std::int32_t amount, float peaks) {
     const int w = frame_.Width();
     const int h = frame_.Height();
     if (peaks == 0 || w == 0 || h == 0) return;
     if (!std::isfinite(peaks)) throw EffectError(kInvalidOperation);
-    amount = ClampToExtent(amount, w);
+    amount = ClampToExtent(amount, upDown ? h : w);
     const bool whole = sampling_ == Sampling::Nearest;
-    auto stage = std::make_unique<SineOneAxisStage>(false, w, h, amount, SineDivisor(h, peaks), whole);
+    auto stage = std::make_unique<SineOneAxisStage>(upDown, w, h, amount, SineDivisor(upDown ? w : h, peaks), whole);
     if (whole ? stage->Still() : amount == 0) return;
     Add(std::move(stage));
 }

@@ -61,6 +61,7 @@ public:
 
 private:
     void Add(std::unique_ptr<Stage> stage);
+    void AddOneAxisSine(bool upDown, std::int32_t amount, float peaks);
     void Gather();
 
     FastDIB& frame_;

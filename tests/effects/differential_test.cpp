@@ -208,6 +208,14 @@ struct Outcome {
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
+// The pixel bytes of a frame, padding left out.
+std::vector<std::uint8_t> PixelsOf(const FastDIB& frame) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < frame.Height(); ++y)
+        pixels.insert(pixels.end(), frame.Row(y), frame.Row(y) + 3 * frame.Width());
+    return pixels;
+}
+
 template <typename Run>
 Outcome RunChain(const FastDIB& picture, const std::vector<Step>& chain, const Run& run) {
     FastDIB frame;
@@ -221,9 +229,7 @@ Outcome RunChain(const FastDIB& picture, const std::vector<Step>& chain, const R
             break;
         }
     }
-    for (int y = 0; y < frame.Height(); ++y) {
-        outcome.pixels.insert(outcome.pixels.end(), frame.Row(y), frame.Row(y) + 3 * frame.Width());
-    }
+    outcome.pixels = PixelsOf(frame);
     return outcome;
 }
 
@@ -293,9 +299,7 @@ Outcome RunComposed(const FastDIB& picture, const std::vector<Step>& chain, RowW
         }
         composed.Finish();
     }
-    for (int y = 0; y < frame.Height(); ++y) {
-        outcome.pixels.insert(outcome.pixels.end(), frame.Row(y), frame.Row(y) + 3 * frame.Width());
-    }
+    outcome.pixels = PixelsOf(frame);
     return outcome;
 }
 

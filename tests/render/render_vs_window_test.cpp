@@ -54,6 +54,21 @@ protected:
         SavePictureFile(Path("buffer.png"), Picture(20, 17, 8));
     }
     std::string Path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
+
+    // "Preview", then `count` frames as the window shows them, byte after byte.
+    std::string PreviewFrames(int count) {
+        window->bAnimateClick();
+        std::string frames;
+        for (int frame = 1; frame <= count; ++frame) {
+            window->Timer1Timer();
+            const QImage& shown = window->iView->Picture();
+            for (int y = 0; y < shown.height(); ++y)
+                frames.append(reinterpret_cast<const char*>(shown.constScanLine(y)),
+                              static_cast<std::size_t>(shown.width()) * 3);
+        }
+        return frames;
+    }
+
     QTemporaryDir dir;
 };
 
@@ -195,15 +210,7 @@ TEST_F(RenderVsWindowTest, SameFramesWithAMask) {
     window->LoadViewerPicture(QString::fromStdString(Path("view.bmp")));
 
     constexpr int kFrames = 5;
-    window->bAnimateClick();
-    std::string frames;
-    for (int frame = 1; frame <= kFrames; ++frame) {
-        window->Timer1Timer();
-        const QImage& shown = window->iView->Picture();
-        for (int y = 0; y < shown.height(); ++y)
-            frames.append(reinterpret_cast<const char*>(shown.constScanLine(y)),
-                          static_cast<std::size_t>(shown.width()) * 3);
-    }
+    const std::string frames = PreviewFrames(kFrames);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
     // The top row is held still: it is the Viewer picture's.
     const FastDIB view = LoadPictureFile(Path("view.bmp"));
@@ -247,15 +254,7 @@ TEST_F(RenderVsWindowTest, SameFramesWithSmoothMotion) {
     window->LoadViewerPicture(QString::fromStdString(Path("view.bmp")));
 
     constexpr int kFrames = 4;
-    window->bAnimateClick();
-    std::string frames;
-    for (int frame = 1; frame <= kFrames; ++frame) {
-        window->Timer1Timer();
-        const QImage& shown = window->iView->Picture();
-        for (int y = 0; y < shown.height(); ++y)
-            frames.append(reinterpret_cast<const char*>(shown.constScanLine(y)),
-                          static_cast<std::size_t>(shown.width()) * 3);
-    }
+    const std::string frames = PreviewFrames(kFrames);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
 
     for (const std::string& args : {"--settings " + Path("smooth.onx"), "--settings " + Path("plain.onx") + " --smooth",
