@@ -289,12 +289,15 @@ public:
         }
     }
     void MapReal(RowSpace& s, int count) const override {
-        constexpr int kAhead = 8;  // levels fetched ahead, as the gather does its pixels
+        constexpr int kAhead = 32;  // levels fetched ahead, as the gather does its pixels
         for (int i = 0; i < count; ++i) {
             if (i + kAhead < count) {
+                // Both rows of the blend.
                 const auto ahead = static_cast<std::size_t>(i + kAhead);
-                __builtin_prefetch(&levels_[static_cast<std::size_t>(s.y[ahead]) * static_cast<std::size_t>(w_) +
-                                            static_cast<std::size_t>(s.x[ahead])]);
+                const int row = static_cast<int>(s.y[ahead]);
+                const int column = static_cast<int>(s.x[ahead]);
+                __builtin_prefetch(&levels_[Index(row, column)]);
+                __builtin_prefetch(&levels_[Index(std::min(row + 1, h_ - 1), column)]);
             }
             // The positions lie in the picture, so truncation is their floor.
             const double y = s.y[static_cast<std::size_t>(i)];
@@ -314,9 +317,10 @@ public:
     }
 
 private:
-    int Level(std::int32_t r, std::int32_t c) const {
-        return levels_[static_cast<std::size_t>(r) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(c)];
+    std::size_t Index(std::int32_t r, std::int32_t c) const {
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(c);
     }
+    int Level(std::int32_t r, std::int32_t c) const { return levels_[Index(r, c)]; }
 
     int w_, h_;
     std::int32_t upDown_, leftRight_;

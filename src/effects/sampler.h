@@ -213,7 +213,7 @@ inline void GatherRow(const SourceView& source, std::uint8_t* out, int count, co
     static_assert(kB == 3 || kB == 4, "pixels of three or four bytes");
     // The positions of a distorted frame wander over the picture; fetching the
     // rows a few pixels ahead hides most of the wait for memory.
-    constexpr int kAhead = 8;
+    constexpr int kAhead = 32;
     for (int x = 0; x < count; ++x, out += kB) {
         const AxisSample& r = rows[x];
         const AxisSample& c = columns[x];
