@@ -8,6 +8,8 @@
 #include <memory>
 #include <system_error>
 
+#include "effects/cores.h"
+
 namespace ondulix {
 namespace {
 
@@ -144,7 +146,7 @@ int DefaultThreadCount() {
         const auto [ptr, ec] = std::from_chars(text, end, n);
         if (ec == std::errc() && ptr == end && n >= 1) return std::min(n, 256);
     }
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return CoreCount();
 }
 
 }  // namespace ondulix

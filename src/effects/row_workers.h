@@ -66,7 +66,7 @@ private:
 };
 
 // The number of threads a program uses: ONDULIX_THREADS when it is set to a
-// whole number from 1 up, otherwise every core the machine has.
+// whole number from 1 up, otherwise every core the machine has (CoreCount).
 int DefaultThreadCount();
 
 namespace fx {

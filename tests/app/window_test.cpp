@@ -641,16 +641,15 @@ TEST_F(WindowTest, MenuShortcutsWinInEveryControl) {
 
     // And for real: Ctrl+E in the Step Interval opens Export Animation.
     int exports = 0;
-    SetExportDialogAnswerForTesting([&exports](ExportChoice&, const ExportDefaults&) {
+    window->exportHooks.answer = [&exports](ExportChoice&, const ExportDefaults&) {
         ++exports;
         return false;
-    });
+    };
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->Field(FieldId::fxInterval)->setFocus();
     QTest::keyClick(window->Field(FieldId::fxInterval), Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(exports, 1);
-    SetExportDialogAnswerForTesting(nullptr);
 }
 
 // Every menu and every command has an underlined letter of its own within its menu.

@@ -56,14 +56,6 @@ protected:
         window->Field(FieldId::fxBothLRInc)->setText("3");
         window->Field(FieldId::fxInterval)->setText("40");
     }
-    void TearDown() override {
-        SetExportDialogAnswerForTesting(nullptr);
-        SetExportReplaceAnswerForTesting(nullptr);
-        SetExportProgressSpyForTesting(nullptr);
-        SetFolderOpenerForTesting(nullptr);
-        SetExportChoiceSpyForTesting(nullptr);
-        WindowTest::TearDown();
-    }
     // File > Export Animation through the dialog a person sees: act gets it
     // once it shows; a dialog act leaves open is cancelled.
     void ThroughTheDialog(const std::function<void(QDialog&)>& act) {
@@ -91,11 +83,11 @@ protected:
     bool Exists(const char* name) const { return QFile::exists(QString::fromStdString(Path(name))); }
     std::string Path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
     void Answer(const std::string& path, std::int64_t frames) {
-        SetExportDialogAnswerForTesting([path, frames](ExportChoice& choice, const ExportDefaults&) {
+        window->exportHooks.answer = [path, frames](ExportChoice& choice, const ExportDefaults&) {
             choice.path = path;
             choice.frames = frames;
             return true;
-        });
+        };
     }
     // What the window shows and holds that an export must not change.
     struct Shown {
@@ -172,13 +164,13 @@ TEST_F(ExportWindowTest, ExportingDuringAPreviewLeavesThePreviewAsItWouldHaveBee
 TEST_F(ExportWindowTest, NumberedFramesAndASeamlessLoop) {
     TickOnly({BoxId::cbBoth});
     window->Field(FieldId::fxBothUDF)->setText("-4");
-    SetExportDialogAnswerForTesting([this](ExportChoice& choice, const ExportDefaults& defaults) {
+    window->exportHooks.answer = [this](ExportChoice& choice, const ExportDefaults& defaults) {
         EXPECT_EQ(defaults.period, std::optional<std::int64_t>(24));  // Up Down 12 frames, Left Right 8
         EXPECT_EQ(defaults.interval, 40);
         choice.path = Path("n.bmp");
         choice.seamlessLoop = true;
         return true;
-    });
+    };
     window->ExportAnimation1->trigger();
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
     EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("n0024.bmp"))));
@@ -188,10 +180,10 @@ TEST_F(ExportWindowTest, NumberedFramesAndASeamlessLoop) {
 TEST_F(ExportWindowTest, ATypedNameOfAnExistingFileAsksBeforeReplacingIt) {
     QStringList questions;
     bool yes = false;
-    SetExportReplaceAnswerForTesting([&](const QString& question) {
+    window->exportHooks.replace = [&](const QString& question) {
         questions << question;
         return yes;
-    });
+    };
     const std::vector<char> old = {'o', 'l', 'd'};
     // Numbered frames ask about their first.
     for (const auto& [typed, first] :
@@ -260,7 +252,7 @@ TEST_F(ExportWindowTest, TheDialogFollowsItsFileField) {
 
 TEST_F(ExportWindowTest, TheDialogPassesItsSizeAndEncodingOn) {
     std::vector<ExportChoice> chosen;
-    SetExportChoiceSpyForTesting([&](const ExportChoice& choice) { chosen.push_back(choice); });
+    window->exportHooks.chosen = [&](const ExportChoice& choice) { chosen.push_back(choice); };
     const auto choose = [](QComboBox* box, const QString& text) {
         ASSERT_NE(box->findText(text), -1) << text.toStdString();
         box->setCurrentIndex(box->findText(text));
@@ -353,7 +345,7 @@ TEST_F(ExportWindowTest, TheDialogPassesItsSizeAndEncodingOn) {
 
 TEST_F(ExportWindowTest, GifProgressShowsEachOfItsPasses) {
     QStringList texts;  // written on the export's thread, read once it has ended
-    SetExportProgressSpyForTesting([&](const QString& text) { texts << text; });
+    window->exportHooks.progress = [&](const QString& text) { texts << text; };
     Answer(Path("p.gif"), 3);
     window->ExportAnimation1->trigger();
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
@@ -375,7 +367,7 @@ TEST_F(ExportWindowTest, GifProgressShowsEachOfItsPasses) {
 
 TEST_F(ExportWindowTest, AFinishedExportSaysWhatItWroteInTheStatusBar) {
     QStringList opened;
-    SetFolderOpenerForTesting([&](const QString& folder) { opened << folder; });
+    window->exportHooks.openFolder = [&](const QString& folder) { opened << folder; };
     const int height = window->height();
     Answer(Path("n.bmp"), 2);
     window->ExportAnimation1->trigger();

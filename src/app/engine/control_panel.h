@@ -1,6 +1,9 @@
-// What the engine needs of the controls it is driven by. The main window
-// implements it over its widgets; the command-line renderer over a settings
-// file held in memory. The engine knows nothing else of either.
+// What the engine, the settings file and the command line's options need of
+// the effect controls: the fields' texts, the boxes, the value labels and the
+// order spin edits. MemoryPanel, the one implementation, holds them in memory;
+// each PreviewSession owns one, which the main window shows in its widgets
+// and the command-line renderer fills from a settings file and its options,
+// so the engine never sees a widget.
 #pragma once
 
 #include <string>
@@ -17,7 +20,8 @@ public:
     virtual void SetFieldText(FieldId field, const std::string& text) = 0;
 
     virtual bool BoxChecked(BoxId box) const = 0;
-    // Changing the state runs the box's click handler, as a user's click does.
+    // A change of state is reported (PreviewSession's observer), so that a
+    // window showing the controls runs the box's click handler, as a user's click does.
     virtual void SetBoxChecked(BoxId box, bool checked) = 0;
 
     virtual void SetValueLabel(LabelId label, const std::string& caption) = 0;

@@ -1,6 +1,7 @@
-// The effect controls held in memory: a ControlPanel for running the engine
-// without a window (the command-line renderer, tests). It starts with the
-// window's start-up texts and keeps the spin edits' text rules.
+// The effect controls held in memory: the ControlPanel every PreviewSession
+// runs its engine on, whether a window shows it or not (the command-line
+// renderer, tests). It starts with the window's start-up texts and keeps the
+// spin edits' text rules.
 #pragma once
 
 #include <array>

@@ -34,6 +34,7 @@ extern "C" {
 #include "app/files/gif_mapper.h"
 #include "app/files/gif_palette.h"
 #include "app/files/webp_writer.h"
+#include "effects/cores.h"
 
 namespace ondulix {
 namespace {
@@ -656,7 +657,7 @@ void AnimationWriter::State::TakePalette() {
 // more, so that a frame is copied in while the others are worked on.
 void AnimationWriter::State::StartMapping() {
     file->Write(GifHeader(encodedWidth, encodedHeight, palette, options.loopCount));
-    const int threads = FrameWorkers::ThreadsForCores();
+    const int threads = CoreCount();
     gifSlots.resize(static_cast<std::size_t>(threads) + 1);
     const std::size_t pixels = static_cast<std::size_t>(encodedWidth) * static_cast<std::size_t>(encodedHeight);
     for (GifSlot& slot : gifSlots)

@@ -14,6 +14,7 @@ extern "C" {
 #include <vector>
 
 #include "app/files/frame_workers.h"
+#include "effects/cores.h"
 
 namespace ondulix {
 
@@ -70,8 +71,7 @@ constexpr std::size_t kActlAt = sizeof kSignature + kIhdrBytes;
 // One row of PNG data: the filter's type byte, then each byte of the row
 // less its prediction from the bytes of the same channel to its left (a),
 // above (b) and above-left (c), which are 0 beyond the picture.
-void FilterRow(PngFilter filter, const std::uint8_t* row, const std::uint8_t* above, std::size_t n,
-               std::uint8_t* out) {
+void FilterRow(PngFilter filter, const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
     *out++ = static_cast<std::uint8_t>(filter);
     switch (filter) {
         case PngFilter::Sub:
@@ -213,11 +213,10 @@ ApngWriter::ApngWriter(AtomicFileWriter& file, std::string path, const Settings&
     f.above.resize(rowBytes);
     // A slot more than threads, so that a frame can be filtered while the
     // threads deflate, and one waits to be written.
-    const int threads = FrameWorkers::ThreadsForCores();
+    const int threads = CoreCount();
     f.slots.resize(static_cast<std::size_t>(threads) + 1);
-    f.workers = std::make_unique<FrameWorkers>(threads, threads + 1, [&f](int slot) {
-        f.Deflate(f.slots[static_cast<std::size_t>(slot)]);
-    });
+    f.workers = std::make_unique<FrameWorkers>(threads, threads + 1,
+                                               [&f](int slot) { f.Deflate(f.slots[static_cast<std::size_t>(slot)]); });
 }
 
 ApngWriter::~ApngWriter() = default;

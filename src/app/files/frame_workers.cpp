@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "effects/cores.h"
+
 namespace ondulix {
 
 FrameWorkers::FrameWorkers(int threads, int slots, std::function<void(int slot)> work)
@@ -21,8 +23,6 @@ FrameWorkers::~FrameWorkers() {
     queued_.notify_all();
     for (std::thread& t : threads_) t.join();
 }
-
-int FrameWorkers::ThreadsForCores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 bool FrameWorkers::Full() const {
     std::lock_guard lock(mutex_);
@@ -87,7 +87,7 @@ void FrameWorkers::Run() {
 }
 
 void ForPartsOnCores(std::size_t count, const std::function<void(std::size_t begin, std::size_t end)>& body) {
-    const std::size_t parts = std::min<std::size_t>(count, static_cast<std::size_t>(FrameWorkers::ThreadsForCores()));
+    const std::size_t parts = std::min<std::size_t>(count, static_cast<std::size_t>(CoreCount()));
     if (parts <= 1) {
         body(0, count);
         return;

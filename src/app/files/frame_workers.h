@@ -30,9 +30,6 @@ public:
     FrameWorkers(const FrameWorkers&) = delete;
     FrameWorkers& operator=(const FrameWorkers&) = delete;
 
-    // Threads for a machine's cores: one per core, at least one.
-    static int ThreadsForCores();
-
     // Whether every slot is in hand: then the oldest must be taken back
     // before another frame can come.
     bool Full() const;

@@ -15,6 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "app/files/frame_workers.h"
+#include "effects/cores.h"
 
 namespace ondulix {
 namespace {
@@ -320,7 +321,7 @@ WebPWriter::WebPWriter(AtomicFileWriter& file, std::string path, const Settings&
     // threads encode, and one waits to be written. A large lossless frame
     // takes a second or more to encode against a few hundredths to take in,
     // so it has a slot alone, and the next frame is made meanwhile.
-    const int threads = f.oneAtATime ? 1 : FrameWorkers::ThreadsForCores();
+    const int threads = f.oneAtATime ? 1 : CoreCount();
     const int slots = f.oneAtATime ? 1 : threads + 1;
     f.slots = std::make_unique<WebPSlot[]>(static_cast<std::size_t>(slots));
     f.workers = std::make_unique<FrameWorkers>(threads, slots,

@@ -42,12 +42,6 @@
 namespace ondulix {
 namespace {
 
-ExportDialogAnswer g_answer;
-ExportReplaceAnswer g_replace;
-ExportProgressSpy g_progressSpy;
-ExportChoiceSpy g_choiceSpy;
-FolderOpener g_openFolder;
-
 const QString kTitle = QStringLiteral("Export Animation");
 
 QString RateText(const FrameRate& rate) {
@@ -75,11 +69,11 @@ QString FirstFileWritten(const std::string& path) {
 
 // Asks, as the save dialogs do, before an export replaces a file; true when
 // there is none or the answer is Yes. Numbered frames ask about their first.
-bool MayReplace(QWidget* parent, const std::string& path) {
+bool MayReplace(QWidget* parent, const std::string& path, const ExportHooks& hooks) {
     const QFileInfo target(FirstFileWritten(path));
     if (!target.exists()) return true;
     const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(target.fileName());
-    if (g_replace) return g_replace(question);
+    if (hooks.replace) return hooks.replace(question);
     return QMessageBox::warning(parent, kTitle, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
@@ -123,6 +117,7 @@ int LargestSide(bool widthGiven, int pictureWidth, int pictureHeight) {
 
 // The dialog a person sees.
 bool AskUser(TfMain& window, ExportChoice& choice, const ExportDefaults& defaults) {
+    const ExportHooks& hooks = window.exportHooks;
     QDialog dialog(&window);
     dialog.setWindowTitle(kTitle);
     auto* form = new QFormLayout(&dialog);
@@ -320,7 +315,7 @@ bool AskUser(TfMain& window, ExportChoice& choice, const ExportDefaults& default
             QMessageBox::warning(&dialog, kTitle, problem);
             return;
         }
-        if (!MayReplace(&dialog, path)) return;  // back to the dialog, for another name
+        if (!MayReplace(&dialog, path, hooks)) return;  // back to the dialog, for another name
         choice.path = path;
         if (r) choice.rate = *r;
         choice.seamlessLoop = loop->isChecked();
@@ -370,7 +365,8 @@ void ClearExportSummary(QWidget* parent) {
 
 // Says in the main window's status bar what was written, where it stays
 // until the next export, with a button that opens its folder.
-void ShowExportSummary(QWidget* parent, const std::string& path, std::int64_t count, double seconds) {
+void ShowExportSummary(QWidget* parent, const std::string& path, std::int64_t count, double seconds,
+                       const std::function<void(const QString& folder)>& openFolder) {
     auto* window = qobject_cast<QMainWindow*>(parent);
     if (window == nullptr) return;
     const bool numbered = !AnimationFormatOf(path);
@@ -412,9 +408,9 @@ void ShowExportSummary(QWidget* parent, const std::string& path, std::int64_t co
     summary->setText(text);
     summary->setToolTip(QDir::toNativeSeparators(first.absoluteFilePath()));
     open->disconnect();
-    QObject::connect(open, &QPushButton::clicked, open, [folder] {
-        if (g_openFolder)
-            g_openFolder(folder);
+    QObject::connect(open, &QPushButton::clicked, open, [folder, openFolder] {
+        if (openFolder)
+            openFolder(folder);
         else
             QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     });
@@ -426,13 +422,8 @@ void ShowExportSummary(QWidget* parent, const std::string& path, std::int64_t co
 
 }  // namespace
 
-void SetExportDialogAnswerForTesting(ExportDialogAnswer answer) { g_answer = std::move(answer); }
-void SetExportReplaceAnswerForTesting(ExportReplaceAnswer answer) { g_replace = std::move(answer); }
-void SetExportProgressSpyForTesting(ExportProgressSpy spy) { g_progressSpy = std::move(spy); }
-void SetFolderOpenerForTesting(FolderOpener open) { g_openFolder = std::move(open); }
-void SetExportChoiceSpyForTesting(ExportChoiceSpy spy) { g_choiceSpy = std::move(spy); }
-
-bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& choice, const ExportDefaults& defaults) {
+bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& choice, const ExportDefaults& defaults,
+               const ExportHooks& hooks) {
     ClearExportSummary(parent);
     ExportSettings settings;
     settings.out = AnimationFormatOf(choice.path) ? choice.path : NumberedFramePattern(choice.path);
@@ -474,7 +465,7 @@ bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& cho
                     at = place;
                 }
                 lastFrameDone = now;
-                if (g_progressSpy) g_progressSpy(ProgressText(f, count, p, ps, now - at.passBegan));
+                if (hooks.progress) hooks.progress(ProgressText(f, count, p, ps, now - at.passBegan));
                 return !cancelled.load();
             });
         } catch (...) {
@@ -517,7 +508,7 @@ bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& cho
     delete worker;
     tick.stop();
     if (error) std::rethrow_exception(error);
-    if (written) ShowExportSummary(parent, choice.path, count, clock.elapsed() / 1000.0);
+    if (written) ShowExportSummary(parent, choice.path, count, clock.elapsed() / 1000.0, hooks.openFolder);
     return written;
 }
 
@@ -533,10 +524,11 @@ void ExportAnimation(TfMain& window) {
     defaults.height = frames->Height();
     ExportChoice choice;
     if (const auto rate = FrameRateOfInterval(defaults.interval)) choice.rate = *rate;
-    const bool accepted = g_answer ? g_answer(choice, defaults) : AskUser(window, choice, defaults);
+    const ExportHooks& hooks = window.exportHooks;
+    const bool accepted = hooks.answer ? hooks.answer(choice, defaults) : AskUser(window, choice, defaults);
     if (!accepted) return;
-    if (g_choiceSpy) g_choiceSpy(choice);
-    RunExport(&window, *frames, choice, defaults);
+    if (hooks.chosen) hooks.chosen(choice);
+    RunExport(&window, *frames, choice, defaults, hooks);
 }
 
 }  // namespace ondulix

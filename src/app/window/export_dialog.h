@@ -41,31 +41,33 @@ struct ExportChoice {
     std::optional<OutputSize> size;  // nothing: the picture's own, frames unscaled
 };
 
+// What the export asks of a person and of the desktop, each replaceable: an
+// empty one is the real thing. Each main window holds its own
+// (TfMain::exportHooks), which tests fill in to answer and to watch.
+struct ExportHooks {
+    // Answers the dialog instead of a person: false stands for Cancel.
+    std::function<bool(ExportChoice& choice, const ExportDefaults& defaults)> answer;
+    // Answers the question asked before a file is replaced: true for Yes.
+    std::function<bool(const QString& question)> replace;
+    // Sees the progress box's words for every frame written, on the export's
+    // own thread.
+    std::function<void(const QString& text)> progress;
+    // Sees what the dialog a person sees chose, once it is accepted.
+    std::function<void(const ExportChoice& choice)> chosen;
+    // Opens the folder for the status bar's "Open Folder" instead of the
+    // desktop's file manager.
+    std::function<void(const QString& folder)> openFolder;
+};
+
 // The command: the frames pressing "Preview" now would show (a bad field gives
 // its usual error and nothing is written), or while a preview runs its
-// frames from the first. The window is not changed.
+// frames from the first. The window is not changed; its exportHooks are used.
 void ExportAnimation(TfMain& window);
 
 // Exports choice from frames on a worker thread with a progress dialog that
 // can cancel; returns false when cancelled. Errors are thrown as they are.
 // When parent is the main window, its status bar then says what was written.
-bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& choice, const ExportDefaults& defaults);
-
-// Tests answer the dialog themselves: false stands for Cancel.
-using ExportDialogAnswer = std::function<bool(ExportChoice& choice, const ExportDefaults& defaults)>;
-void SetExportDialogAnswerForTesting(ExportDialogAnswer answer);
-// Tests answer the question asked before a file is replaced: true for Yes.
-using ExportReplaceAnswer = std::function<bool(const QString& question)>;
-void SetExportReplaceAnswerForTesting(ExportReplaceAnswer answer);
-// Tests see the progress box's words for every frame written, on the
-// export's own thread.
-using ExportProgressSpy = std::function<void(const QString& text)>;
-void SetExportProgressSpyForTesting(ExportProgressSpy spy);
-// Tests see what the dialog a person sees chose, once it is accepted.
-using ExportChoiceSpy = std::function<void(const ExportChoice& choice)>;
-void SetExportChoiceSpyForTesting(ExportChoiceSpy spy);
-// Tests see the folder the status bar's "Open Folder" would open.
-using FolderOpener = std::function<void(const QString& folder)>;
-void SetFolderOpenerForTesting(FolderOpener open);
+bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& choice, const ExportDefaults& defaults,
+               const ExportHooks& hooks = {});
 
 }  // namespace ondulix

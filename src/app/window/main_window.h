@@ -14,6 +14,7 @@
 
 #include "app/engine/engine.h"
 #include "app/engine/preview_session.h"
+#include "app/window/export_dialog.h"
 
 class QAction;
 class QCheckBox;
@@ -112,6 +113,9 @@ public:
     static QString ExecFileDialog(QFileDialog& dialog);
     // Opens the About box. Tests may replace it.
     std::function<void()> showAbout;
+    // What File > Export Animation asks of a person and of the desktop. Tests
+    // answer and watch through it; left empty, the dialogs are the real ones.
+    ExportHooks exportHooks;
 
     // --- Handlers.
     void bAnimateClick();
