@@ -282,13 +282,14 @@ TEST(Differential, RandomChainsMatchTheLiteralLoopsOnAnyThreadCount) {
 // to the first, gathered once (twice around Water/Self), give the literal
 // chain's frame byte for byte, and the same first error, with the effects
 // before it drawn.
-Outcome RunComposed(const FastDIB& picture, const std::vector<Step>& chain, RowWorkers* pool) {
+Outcome RunComposed(const FastDIB& picture, const std::vector<Step>& chain, RowWorkers* pool,
+                    fx::Sampling sampling = fx::Sampling::Nearest) {
     FastDIB frame;
     frame.CopyFrom(picture);
     Outcome outcome;
     {
         FastDIB spare;
-        fx::DisplacementChain composed(frame, fx::Sampling::Nearest, pool, &spare);
+        fx::DisplacementChain composed(frame, sampling, pool, &spare);
         for (const Step& step : chain) {
             try {
                 step.composed(composed);
@@ -321,6 +322,11 @@ TEST(Differential, ComposedNearestChainsMatchTheLiteralLoops) {
         const Outcome expected = RunChain(picture, chain, [](const Step& s, FastDIB& f) { s.literal(f); });
         EXPECT_TRUE(RunComposed(picture, chain, nullptr) == expected) << "1 thread";
         EXPECT_TRUE(RunComposed(picture, chain, &two) == expected) << "2 threads";
+        // Between pixels the same values, the extremes among them, fail alike
+        // and give the same bytes on any thread count.
+        const Outcome smooth = RunComposed(picture, chain, nullptr, fx::Sampling::Bilinear);
+        EXPECT_EQ(smooth.error, expected.error);
+        EXPECT_TRUE(RunComposed(picture, chain, &two, fx::Sampling::Bilinear) == smooth) << "2 threads, smooth";
         if (::testing::Test::HasFailure()) return;
     }
 }
