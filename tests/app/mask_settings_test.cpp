@@ -93,7 +93,7 @@ TEST_F(MaskSettingsTest, RefusedMissingAndDamagedMasksSayWhy) {
         {"mask=sub/inner.png", "must be a file in the settings file's own folder"},
         {"mask=" + File("good.png"), "must be a file in the settings file's own folder"},
         {"mask=gone.png", "Cannot open file"},
-        {"mask=damaged.png", "PNG image is not valid (end of stream) in \"damaged.png\""},
+        {"mask=damaged.png", "PNG image is not valid (not a PNG file) in \"damaged.png\""},
     };
     for (const Case& c : cases) {
         Set(FieldId::fxSwzF, "23");

@@ -106,7 +106,7 @@ TEST_F(MaskFilesOnDisk, FilesThatCannotBeReadOrWrittenSayWhy) {
     };
     test::WriteBytes(folder_.File("damaged.png"), test::BytesOf("not a PNG file at all, only some words"));
     EXPECT_EQ(message([&] { LoadMaskFile(folder_.File("damaged.png")); }),
-              "PNG image is not valid (invalid signature) in \"damaged.png\"");
+              "PNG image is not valid (not a PNG file) in \"damaged.png\"");
     EXPECT_NE(message([&] { LoadMaskFile(folder_.File("missing.png")); }).find("Cannot open file"), std::string::npos);
     EXPECT_EQ(message([&] { SaveMaskFile(folder_.File("m.bmp"), GreyPicture(2, 2)); }), kMaskIsPng);
     EXPECT_TRUE(folder_.Names().size() == 1);  // only damaged.png

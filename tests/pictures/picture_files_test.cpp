@@ -129,7 +129,7 @@ TEST_F(PictureFilesOnDisk, DamagedFilesGiveTheReadersMessagesAndTheirNames) {
         {"damaged.bmp", notAPicture, "Bitmap image is not valid in \"damaged.bmp\""},
         {"damaged.jpg", notAPicture, jpegError + " (Not a JPEG file: starts with 0x42 0x4d) in \"damaged.jpg\""},
         {"photos/cut.JPG", firstHalf(jpeg), jpegCut + " (Premature end of JPEG file) in \"cut.JPG\""},
-        {"damaged.png", notAPicture, "PNG image is not valid (invalid signature) in \"damaged.png\""},
+        {"damaged.png", notAPicture, "PNG image is not valid (not a PNG file) in \"damaged.png\""},
         {"photos/cut.png", firstHalf(png), "PNG image is not valid (end of stream) in \"cut.png\""},
     };
     for (const auto& [name, bytes, message] : files) {

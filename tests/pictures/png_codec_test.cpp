@@ -115,6 +115,12 @@ TEST(PngReader, DamagedFilesAreRefusedWithTheReason) {
         const std::string message = MessageOf(c.file);
         EXPECT_TRUE(message.starts_with("PNG image is not valid (") && message.ends_with(")")) << message;
     }
+    // What does not start as a PNG at all is told apart from a damaged one.
+    const std::string text = "not a picture\n";
+    for (const std::vector<std::uint8_t>& file :
+         {cases[0].file, cases[1].file, cases[2].file, std::vector<std::uint8_t>(text.begin(), text.end())})
+        EXPECT_EQ(MessageOf(file), "PNG image is not valid (not a PNG file)");
+    EXPECT_NE(MessageOf(cases[3].file), "PNG image is not valid (not a PNG file)");  // the signature alone
 
     // Indices past a short palette show black, as in a BMP.
     test::MadePng palette = test::MakePng({.colourType = 3, .bitDepth = 8}, 6, 4);

@@ -118,6 +118,12 @@ TEST(RenderOptions, OutputSizeAndEncoding) {
         {{"--out", "a.mp4", "--size", "10x10", "--size", "20x20"}, "Give either --size or --scale, once"},
         {{"--out", "a.mp4", "--encoding", "slow"}, "--encoding takes fast, balanced or small"},
         {{"--out", "a.mp4", "--encoding"}, "--encoding needs a value"},
+        // A value left out before the next option, and an empty file name.
+        {{"--mask", "--out", "a.gif"}, "--mask needs a value before --out"},
+        {{"--out", "a.gif", "--quality", "--loop-count", "2"}, "--quality needs a value before --loop-count"},
+        {{"--out", "a.gif", "--mask", ""}, "--mask needs a file name"},
+        {{"--out", ""}, "--out needs a file name"},
+        {{"--out", "a.gif", "--settings", ""}, "--settings needs a file name"},
         {{"--out", "f%d.png", "--encoding", "fast"},
          "--fps, --loop-count and --encoding are for animation files (--out anim.gif, .mp4, .webm, .webp or .apng)"},
         // Both sides given: the format's own limits, before any picture is read.

@@ -6,7 +6,9 @@
 // per pass, filling in the pixels of that pass.
 #include <spng.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,6 +60,12 @@ int SamplesPerPixel(std::uint8_t colourType) {
 // refused before the picture's memory is taken: the data, filtered rows at the
 // file's own depth, cannot inflate from fewer bytes than this.
 Context OpenPng(std::span<const std::uint8_t> bytes, const PictureLimits& limits, spng_ihdr& header) {
+    // A file that does not even start as a PNG (a text or a JPEG given the
+    // extension) is told apart from a PNG that is damaged: the decoder would
+    // call it "end of stream" or a bad signature.
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()))
+        NotValid("not a PNG file");
     Context ctx(spng_ctx_new(0));
     if (!ctx) throw PictureError("Not enough memory to read the PNG file");
     Check(spng_set_chunk_limits(ctx.get(), kChunkCacheBytes, kChunkCacheBytes));

@@ -7,9 +7,11 @@
 #include <memory>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/engine/allocator.h"
@@ -131,12 +133,32 @@ ExportJob SetUpJob(AnimationFrames& frames, const RenderOptions& options) {
     }
 }
 
+// A picture file given on the command line. The readers' messages for a name
+// without a picture extension name no file, and a folder has none; the
+// renderer reads up to three pictures, so it says which one it means.
+template <typename Load>
+auto LoadGiven(const char* option, const std::string& path, const Load& load) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw RenderError("\"" + path + "\" (" + option + ") is a folder, not a picture file");
+    try {
+        return load(path);
+    } catch (const PictureError& e) {
+        if (std::string_view(e.what()) != kNoPictureExtension) throw;
+        throw RenderError("\"" + path + "\" (" + option + "): " + e.what());
+    }
+}
+
+FastDIB ReadPicture(const std::string& path) { return LoadPictureFile(path); }
+GreyPicture ReadMask(const std::string& path) { return LoadMaskFile(path); }
+
 int Render(const RenderOptions& options) {
     auto session = std::make_unique<PreviewSession>(options.threads.value_or(DefaultThreadCount()));
     Engine& engine = session->engine();
 
-    FastDIB view = options.view.empty() ? BuiltinViewPicture() : LoadPictureFile(options.view);
-    FastDIB buffer = options.buffer.empty() ? BuiltinBufferPicture() : LoadPictureFile(options.buffer);
+    FastDIB view = options.view.empty() ? BuiltinViewPicture() : LoadGiven("--view", options.view, ReadPicture);
+    FastDIB buffer =
+        options.buffer.empty() ? BuiltinBufferPicture() : LoadGiven("--buffer", options.buffer, ReadPicture);
     engine.Start(std::move(view), std::move(buffer));
     if (!options.settings.empty()) {
         const SettingsLines lines = ReadSettingsLines(options.settings);
@@ -154,7 +176,7 @@ int Render(const RenderOptions& options) {
             if (const auto* loaded = std::get_if<MaskLoaded>(&mask)) engine.mask = loaded->mask;
         }
     }
-    if (!options.mask.empty()) engine.mask = LoadMaskFile(options.mask);
+    if (!options.mask.empty()) engine.mask = LoadGiven("--mask", options.mask, ReadMask);
     PutCommandLineControls(options, session->Controls());
 
     // Nothing else needs the session: the frames run in it rather than in a copy.

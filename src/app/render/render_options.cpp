@@ -33,22 +33,32 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     RenderOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        // An option's value. One that starts with "--" is the next option, not
+        // a value left out: "--mask --out a.gif" would otherwise take --out
+        // for the mask and then call a.gif an unknown option.
         const auto value = [&]() -> const std::string& {
             if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+            if (args[i + 1].starts_with("--")) throw UsageError(arg + " needs a value before " + args[i + 1]);
             return args[++i];
+        };
+        // A file's name: an empty one would silently mean the default.
+        const auto fileName = [&]() -> const std::string& {
+            const std::string& name = value();
+            if (name.empty()) throw UsageError(arg + " needs a file name");
+            return name;
         };
         if (arg == "--help" || arg == "-h")
             o.help = true;
         else if (arg == "--version")
             o.version = true;
         else if (arg == "--settings")
-            o.settings = value();
+            o.settings = fileName();
         else if (arg == "--view")
-            o.view = value();
+            o.view = fileName();
         else if (arg == "--buffer")
-            o.buffer = value();
+            o.buffer = fileName();
         else if (arg == "--mask")
-            o.mask = value();
+            o.mask = fileName();
         else if (arg == "--smooth")
             o.smooth = true;
         else if (arg == "--frames")
@@ -56,11 +66,11 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
         else if (arg == "--loop")
             o.loop = true;
         else if (arg == "--out")
-            o.out = value();
+            o.out = fileName();
         else if (arg == "--raw")
             o.raw = true;
         else if (arg == "--log")
-            o.log = value();
+            o.log = fileName();
         else if (arg == "--quality")
             o.quality = static_cast<int>(WholeNumber(arg, value(), 1, 100));
         else if (arg == "--loop-count")
