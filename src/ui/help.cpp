@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QUrl>
@@ -63,7 +64,8 @@ bool ShowHelpWindow(QWidget* owner, const QString& guidePath) {
     // One help window per owner, kept (hidden) when closed and shown again:
     // the guide with Back, Forward and Contents above it, as a help viewer has.
     auto* window = owner != nullptr ? owner->findChild<QWidget*>(QStringLiteral("HelpWindow")) : nullptr;
-    QTextBrowser* browser = window != nullptr ? window->findChild<QTextBrowser*>(QStringLiteral("HelpBrowser")) : nullptr;
+    QTextBrowser* browser =
+        window != nullptr ? window->findChild<QTextBrowser*>(QStringLiteral("HelpBrowser")) : nullptr;
     if (browser == nullptr) {
         window = new QWidget(owner, Qt::Window);
         window->setObjectName(QStringLiteral("HelpWindow"));
@@ -90,6 +92,14 @@ bool ShowHelpWindow(QWidget* owner, const QString& guidePath) {
         QObject::connect(home, &QPushButton::clicked, browser, &QTextBrowser::home);
         QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
         QObject::connect(browser, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
+        // Esc, Ctrl+W and the platform's Close close it, as they close a help
+        // viewer; it is kept and shown again by the next Contents.
+        for (const QKeySequence& key :
+             {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(QKeySequence::Close)}) {
+            auto* close = new QShortcut(key, window);
+            close->setContext(Qt::WindowShortcut);
+            QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
+        }
         auto* buttons = new QHBoxLayout;
         buttons->addWidget(back);
         buttons->addWidget(forward);

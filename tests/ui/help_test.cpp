@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBrowser>
 #include <QWidget>
 
@@ -164,6 +165,16 @@ TEST_F(HelpTest, HelpWindowShowsTheGuideAndIsReused) {
     EXPECT_EQ(owner.findChildren<QTextBrowser*>().size(), 1);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(back->isEnabled());  // each opening starts a new history
+
+    // Esc and Ctrl+W close it, whichever control has the focus.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        ASSERT_TRUE(ShowHelpWindow(&owner, BuildHelp() + "index.html"));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        browser->setFocus();
+        QTest::keyClick(browser, static_cast<Qt::Key>(key[0].key()), key[0].keyboardModifiers());
+        EXPECT_FALSE(window->isVisible()) << key.toString().toStdString();
+    }
 
     // A page that cannot be read is reported, so the browser can be tried.
     EXPECT_FALSE(ShowHelpWindow(&owner, BuildHelp() + "missing.html"));
