@@ -367,7 +367,11 @@ TEST_F(ExportWindowTest, GifProgressShowsEachOfItsPasses) {
 
 TEST_F(ExportWindowTest, AFinishedExportSaysWhatItWroteInTheStatusBar) {
     QStringList opened;
-    window->exportHooks.openFolder = [&](const QString& folder) { opened << folder; };
+    bool canOpen = true;
+    window->exportHooks.openFolder = [&](const QString& folder) {
+        opened << folder;
+        return canOpen;
+    };
     const int height = window->height();
     Answer(Path("n.bmp"), 2);
     window->ExportAnimation1->trigger();
@@ -385,6 +389,12 @@ TEST_F(ExportWindowTest, AFinishedExportSaysWhatItWroteInTheStatusBar) {
         << summary->text().toStdString();
     window->findChild<QPushButton*>("exportOpenFolder")->click();
     EXPECT_EQ(opened, QStringList{dir.path()});
+    EXPECT_TRUE(notices.isEmpty());
+    // With no file manager to open it, a notice says so and where the files are.
+    canOpen = false;
+    window->findChild<QPushButton*>("exportOpenFolder")->click();
+    EXPECT_EQ(notices, QStringList{"No file manager could be started to open the folder \"" +
+                                   QDir::toNativeSeparators(dir.path()) + "\"."});
 
     Answer(Path("one.apng"), 1);
     window->ExportAnimation1->trigger();

@@ -36,6 +36,7 @@
 #include "app/engine/export_job.h"
 #include "app/files/file_kinds.h"
 #include "app/files/frame_names.h"
+#include "app/window/error_box.h"
 #include "app/window/main_window.h"
 #include "app/window/window_timer.h"
 
@@ -366,7 +367,7 @@ void ClearExportSummary(QWidget* parent) {
 // Says in the main window's status bar what was written, where it stays
 // until the next export, with a button that opens its folder.
 void ShowExportSummary(QWidget* parent, const std::string& path, std::int64_t count, double seconds,
-                       const std::function<void(const QString& folder)>& openFolder) {
+                       const std::function<bool(const QString& folder)>& openFolder) {
     auto* window = qobject_cast<QMainWindow*>(parent);
     if (window == nullptr) return;
     const bool numbered = !AnimationFormatOf(path);
@@ -408,11 +409,13 @@ void ShowExportSummary(QWidget* parent, const std::string& path, std::int64_t co
     summary->setText(text);
     summary->setToolTip(QDir::toNativeSeparators(first.absoluteFilePath()));
     open->disconnect();
-    QObject::connect(open, &QPushButton::clicked, open, [folder, openFolder] {
-        if (openFolder)
-            openFolder(folder);
-        else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    QObject::connect(open, &QPushButton::clicked, open, [window, folder, openFolder] {
+        const bool opened = openFolder ? openFolder(folder) : QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        // With no file manager registered the desktop does nothing at all;
+        // say so, and where the files are.
+        if (!opened)
+            ShowNoticeBox(window, QStringLiteral("No file manager could be started to open the folder \"%1\".")
+                                      .arg(QDir::toNativeSeparators(folder)));
     });
     summary->show();
     open->show();

@@ -55,8 +55,8 @@ struct ExportHooks {
     // Sees what the dialog a person sees chose, once it is accepted.
     std::function<void(const ExportChoice& choice)> chosen;
     // Opens the folder for the status bar's "Open Folder" instead of the
-    // desktop's file manager.
-    std::function<void(const QString& folder)> openFolder;
+    // desktop's file manager; false when it could not.
+    std::function<bool(const QString& folder)> openFolder;
 };
 
 // The command: the frames pressing "Preview" now would show (a bad field gives
