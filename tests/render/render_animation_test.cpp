@@ -5,8 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "animation_files.h"
 #include "app/engine/memory_panel.h"
@@ -115,6 +120,58 @@ TEST_F(RenderAnimationTest, EveryFormatsCountRateAndSizeReadBack) {
     EXPECT_EQ(Render("--frames 8 --fps 60 --out " + File("b.gif")), 1);
     EXPECT_FALSE(fs::exists(File("b.gif")));
     EXPECT_EQ(Render("--frames 8 --fps abc --out " + File("b.gif")), 2);
+}
+
+// SIGINT, SIGTERM (what batch schedulers send) and SIGHUP end an animation
+// export as Cancel does: the status a shell reports for the signal, no file,
+// no hidden new file, and the earlier file of that name as it was. A hidden
+// new file that a killed run left behind is removed by the next export into
+// that folder; one whose process still runs is not.
+TEST_F(RenderAnimationTest, SignalsEndAnExportAsCancelDoes) {
+    const auto hidden = [this] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(".a.gif.tmp-", 0) == 0) names.push_back(name);
+        }
+        return names;
+    };
+    std::ofstream(File("a.gif"), std::ios::binary) << "the earlier file";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::freopen("/dev/null", "w", stderr);
+            ::execl(ONDULIX_RENDER, ONDULIX_RENDER, "--frames", "1000000", "--out", File("a.gif").c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Once its hidden new file is there, the export is under way.
+        for (int wait = 0; wait < 1000 && hidden().empty(); ++wait) ::usleep(10000);
+        EXPECT_EQ(hidden().size(), 1u);
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_TRUE(hidden().empty());
+        std::ifstream old(File("a.gif"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "the earlier file");
+    }
+
+    // Leftovers: one of a process that is gone, one of this (running) one.
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string stale = File(".a.gif.tmp-" + std::to_string(gone) + "-0");
+    const std::string running = File(".a.gif.tmp-" + std::to_string(::getpid()) + "-7");
+    std::ofstream(stale) << "left by a killed run";
+    std::ofstream(running) << "still being written";
+    ASSERT_EQ(Render("--frames 2 --out " + File("b.gif")), 0);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(running));
 }
 
 }  // namespace

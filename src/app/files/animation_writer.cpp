@@ -15,6 +15,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -495,6 +496,8 @@ std::int64_t SeekInFile(void* opaque, std::int64_t offset, int whence) {
 }  // namespace
 
 void AnimationWriter::State::OpenFile() {
+    // A run killed while it wrote here left its hidden new file behind.
+    RemoveStaleTemporaries(std::filesystem::path(path).parent_path().string());
     file = std::make_unique<AtomicFileWriter>(path);
     constexpr int kBufferBytes = 1 << 16;
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferBytes));

@@ -1,6 +1,7 @@
 #include "app/files/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 
 #include "app/files/posix_file.h"
 
@@ -119,6 +121,43 @@ void AtomicFileWriter::Abandon() {
     ::close(fd_);
     fd_ = -1;
     ::unlink(tempPath_.c_str());
+}
+
+namespace {
+
+// The process number in a name ".NAME.tmp-PID-N", or 0 for any other name.
+pid_t TemporaryOwner(std::string_view name) {
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 18 &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::size_t tmp = name.rfind(".tmp-");
+    if (name.size() < 2 || name[0] != '.' || tmp == std::string_view::npos || tmp < 2) return 0;
+    const std::string_view numbers = name.substr(tmp + 5);
+    const std::size_t dash = numbers.find('-');
+    if (dash == std::string_view::npos || !digits(numbers.substr(0, dash)) || !digits(numbers.substr(dash + 1)))
+        return 0;
+    const long long pid = std::stoll(std::string(numbers.substr(0, dash)));
+    return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    std::filesystem::directory_iterator entries(where, error);
+    if (error) return;
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        const pid_t owner = TemporaryOwner(name);
+        if (owner == 0 || owner == ::getpid()) continue;
+        // Gone, not merely another user's: only then is the file nobody's.
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat file {};
+        if (::lstat(entry.path().c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != ::geteuid()) continue;
+        ::unlink(entry.path().c_str());
+    }
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {

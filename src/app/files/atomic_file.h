@@ -61,6 +61,13 @@ private:
     std::size_t written_ = 0;
 };
 
+// Removes the hidden new files that an earlier run of the program left in
+// folder when it was killed before it could remove them: regular files of
+// this user named as AtomicFileWriter names them (".NAME.tmp-PID-N") whose
+// process is gone. A file whose process still runs, or any other file, is
+// left alone. Never throws.
+void RemoveStaleTemporaries(const std::string& folder);
+
 // For tests: makes every following WriteFileAtomically (and every
 // AtomicFileWriter) fail with errorNumber once failAfterBytes bytes of its
 // data are written, as a full disk would.

@@ -181,12 +181,17 @@ int Render(const RenderOptions& options) {
 
     // Nothing else needs the session: the frames run in it rather than in a copy.
     const std::unique_ptr<AnimationFrames> frames = AnimationFrames::PreviewAsPressedNow(std::move(session));
+    // Ctrl+C, and the SIGTERM or SIGHUP that batch schedulers and a closing
+    // terminal send, stop an animation file as Cancel does: no file is left
+    // behind and an earlier one of that name stays. Numbered frames and raw
+    // output stop where they are.
+    if (options.animation) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, [](int caught) { g_interrupted = caught; });
+    }
     ExportJob job = SetUpJob(*frames, options);
     FrameLog log(options.log);
     Progress progress;
-    // Ctrl+C stops an animation file and leaves no file behind; numbered
-    // frames and raw output stop where they are.
-    if (options.animation) std::signal(SIGINT, [](int) { g_interrupted = 1; });
     const bool written = job.Run([&](std::int64_t frame, int pass, int passes) {
         // The last pass is the one the file keeps.
         if (pass == passes) log.Write(options.first + frame - 1, frames->Controls());
@@ -195,7 +200,7 @@ int Render(const RenderOptions& options) {
     });
     if (!written) {
         std::cerr << "ondulix-render: interrupted; " << options.out << " was not written\n";
-        return 130;
+        return 128 + (g_interrupted != 0 ? static_cast<int>(g_interrupted) : SIGINT);  // as the shells report a signal
     }
     return 0;
 }
