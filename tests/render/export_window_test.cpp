@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,7 @@
 #include "app/window/image_control.h"
 #include "app/window/number_edit.h"
 #include "app/window/qt_pictures.h"
+#include "app/window/termination.h"
 #include "frames.h"
 #include "window_fixture.h"
 
@@ -363,6 +365,24 @@ TEST_F(ExportWindowTest, GifProgressShowsEachOfItsPasses) {
     window->ExportAnimation1->trigger();
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[1].startsWith("Frame 2 of 2, about ")) << texts[1].toStdString();
+}
+
+// A termination signal during an export (a logout, kill) stops it as Cancel
+// does: the earlier file stays as it was and no hidden new file is left.
+TEST_F(ExportWindowTest, ATerminationSignalStopsAnExportAsCancelDoes) {
+    std::ofstream(Path("t.apng"), std::ios::binary) << "the earlier file";
+    window->exportHooks.progress = [](const QString& text) {
+        if (text.startsWith("Frame 3 of")) RequestTermination(SIGTERM);
+    };
+    Answer(Path("t.apng"), 40);
+    window->ExportAnimation1->trigger();
+    ClearTerminationRequest();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+    std::ifstream old(Path("t.apng"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "the earlier file");
+    EXPECT_EQ(QDir(dir.path()).entryList({".t.apng.tmp-*"}, QDir::Hidden | QDir::Files).size(), 0);
+    EXPECT_FALSE(window->findChild<QLabel*>("exportSummary") != nullptr &&
+                 window->findChild<QLabel*>("exportSummary")->isVisibleTo(window.get()));
 }
 
 TEST_F(ExportWindowTest, AFinishedExportSaysWhatItWroteInTheStatusBar) {

@@ -38,6 +38,7 @@
 #include "app/files/frame_names.h"
 #include "app/window/error_box.h"
 #include "app/window/main_window.h"
+#include "app/window/termination.h"
 #include "app/window/window_timer.h"
 
 namespace ondulix {
@@ -469,7 +470,7 @@ bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& cho
                 }
                 lastFrameDone = now;
                 if (hooks.progress) hooks.progress(ProgressText(f, count, p, ps, now - at.passBegan));
-                return !cancelled.load();
+                return !cancelled.load() && !TerminationRequested();
             });
         } catch (...) {
             error = std::current_exception();

@@ -7,6 +7,7 @@
 
 #include "app/engine/allocator.h"
 #include "app/window/main_window.h"
+#include "app/window/termination.h"
 #include "ondulix_version.h"
 #include "ui/help.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     ondulix::TfMain fMain;
+    ondulix::EndOnTerminationSignals(&fMain);
     // The main window starts centred on the screen. On a small screen or at a
     // large scale factor it takes the screen, less the window manager's frame,
     // and scrolls its controls.
