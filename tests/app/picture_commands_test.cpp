@@ -330,22 +330,51 @@ TEST_F(PictureCommandsTest, SaveDialogsAskBeforeReplacing) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
 }
 
+// The first time, a dialog starts where the user last was: the folder any
+// dialog was last used in, else the Viewer picture's, else home; then each
+// dialog starts where it was left.
 TEST_F(PictureCommandsTest, EachDialogRemembersItsFolder) {
+    QString shownIn;
+    window->runFileDialog = [&](QFileDialog& d) {
+        shownIn = d.directory().absolutePath();
+        return nextFileName;
+    };
     const QString start = window->OPD->directory().absolutePath();
+    EXPECT_EQ(start, QDir::homePath());
     for (QFileDialog* d : {window->SPD, window->OFD, window->SFD}) EXPECT_EQ(d->directory().absolutePath(), start);
     ASSERT_TRUE(QDir(dir.path()).mkdir("pictures"));
     SavePictureFile(Path("pictures/p.png").toStdString(), Picture(30, 20, 1));
     nextFileName = Path("pictures/p.png");
     window->Open1->trigger();
     EXPECT_EQ(window->OPD->directory().absolutePath(), Path("pictures"));
+    EXPECT_EQ(shownIn, start);
     nextFileName = Path("s.onx");
     window->SaveSettings1->trigger();
+    EXPECT_EQ(shownIn, Path("pictures"));  // first use: where Open was last used
     EXPECT_EQ(window->SFD->directory().absolutePath(), dir.path());
     EXPECT_EQ(window->OPD->directory().absolutePath(), Path("pictures"));
     EXPECT_EQ(window->OFD->directory().absolutePath(), start);
     nextFileName.clear();  // cancelled: the folder stays
     window->Open1->trigger();
+    EXPECT_EQ(shownIn, Path("pictures"));
     EXPECT_EQ(window->OPD->directory().absolutePath(), Path("pictures"));
+    window->LoadSettings1->trigger();
+    EXPECT_EQ(shownIn, dir.path());  // first use: where Save Settings was last used
+}
+
+// With no dialog used yet, the first one starts in the folder of the picture
+// the Viewer holds (opened from the command line or dropped).
+TEST_F(PictureCommandsTest, TheFirstDialogStartsWhereThePictureIs) {
+    QString shownIn;
+    window->runFileDialog = [&](QFileDialog& d) {
+        shownIn = d.directory().absolutePath();
+        return QString();
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir("photos"));
+    SavePictureFile(Path("photos/p.png").toStdString(), Picture(30, 20, 1));
+    window->LoadViewerPicture(Path("photos/p.png"));
+    window->SaveViewerImage1->trigger();
+    EXPECT_EQ(shownIn, Path("photos"));
 }
 
 class DropTest : public PictureCommandsTest {

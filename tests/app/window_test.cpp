@@ -231,17 +231,22 @@ TEST_F(WindowTest, ErrorsAtPreviewPointAtTheirField) {
     }
 }
 
-TEST(DialogFolders, TheProgramsFolderOnlyWhenItCanBeWritten) {
-    QTemporaryDir writable;
-    ASSERT_TRUE(writable.isValid());
-    EXPECT_EQ(DialogStartFolder(writable.path()), QFileInfo(writable.path()).absoluteFilePath());
-    const QString elsewhere = DialogStartFolder(writable.path() + "/missing");
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    EXPECT_EQ(elsewhere, QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
-    // A folder on a read-only file system, where even root cannot write.
-    if (QFileInfo("/proc/1").isDir() && !QFileInfo("/proc/1").isWritable()) {
-        EXPECT_EQ(DialogStartFolder("/proc/1"), elsewhere);
-    }
+TEST(DialogFolders, LastUsedElseThePicturesElseHome) {
+    QTemporaryDir a, b;
+    ASSERT_TRUE(a.isValid() && b.isValid());
+    const QString A = QFileInfo(a.path()).absoluteFilePath(), B = QFileInfo(b.path()).absoluteFilePath();
+    const struct {
+        QString lastUsed, picture, start;
+    } cases[] = {
+        {A, B, A},
+        {{}, B, B},
+        {A + "/gone", B, B},  // a folder no longer there is passed over
+        {{}, {}, QDir::homePath()},
+        {A + "/gone", B + "/gone", QDir::homePath()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DialogStartFolder(c.lastUsed, c.picture), c.start)
+            << c.lastUsed.toStdString() << " " << c.picture.toStdString();
 }
 
 // The controls the preview locks: exactly the 41 fields, the seven effect

@@ -129,8 +129,6 @@ void FitTabs(QTabWidget* pages) {
     bar->setUsesScrollButtons(false);
 }
 
-QString ProgramFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
-
 QFrame* LoweredPanel(QWidget* parent, const char* name) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(QLatin1String(name));
@@ -148,11 +146,9 @@ QLabel* Caption(QWidget* parent, const QString& text, int x, int y) {
 
 }  // namespace
 
-QString DialogStartFolder(const QString& programFolder) {
-    const QFileInfo program(programFolder);
-    if (program.isDir() && program.isWritable()) return program.absoluteFilePath();
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+QString DialogStartFolder(const QString& lastUsed, const QString& pictureFolder) {
+    for (const QString& folder : {lastUsed, pictureFolder})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return QFileInfo(folder).absoluteFilePath();
     return QDir::homePath();
 }
 
@@ -241,9 +237,7 @@ void TfMain::FormCreate() {
     }
     setWindowIcon(icon);
     showTiles = false;
-    // Installed, the program's folder is a system folder: the dialogs then
-    // start where the user keeps pictures.
-    for (QFileDialog* dialog : {OPD, SPD, OFD, SFD}) dialog->setDirectory(DialogStartFolder(ProgramFolder()));
+    for (QFileDialog* dialog : {OPD, SPD, OFD, SFD}) dialog->setDirectory(DialogStartFolder({}, {}));
     FitClientArea();
 }
 
@@ -641,6 +635,7 @@ void TfMain::BufferPictureArrived(const QImage& graphic) {
 
 void TfMain::LoadViewerPicture(const QString& fileName) {
     engine().ViewerPictureArrived(LoadPictureFile(fileName.toStdString()));
+    pictureFolder_ = QFileInfo(fileName).absolutePath();
     ShowViewerPicture();
     ShowFrame();
 }
@@ -654,10 +649,17 @@ void TfMain::SaveViewerPicture(const QString& fileName) {
     SavePictureFile(fileName.toStdString(), ToPixels24(iView->Picture()));
 }
 
-// Each dialog starts the next time in the folder it was last used in.
+// A dialog's first use starts where the user last was (DialogStartFolder);
+// after that, each dialog starts in the folder it was last used in.
 QString TfMain::AskFileName(QFileDialog& dialog) {
+    if (std::find(usedDialogs_.begin(), usedDialogs_.end(), &dialog) == usedDialogs_.end())
+        dialog.setDirectory(DialogStartFolder(lastDialogFolder_, pictureFolder_));
     const QString name = runFileDialog(dialog);
-    if (!name.isEmpty()) dialog.setDirectory(QFileInfo(name).absolutePath());
+    if (!name.isEmpty()) {
+        lastDialogFolder_ = QFileInfo(name).absolutePath();
+        dialog.setDirectory(lastDialogFolder_);
+        usedDialogs_.push_back(&dialog);
+    }
     return name;
 }
 

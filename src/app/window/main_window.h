@@ -30,9 +30,12 @@ class QWidget;
 
 namespace ondulix {
 
-// The folder the file dialogs start in: the program's own folder when the
-// user can write there, else the user's Pictures folder, else the home folder.
-QString DialogStartFolder(const QString& programFolder);
+// The folder a file dialog starts in the first time it is used: the folder
+// any dialog was last used in, else the folder of the Viewer's picture file,
+// else the home folder (never the program's own folder, which for an
+// installed copy is a system folder). A folder that is no longer there is
+// passed over.
+QString DialogStartFolder(const QString& lastUsed, const QString& pictureFolder);
 
 // A name typed and confirmed with Enter can leave a file dialog's name
 // completion list open over the main window after the dialog has gone:
@@ -210,6 +213,11 @@ private:
     // The controls as they were before the last Load Settings, for its undo.
     std::optional<std::vector<std::string>> settingsBeforeLoad_;
     GreyPicture maskBeforeLoad_;
+    // Where the file dialogs start (DialogStartFolder): the folder any of
+    // them was last used in, the folder of the Viewer's last picture file,
+    // and the dialogs already used, which start where they were left.
+    QString lastDialogFolder_, pictureFolder_;
+    std::vector<const QFileDialog*> usedDialogs_;
     QScrollArea* scroll_ = nullptr;
     QWidget* client_ = nullptr;
     QLabel* viewerCaption_ = nullptr;
