@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -74,8 +75,8 @@ TEST_F(MaskPainterTest, StrokesLandInPicturePixelsInAZoomedViewer) {
     const int cx = static_cast<int>(centre.x());
     const int cy = static_cast<int>(centre.y());
     EXPECT_EQ(mask().At(cy, cx), 0);
-    EXPECT_EQ(mask().At(cy - 45, cx), 0);    // inside the radius of 50 picture pixels
-    EXPECT_EQ(mask().At(cy - 55, cx), 255);  // outside it
+    EXPECT_EQ(mask().At(cy - 45, cx), 0);        // inside the radius of 50 picture pixels
+    EXPECT_EQ(mask().At(cy - 55, cx), 255);      // outside it
     EXPECT_EQ(mask().At(cy, cx + 1920 / 8), 0);  // along the stroke
     EXPECT_EQ(mask().At(10, 10), 255);
 
@@ -153,6 +154,34 @@ TEST_F(MaskPainterTest, BracketKeysChangeTheBrushSize) {
     EXPECT_EQ(painter->brushSize->value(), 1);
 }
 
+// While painting, [, ] and M are the brush's wherever the focus is, in a
+// number field or in the brush's own Size box, and never edit a field; with
+// painting off, a field takes them as text, as before.
+TEST_F(MaskPainterTest, BrushKeysActWhereverTheFocusIs) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    painter->PaintMask1->trigger();
+    painter->brushSize->setValue(40);
+    NumberEdit* field = window->Field(FieldId::fxBothUDF);
+    const QString text = field->text();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_BracketRight);
+    EXPECT_EQ(painter->brushSize->value(), 50);
+    EXPECT_EQ(field->text(), text);
+    QLineEdit* size = painter->brushSize->findChild<QLineEdit*>();
+    size->setFocus();
+    QTest::keyClick(size, Qt::Key_BracketLeft);
+    EXPECT_EQ(painter->brushSize->value(), 40);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_M);
+    EXPECT_FALSE(painter->PaintMask1->isChecked());
+    EXPECT_EQ(field->text(), text);
+    QTest::keyClick(field, Qt::Key_BracketRight);  // painting off: the field's text
+    EXPECT_EQ(painter->brushSize->value(), 40);
+    EXPECT_EQ(field->text(), text + "]");
+}
+
 // Open, Save and Paste as Mask; a damaged file leaves the mask as it was;
 // settings bring their mask back, and a damaged one is told with the other
 // settings loaded.
@@ -225,7 +254,8 @@ TEST_F(MaskPainterTest, MaskFilesAndTheClipboard) {
     EXPECT_EQ(window->Field(FieldId::fxSwzF)->text(), "21");
     EXPECT_TRUE(mask().Empty());
     ASSERT_EQ(errors.size(), 2);
-    EXPECT_TRUE(errors[1].startsWith("The mask \"s.mask.png\" named in \"s.onx\" was not loaded. PNG image is not valid"))
+    EXPECT_TRUE(
+        errors[1].startsWith("The mask \"s.mask.png\" named in \"s.onx\" was not loaded. PNG image is not valid"))
         << errors[1].toStdString();
 }
 

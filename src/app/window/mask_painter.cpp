@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QToolBar>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "app/window/error_box.h"
 #include "app/window/image_control.h"
 #include "app/window/main_window.h"
+#include "app/window/menu_shortcut_filter.h"
 #include "app/window/qt_pictures.h"
 #include "effects/resampled_copy.h"
 
@@ -174,8 +176,8 @@ void MaskPainter::BuildBrushBar() {
     brushBar = new QToolBar(QStringLiteral("Brush"), &window_);
     brushBar->setObjectName(QStringLiteral("BrushBar"));
     brushBar->setMovable(false);
-    brushBar->addWidget(new QLabel(QStringLiteral(" Mask brush: left button still, right button (or Shift) moving.  Size "),
-                                   brushBar));
+    brushBar->addWidget(
+        new QLabel(QStringLiteral(" Mask brush: left button still, right button (or Shift) moving.  Size "), brushBar));
     brushSize = new QSpinBox(brushBar);
     brushSize->setObjectName(QStringLiteral("BrushSize"));
     brushSize->setRange(1, 2000);
@@ -192,6 +194,12 @@ void MaskPainter::BuildBrushBar() {
     brushSoftness->setToolTip(QStringLiteral("How much of the brush's edge fades out"));
     brushBar->addWidget(brushSoftness);
     window_.addToolBar(Qt::TopToolBarArea, brushBar);
+    // The brush keys act here too, rather than being swallowed by the boxes.
+    auto* keys = new MenuShortcutFilter(&window_);
+    for (QSpinBox* box : {brushSize, brushSoftness}) {
+        box->installEventFilter(keys);
+        box->findChild<QLineEdit*>()->installEventFilter(keys);
+    }
     connect(brushSize, &QSpinBox::valueChanged, this, [this] { overlay_->update(); });
 }
 

@@ -10,11 +10,16 @@ MenuShortcutFilter::MenuShortcutFilter(QWidget* window) : QObject(window), windo
 
 bool MenuShortcutFilter::IsMenuShortcut(const QKeyEvent* key) const {
     if (key->matches(QKeySequence::Undo)) return false;
-    // A key that types a character (M, [, ]) is the field's text.
+    // A key that types a character (M, [, ]) is the field's text, except
+    // while the mask is being painted: then the brush keys are the brush's
+    // wherever the focus is, and never edit a field.
     const bool command = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
-    if (!command && !key->text().isEmpty() && key->text().front().isPrint()) return false;
+    const auto* paint = window_->findChild<QAction*>(QStringLiteral("PaintMask1"));
+    const bool painting = paint != nullptr && paint->isChecked();
+    if (!command && !painting && !key->text().isEmpty() && key->text().front().isPrint()) return false;
     const QKeySequence pressed(key->keyCombination());
     for (const QAction* action : window_->findChildren<QAction*>()) {
+        if (!action->isEnabled()) continue;
         for (const QKeySequence& shortcut : action->shortcuts()) {
             if (shortcut.matches(pressed) == QKeySequence::ExactMatch) return true;
         }

@@ -2,7 +2,8 @@
 // keys (Ctrl+E is "end of line" to a field, Ctrl+C and Ctrl+V its clipboard),
 // so that every menu command works whichever control has the focus. Ctrl+Z
 // stays the field's (it undoes the typing in the field that has the focus, and
-// Undo Load Settings everywhere else), and so do keys that type a character.
+// Undo Load Settings everywhere else), and so do keys that type a character,
+// but for the mask brush's keys while the mask is being painted.
 #pragma once
 
 #include <QObject>
