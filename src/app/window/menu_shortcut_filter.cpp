@@ -19,7 +19,6 @@ bool MenuShortcutFilter::IsMenuShortcut(const QKeyEvent* key) const {
     if (!command && !painting && !key->text().isEmpty() && key->text().front().isPrint()) return false;
     const QKeySequence pressed(key->keyCombination());
     for (const QAction* action : window_->findChildren<QAction*>()) {
-        if (!action->isEnabled()) continue;
         for (const QKeySequence& shortcut : action->shortcuts()) {
             if (shortcut.matches(pressed) == QKeySequence::ExactMatch) return true;
         }
