@@ -125,27 +125,22 @@ TEST_F(RenderVsWindowTest, ReportsTheWindowsErrors) {
     RenderRun run = RunRender("--view " + Path("missing.bmp") + " --frames 1 --raw", dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("missing.bmp"), std::string::npos) << run.output;
-    // A folder, and a name without a picture extension, are named with the option.
-    run = RunRender("--mask " + dir.path().toStdString() + " --frames 1 --raw", dir.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("STDERR:ondulix-render: \"" + dir.path().toStdString() +
-                              "\" (--mask) is a folder, not a picture file\n"),
-              std::string::npos)
-        << run.output;
+    // A folder and a name without a picture extension are named with their
+    // option; a text file named .png is no PNG at all.
     std::ofstream(Path("notes")) << "text";
-    run = RunRender("--view " + Path("notes") + " --frames 1 --raw", dir.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("STDERR:ondulix-render: \"" + Path("notes") +
-                              "\" (--view): The file name has no picture extension (.png, .jpg, .jpeg or .bmp)\n"),
-              std::string::npos)
-        << run.output;
-    // A text file named .png is no PNG at all.
     std::ofstream(Path("notes.png")) << "text";
-    run = RunRender("--mask " + Path("notes.png") + " --frames 1 --raw", dir.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("STDERR:ondulix-render: PNG image is not valid (not a PNG file) in \"notes.png\"\n"),
-              std::string::npos)
-        << run.output;
+    const std::pair<std::string, std::string> refused[] = {
+        {"--mask " + dir.path().toStdString(),
+         "\"" + dir.path().toStdString() + "\" (--mask) is a folder, not a picture file"},
+        {"--view " + Path("notes"),
+         "\"" + Path("notes") + "\" (--view): The file name has no picture extension (.png, .jpg, .jpeg or .bmp)"},
+        {"--mask " + Path("notes.png"), "PNG image is not valid (not a PNG file) in \"notes.png\""},
+    };
+    for (const auto& [args, message] : refused) {
+        run = RunRender(args + " --frames 1 --raw", dir.path());
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_NE(run.output.find("STDERR:ondulix-render: " + message + "\n"), std::string::npos) << run.output;
+    }
     // A damaged picture is named, so that it is clear which of the two it is.
     std::ofstream(Path("broken.bmp"), std::ios::binary) << "BM not a bitmap";
     run = RunRender("--buffer " + Path("broken.bmp") + " --frames 1 --raw", dir.path());
