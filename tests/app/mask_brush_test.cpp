@@ -3,6 +3,8 @@
 // same place twice.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/engine/mask_brush.h"
 #include "effects/mask_blend.h"
 
@@ -68,13 +70,34 @@ TEST(MaskBrush, OneStrokeCountsEachPixelOnce) {
 
 // A dab over a corner paints the pixels inside the picture and reaches no
 // further; one wholly outside changes nothing.
+// A one-pixel brush paints its level on the pixel under it, wherever in the
+// pixel the click lands (a corner included), both ways, and nothing else; a
+// stroke of it leaves a line of full level.
+TEST(MaskBrush, AOnePixelBrushPaintsItsLevel) {
+    for (const std::uint8_t target : {std::uint8_t{0}, std::uint8_t{255}}) {
+        for (const auto& [x, y] : {std::pair{3.5, 2.5}, std::pair{3.9, 2.1}, std::pair{3.02, 2.97}}) {
+            GreyPicture mask(8, 6, static_cast<std::uint8_t>(255 - target));
+            MaskStroke stroke(mask, target, MaskBrush{0.5, 50});
+            stroke.AddSegment(x, y, x, y, mask);
+            for (int r = 0; r < 6; ++r)
+                for (int c = 0; c < 8; ++c)
+                    EXPECT_EQ(mask.At(r, c), r == 2 && c == 3 ? target : 255 - target)
+                        << int{target} << " at " << x << ", " << y << ": " << r << ", " << c;
+        }
+    }
+    GreyPicture mask(8, 6, 255);
+    MaskStroke stroke(mask, 0, MaskBrush{0.5, 50});
+    stroke.AddSegment(0.5, 3.2, 7.5, 3.2, mask);
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(mask.At(3, c), 0) << c;
+}
+
 TEST(MaskBrush, EdgesOfThePicture) {
     GreyPicture mask(10, 8, 255);
     MaskStroke stroke(mask, 0, MaskBrush{3, 0});
     stroke.AddSegment(0, 0, 0, 0, mask);
     EXPECT_EQ(mask.At(0, 0), 0);
     EXPECT_EQ(mask.At(1, 1), 0);
-    EXPECT_EQ(mask.At(0, 3), 255);  // centre 3.5 away
+    EXPECT_EQ(mask.At(0, 3), 255);          // centre 3.5 away
     stroke.AddSegment(10, 8, 10, 8, mask);  // the bottom-right corner
     EXPECT_EQ(mask.At(7, 9), 0);
     const GreyPicture before = mask;

@@ -8,15 +8,23 @@
 namespace ondulix {
 namespace {
 
-// The distance from (px, py) to the segment.
-double DistanceToSegment(double px, double py, double x0, double y0, double x1, double y1) {
+// The point of the segment nearest to (px, py).
+struct Nearest {
+    double x, y;
+};
+Nearest NearestOnSegment(double px, double py, double x0, double y0, double x1, double y1) {
     const double dx = x1 - x0;
     const double dy = y1 - y0;
     const double length2 = dx * dx + dy * dy;
     double t = length2 > 0 ? ((px - x0) * dx + (py - y0) * dy) / length2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(px - (x0 + t * dx), py - (y0 + t * dy));
+    return {x0 + t * dx, y0 + t * dy};
 }
+
+// A brush at most two pixels across covers the pixels its centre line passes
+// through in full: measured from their centres alone, a one-pixel dab would
+// reach none of them fully, or none at all when it lands near a corner.
+constexpr double kSmallBrushRadius = 1;
 
 }  // namespace
 
@@ -38,12 +46,16 @@ void MaskStroke::AddSegment(double x0, double y0, double x1, double y1, GreyPict
     const int right = std::min(mask.Width() - 1, static_cast<int>(std::ceil(std::max(x0, x1) + reach)));
     const int top = std::max(0, static_cast<int>(std::floor(std::min(y0, y1) - reach)));
     const int bottom = std::min(mask.Height() - 1, static_cast<int>(std::ceil(std::max(y0, y1) + reach)));
+    const bool small = brush_.radius <= kSmallBrushRadius;
     for (int y = top; y <= bottom; ++y) {
         const std::uint8_t* from = start_.Row(y);
         std::uint8_t* out = mask.Row(y);
         std::uint8_t* most = coverage_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mask.Width());
         for (int x = left; x <= right; ++x) {
-            const std::uint8_t c = BrushCoverage(brush_, DistanceToSegment(x + 0.5, y + 0.5, x0, y0, x1, y1));
+            const double cx = x + 0.5, cy = y + 0.5;
+            const Nearest n = NearestOnSegment(cx, cy, x0, y0, x1, y1);
+            const bool passesThrough = std::fabs(n.x - cx) <= 0.5 && std::fabs(n.y - cy) <= 0.5;
+            const std::uint8_t c = small && passesThrough ? 255 : BrushCoverage(brush_, std::hypot(cx - n.x, cy - n.y));
             if (c <= most[x]) continue;
             most[x] = c;
             out[x] = fx::BlendChannel(from[x], target_, c);

@@ -33,7 +33,8 @@ public:
 
     // Paints along the segment from (x0, y0) to (x1, y1), pixel centres at
     // x + 0.5; a dab when both ends are the same. Only the pixels near the
-    // segment are looked at, and only the picture's own.
+    // segment are looked at, and only the picture's own. A brush at most two
+    // pixels across paints the pixels the segment passes through in full.
     void AddSegment(double x0, double y0, double x1, double y1, GreyPicture& mask);
 
     std::uint8_t Target() const { return target_; }
