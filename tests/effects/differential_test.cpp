@@ -199,6 +199,22 @@ private:
     std::mt19937 random_;
 };
 
+// One to maxLength random effects for a w x h frame.
+std::vector<Step> RandomChain(Cases& cases, int maxLength, int w, int h) {
+    std::vector<Step> chain;
+    const int length = cases.Uniform(1, maxLength);
+    for (int i = 0; i < length; ++i) chain.push_back(cases.Effect(w, h));
+    return chain;
+}
+
+// What names a case, so that a failure can be rerun.
+std::string Trace(std::uint32_t seed, int n, int w, int h, const std::vector<Step>& chain) {
+    std::ostringstream trace;
+    trace << "seed " << seed << ", case " << n << ": " << w << "x" << h;
+    for (const Step& s : chain) trace << ", " << s.text;
+    return trace.str();
+}
+
 // Runs the chain on a copy of the picture as a preview frame does: each step
 // on the result of the one before, the first error ending the chain. Gives the
 // pixel bytes (padding left out) and the message of the error, if any.
@@ -248,14 +264,8 @@ TEST(Differential, RandomChainsMatchTheLiteralLoopsOnAnyThreadCount) {
     for (int n = 0; n < kCases; ++n) {
         const auto [w, h] = cases.Size();
         const FastDIB picture = cases.Picture(w, h);
-        std::vector<Step> chain;
-        const int length = cases.Uniform(1, 4);
-        for (int i = 0; i < length; ++i) chain.push_back(cases.Effect(w, h));
-
-        std::ostringstream trace;
-        trace << "seed " << kSeed << ", case " << n << ": " << w << "x" << h;
-        for (const Step& s : chain) trace << ", " << s.text;
-        SCOPED_TRACE(trace.str());
+        const std::vector<Step> chain = RandomChain(cases, 4, w, h);
+        SCOPED_TRACE(Trace(kSeed, n, w, h, chain));
 
         const Outcome expected = RunChain(picture, chain, [](const Step& s, FastDIB& f) { s.literal(f); });
         for (RowWorkers* pool : pools) {
@@ -310,14 +320,8 @@ TEST(Differential, ComposedNearestChainsMatchTheLiteralLoops) {
     for (int n = 0; n < kCases; ++n) {
         const auto [w, h] = cases.Size();
         const FastDIB picture = cases.Picture(w, h);
-        std::vector<Step> chain;
-        const int length = cases.Uniform(1, 5);
-        for (int i = 0; i < length; ++i) chain.push_back(cases.Effect(w, h));
-
-        std::ostringstream trace;
-        trace << "seed " << kSeed + 2 << ", case " << n << ": " << w << "x" << h;
-        for (const Step& s : chain) trace << ", " << s.text;
-        SCOPED_TRACE(trace.str());
+        const std::vector<Step> chain = RandomChain(cases, 5, w, h);
+        SCOPED_TRACE(Trace(kSeed + 2, n, w, h, chain));
 
         const Outcome expected = RunChain(picture, chain, [](const Step& s, FastDIB& f) { s.literal(f); });
         EXPECT_TRUE(RunComposed(picture, chain, nullptr) == expected) << "1 thread";

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -55,8 +56,9 @@ protected:
     }
     std::string Path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
 
-    // "Preview", then `count` frames as the window shows them, byte after byte.
-    std::string PreviewFrames(int count) {
+    // "Preview", then `count` frames as the window shows them, byte after
+    // byte; afterFrame, if given, sees the window after each.
+    std::string PreviewFrames(int count, const std::function<void(int frame)>& afterFrame = {}) {
         window->bAnimateClick();
         std::string frames;
         for (int frame = 1; frame <= count; ++frame) {
@@ -65,6 +67,7 @@ protected:
             for (int y = 0; y < shown.height(); ++y)
                 frames.append(reinterpret_cast<const char*>(shown.constScanLine(y)),
                               static_cast<std::size_t>(shown.width()) * 3);
+            if (afterFrame) afterFrame(frame);
         }
         return frames;
     }
@@ -87,19 +90,12 @@ TEST_F(RenderVsWindowTest, SameFramesAndLabelsAsTheWindow) {
 
     // The renderer reads the same pictures from PNG files.
     constexpr int kFrames = 12;
-    window->bAnimateClick();
-    std::string frames;
     std::vector<std::string> labelLines;
-    for (int frame = 1; frame <= kFrames; ++frame) {
-        window->Timer1Timer();
-        const QImage& shown = window->iView->Picture();
-        for (int y = 0; y < shown.height(); ++y)
-            frames.append(reinterpret_cast<const char*>(shown.constScanLine(y)),
-                          static_cast<std::size_t>(shown.width()) * 3);
+    const std::string frames = PreviewFrames(kFrames, [&](int frame) {
         std::string line = std::to_string(frame);
         for (QLabel* label : window->valueLabels) line.append(",").append(label->text().toStdString());
         labelLines.push_back(line);
-    }
+    });
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
 
     const RenderRun run =

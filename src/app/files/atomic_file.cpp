@@ -146,9 +146,11 @@ pid_t TemporaryOwner(std::string_view name) {
 void RemoveStaleTemporaries(const std::string& folder) {
     std::error_code error;
     const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
-    std::filesystem::directory_iterator entries(where, error);
-    if (error) return;
-    for (const std::filesystem::directory_entry& entry : entries) {
+    // Stepped with an error code: a folder that changes or fails to read
+    // mid-way ends the search rather than throwing.
+    for (std::filesystem::directory_iterator entries(where, error), end; !error && entries != end;
+         entries.increment(error)) {
+        const std::filesystem::directory_entry& entry = *entries;
         const std::string name = entry.path().filename().string();
         const pid_t owner = TemporaryOwner(name);
         if (owner == 0 || owner == ::getpid()) continue;
