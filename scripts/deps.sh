@@ -8,6 +8,7 @@ ONDULIX_PACKAGES=(
   libspng-dev
   libdeflate-dev
   libwebp-dev
+  libzip-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes the readers of files that come from anywhere (BMP, JPEG, PNG, the settings
-# file, and the settings file run through the engine) with libFuzzer.
+# file, the settings file run through the engine, the project file) with libFuzzer.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #       Runs each target (default: all) for SECONDS (default 60) on a corpus
@@ -28,7 +28,7 @@ fi
 seconds="${1:-$([ $check = 1 ] && echo 20 || echo 60)}"
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(bmp jpeg png settings engine_settings)
+[ ${#targets[@]} -eq 0 ] && targets=(bmp jpeg png settings engine_settings project)
 
 dir=build-fuzz
 max_corpus_bytes=$((2 * 1024 * 1024))
@@ -65,6 +65,7 @@ seed_kind() {
     jpeg) echo jpeg ;;
     png) echo png ;;
     settings | engine_settings) echo settings ;;
+    project) echo project ;;
   esac
 }
 
@@ -73,6 +74,7 @@ max_len() {
     bmp) echo 33000 ;;       # the largest conformance file whole
     jpeg) echo 20000 ;;      # room for hundreds of scans
     png) echo 20000 ;;       # many chunks, interlaced passes
+    project) echo 20000 ;;   # an archive of small pictures
     *) echo 10000 ;;         # lines past the 4096-byte cut
   esac
 }

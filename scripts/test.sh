@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-ondulix_install_deps clang-14 libclang-rt-14-dev
+# appstream validates the software-centre file; the tests skip that without it.
+ondulix_install_deps clang-14 libclang-rt-14-dev appstream
 
 export QT_QPA_PLATFORM=offscreen
 # Qt keeps a few process-lifetime allocations; leaks are not what these runs look for.

@@ -1,5 +1,5 @@
 // Writes the fuzz targets' first inputs, small files of every layout the
-// readers know, into OUT/bmp, OUT/jpeg, OUT/png and OUT/settings. The BMP files of the
+// readers know, into OUT/bmp, OUT/jpeg, OUT/png, OUT/settings and OUT/project. The BMP files of the
 // conformance set (tests/data/bmp-conformance) are added beside them when the
 // fuzzers run.
 // Usage: fuzz_make_seeds OUT
@@ -21,6 +21,7 @@
 #include "app/files/bmp_codec.h"
 #include "app/files/jpeg_codec.h"
 #include "app/files/png_codec.h"
+#include "app/files/project_file.h"
 #include "bmp_builder.h"
 #include "jpeg_maker.h"
 #include "png_maker.h"
@@ -191,6 +192,17 @@ void SettingsSeeds(const fs::path& folder) {
           "1\r\n");
 }
 
+void ProjectSeeds(const fs::path& folder) {
+    Project project;
+    for (int i = 0; i < 57; ++i) project.settings.push_back(std::to_string(i % 9));
+    project.settings.push_back("smooth=1");
+    project.viewer = test::SmoothPicture(6, 4);
+    project.buffer = test::SmoothPicture(3, 5);
+    Write(folder / "no-mask.ondulix", EncodeProject(project));
+    project.mask = GreyPicture(4, 3, 128);
+    Write(folder / "mask.ondulix", EncodeProject(project));
+}
+
 // Windows of 256 bytes every 16 bytes of the references: a shared run of 272
 // bytes holds one of them whole.
 int DropCopies(const fs::path& references, const fs::path& corpus) {
@@ -227,10 +239,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out = argv[1];
-    for (const char* kind : {"bmp", "jpeg", "png", "settings"}) fs::create_directories(out / kind);
+    for (const char* kind : {"bmp", "jpeg", "png", "settings", "project"}) fs::create_directories(out / kind);
     BmpSeeds(out / "bmp");
     JpegSeeds(out / "jpeg");
     PngSeeds(out / "png");
     SettingsSeeds(out / "settings");
+    ProjectSeeds(out / "project");
     return 0;
 }

@@ -15,11 +15,12 @@ fail() {
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/ondulix bin/ondulix-render; do
+for f in bin/ondulix bin/ondulix-render bin/ondulix-thumbnailer; do
   [ -x "$prefix/$f" ] || fail "$f is not installed as a program"
 done
 for f in share/ondulix/Ondulix.chm share/ondulix/index.html share/ondulix/style.css \
-         share/applications/$id.desktop share/mime/packages/$id.xml \
+         share/applications/$id.desktop share/mime/packages/$id.xml share/metainfo/$id.metainfo.xml \
+         share/thumbnailers/$id.thumbnailer \
          share/icons/hicolor/scalable/apps/$id.svg \
          share/man/man1/ondulix-render.1 share/man/man1/ondulix.1; do
   [ -s "$prefix/$f" ] || fail "$f is missing"
@@ -41,12 +42,27 @@ grep -qx 'Exec=ondulix %f' "$desktop" || fail "the desktop entry does not start 
 grep -qx 'Icon='"$id" "$desktop" || fail "the desktop entry's icon is not $id"
 grep -qx 'Categories=Graphics;2DGraphics;' "$desktop" || fail "the desktop entry's categories"
 grep -q '^MimeType=.*application/x-ondulix-settings;' "$desktop" || fail "the desktop entry does not open .onx files"
+grep -q '^MimeType=.*application/x-ondulix-project;' "$desktop" || fail "the desktop entry does not open projects"
 grep -q 'type="application/x-ondulix-settings"' "$prefix/share/mime/packages/$id.xml" &&
   grep -q 'pattern="\*\.onx"' "$prefix/share/mime/packages/$id.xml" || fail "the file type of .onx"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the desktop entry"
 else
   echo "desktop-file-validate not found; the desktop entry is not validated"
+fi
+grep -q 'type="application/x-ondulix-project"' "$prefix/share/mime/packages/$id.xml" &&
+  grep -q 'pattern="\*\.ondulix"' "$prefix/share/mime/packages/$id.xml" || fail "the file type of .ondulix"
+grep -qx 'MimeType=application/x-ondulix-project;' "$prefix/share/thumbnailers/$id.thumbnailer" ||
+  fail "the thumbnailer entry does not name the project type"
+metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not the desktop entry's"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "the metainfo's launchable"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+if command -v appstreamcli >/dev/null; then
+  # --no-net: the screenshot's address is checked for its form, not fetched.
+  appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli refuses the metainfo"
+else
+  echo "appstreamcli not found; the metainfo is not validated"
 fi
 if command -v man >/dev/null; then
   for page in ondulix-render ondulix; do

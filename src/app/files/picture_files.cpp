@@ -37,7 +37,9 @@ std::string NameOf(const std::string& path) {
     throw FileError("Cannot open file \"" + FullFileName(path) + "\". " + SystemReason(errorNumber));
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+}  // namespace
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, const char* what) {
     // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever;
     // for a regular file it changes nothing.
     const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -58,11 +60,13 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
         }
         if (n == 0) break;
         if (bytes.size() + static_cast<std::size_t>(n) > kMaxPictureFileBytes)
-            throw PictureError("The file \"" + FullFileName(path) + "\" is too large to be opened as a picture");
+            throw PictureError("The file \"" + FullFileName(path) + "\" is too large to be opened as " + what);
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     return bytes;
 }
+
+namespace {
 
 FastDIB DecodePicture(PictureKind kind, const std::vector<std::uint8_t>& bytes) {
     switch (kind) {

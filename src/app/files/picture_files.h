@@ -1,7 +1,9 @@
 // Picture files on disk: the kind is chosen by the extension of the name.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image/fast_dib.h"
 #include "image/grey_picture.h"
@@ -17,6 +19,12 @@ inline constexpr char kNoPictureExtension[] = "The file name has no picture exte
 // "png" PNG. Throws PictureError "Unknown picture file extension (.EXT)" for
 // any other extension, and kNoPictureExtension for a name without one.
 PictureKind PictureKindOf(const std::string& path);
+
+// The bytes of the file at path, read to the end (a named pipe as well).
+// Throws FileError "Cannot open file "<full name>". <reason>" when it cannot
+// be read, PictureError "The file "<full name>" is too large to be opened as
+// <what>" past the size of the largest picture file.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, const char* what = "a picture");
 
 // Reads the picture in a JPEG, BMP or PNG file. Throws PictureError for a name of
 // no picture kind or a picture beyond the limits, PictureDataError
