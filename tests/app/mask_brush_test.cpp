@@ -3,6 +3,7 @@
 // same place twice.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 
 #include "app/engine/mask_brush.h"
@@ -104,6 +105,54 @@ TEST(MaskBrush, EdgesOfThePicture) {
     stroke.AddSegment(-20, -20, -15, -30, mask);
     stroke.AddSegment(100, 3, 200, 3, mask);
     EXPECT_EQ(mask, before);
+}
+
+}  // namespace
+}  // namespace ondulix
+
+namespace ondulix {
+namespace {
+
+// Four overlapping soft strokes painted still across a moving sky, then one
+// more pass over them: every pixel a stroke's full-strength core passed is 0,
+// those only the feathers reached keep the small levels the overlay shows, and
+// painting still over still never raises a level.
+TEST(MaskBrush, SoftStrokesReachStillWhereTheirCorePassed) {
+    const MaskBrush soft{10, 60};  // core to 4 pixels from the centre line
+    GreyPicture mask(120, 60, 255);
+    const double rows[] = {10.5, 22.5, 34.5, 46.5};
+    for (double y : rows) {
+        MaskStroke stroke(mask, 0, soft);
+        stroke.AddSegment(5, y, 115, y, mask);
+    }
+    int feathered = 0;
+    for (int y = 0; y < 60; ++y) {
+        bool inCore = false;
+        for (double row : rows) inCore = inCore || std::abs(y + 0.5 - row) <= 4;
+        const std::uint8_t level = mask.At(y, 60);
+        if (inCore) {
+            EXPECT_EQ(level, 0) << "row " << y;
+        }
+        if (!inCore && level > 0 && level < 255) ++feathered;
+    }
+    EXPECT_GT(feathered, 0) << "between the strokes only the feathers met";
+
+    const GreyPicture before = mask;
+    MaskStroke again(mask, 0, soft);
+    for (double y : rows) again.AddSegment(5, y + 6, 115, y + 6, mask);
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            ASSERT_LE(mask.At(y, x), before.At(y, x)) << x << "," << y;
+        }
+    }
+    // The second pass's cores covered the bands between: nothing moves there now.
+    for (int y = 12; y < 52; ++y) {
+        bool inCore = false;
+        for (double row : rows) inCore = inCore || std::abs(y + 0.5 - row) <= 4 || std::abs(y + 0.5 - row - 6) <= 4;
+        if (inCore) {
+            EXPECT_EQ(mask.At(y, 60), 0) << "row " << y;
+        }
+    }
 }
 
 }  // namespace

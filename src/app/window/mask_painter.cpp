@@ -22,6 +22,7 @@
 #include "app/window/image_control.h"
 #include "app/window/main_window.h"
 #include "app/window/menu_shortcut_filter.h"
+#include "app/window/mask_tint.h"
 #include "app/window/qt_pictures.h"
 #include "effects/resampled_copy.h"
 
@@ -37,8 +38,8 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
-    // The translucent picture of the mask, made again only when it changed:
-    // red where the picture stays still, clear where it moves. It is never
+    // The translucent picture of the mask, made again only when it changed,
+    // in MaskTint's colours. It is never
     // larger than the frame (a mask of another size is sampled at the nearest
     // pixel), so that a huge mask file does not take four times its memory.
     void Refresh() {
@@ -54,10 +55,7 @@ public:
             for (int y = 0; y < h; ++y) {
                 const std::uint8_t* in = mask.Row(static_cast<int>(static_cast<std::int64_t>(y) * mask.Height() / h));
                 auto* out = reinterpret_cast<QRgb*>(tint_.scanLine(y));
-                for (int x = 0; x < w; ++x) {
-                    const int alpha = (255 - in[static_cast<std::int64_t>(x) * mask.Width() / w]) * 140 / 255;
-                    out[x] = qRgba(alpha, 0, 0, alpha);  // premultiplied red
-                }
+                for (int x = 0; x < w; ++x) out[x] = MaskTint(in[static_cast<std::int64_t>(x) * mask.Width() / w]);
             }
         }
         update();
