@@ -53,6 +53,28 @@ TEST_F(MaskPainterTest, TheMaskMenuSitsBeforeHelp) {
     EXPECT_TRUE(painter->brushBar->isVisible());
 }
 
+// The brush bar's height comes out of the Viewer's area: the window keeps its
+// size, and a fitted picture returns to the very same scale when painting
+// stops, however often M is pressed.
+TEST_F(MaskPainterTest, TheBrushBarNeverGrowsTheWindow) {
+    window->resize(1366, 740);
+    window->ViewerPictureArrived(ToImage(Picture(1920, 1080, 5)));
+    window->FitViewertoWindow1->trigger();
+    QCoreApplication::processEvents();
+    const QSize windowSize = window->size();
+    const QSize fitted = window->iView->size();
+    for (int press = 0; press < 3; ++press) {
+        painter->PaintMask1->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->size(), windowSize) << "painting, press " << press;
+        EXPECT_LE(window->iView->height(), fitted.height());
+        painter->PaintMask1->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->size(), windowSize) << "not painting, press " << press;
+        EXPECT_EQ(window->iView->size(), fitted) << "press " << press;
+    }
+}
+
 // With Fit Viewer to Window the Viewer shows a 1920 x 1080 picture at well
 // under half its size: a stroke across its middle lands in the middle of the
 // picture, with the brush's size in picture pixels.

@@ -207,14 +207,11 @@ MaskBrush MaskPainter::Brush() const { return MaskBrush{brushSize->value() / 2.0
 
 void MaskPainter::ModeChanged() {
     const bool painting = Painting();
-    // The brush bar takes its height from the window's, which grows by it
-    // instead, so that the controls stay in view.
-    if (brushBar->isVisibleTo(&window_) != painting) {
-        const bool sized = !(window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-        const int grow = brushBar->sizeHint().height();
-        brushBar->setVisible(painting);
-        if (sized && window_.isVisible()) window_.resize(window_.width(), window_.height() + (painting ? grow : -grow));
-    }
+    // The brush bar takes its height from the Viewer's area, never from the
+    // screen: growing the window pushed a window sized to a small screen off
+    // its bottom, and made a fitted picture's scale drift with every toggle.
+    // Now the area shrinks by the bar and comes back to the same size.
+    brushBar->setVisible(painting);
     window_.iView->setMouseTracking(painting);
     if (painting) {
         window_.iView->setCursor(Qt::CrossCursor);
