@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 #include "app/engine/int_text.h"
+#include "app/engine/settings.h"
 #include "effects/effects.h"
 #include "engine_fixture.h"
 
@@ -40,7 +42,7 @@ TEST_F(EngineTest, SineBothWorkedSequence) {
             SCOPED_TRACE(frame);
             EXPECT_EQ(used, rows[next].used);
             EXPECT_EQ(engine.sweep.Step(ParamId::BothUD), rows[next].stepAfter);
-            EXPECT_EQ(panel.ValueLabel(LabelId::lBothUD), "Up Down: " + std::to_string(rows[next].shown));
+            EXPECT_EQ(panel.ValueLabel(ParamId::BothUD), rows[next].shown);
             ++next;
         }
     }
@@ -123,7 +125,7 @@ TEST_F(EngineTest, WavelengthSkipsZeroBothWays) {
     for (int i = 0; i < 15; ++i) {
         used.push_back(engine.sweep.Cur(ParamId::Wvl));
         engine.Frame();
-        shown.push_back(std::stoi(panel.ValueLabel(LabelId::lLen).substr(std::string("Wavelength: ").size())));
+        shown.push_back(panel.ValueLabel(ParamId::Wvl).value_or(0));
     }
     EXPECT_EQ(used, (std::vector<int>{3, 2, 1, -1, -2, -3, -4, -3, -2, -1, 1, 2, 3, 4, 3}));
     // Waves shows the values the frame was drawn with.
@@ -260,6 +262,30 @@ TEST(IntegerText, ParsesLikeTheFields) {
         EXPECT_FALSE(ParseInteger(bad).has_value()) << bad;
 }
 
+// A field keeps its text as typed (the settings file saves it, a message
+// quotes it) and its value parsed as it was put in; a text that is no whole
+// number keeps no value until it is replaced.
+TEST(MemoryPanel, FieldsKeepTheirTextAndItsValue) {
+    const struct {
+        const char* text;
+        std::optional<std::int32_t> value;
+    } cases[] = {{"  -42", -42}, {"+7", 7}, {"007", 7}, {"abc", std::nullopt}, {"", std::nullopt},
+                 {"2147483648", std::nullopt}, {"-2147483648", std::numeric_limits<std::int32_t>::min()}};
+    MemoryPanel panel;
+    EXPECT_EQ(panel.FieldText(FieldId::fxUDF), "-200");
+    EXPECT_EQ(panel.Field(FieldId::fxUDF).Value(), -200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        panel.SetFieldText(FieldId::fxUDF, c.text);
+        EXPECT_EQ(panel.FieldText(FieldId::fxUDF), c.text);
+        EXPECT_EQ(panel.Field(FieldId::fxUDF).Value(), c.value);
+        EXPECT_EQ(CollectSettings(panel)[15], c.text);  // line 16
+        if (!c.value) {
+            EXPECT_THROW(panel.Field(FieldId::fxUDF).Read(), ConversionError);
+        }
+    }
+}
+
 // Sweep arithmetic at the 32-bit limits wraps instead of overflowing.
 TEST_F(EngineTest, SweepsWrapAtTheIntegerLimits) {
     engine.Start(Picture(6, 5), Picture(6, 5, 3));
@@ -280,9 +306,9 @@ TEST_F(EngineTest, UntickedEffectsKeepLabelsAndSweeps) {
     TickOnly({BoxId::cbSwizzle});
     Preview();
     engine.Frame();
-    EXPECT_EQ(panel.ValueLabel(LabelId::lBothUD), "Up Down:");
+    EXPECT_EQ(panel.ValueLabel(ParamId::BothUD), std::nullopt);
     EXPECT_EQ(engine.sweep.Cur(ParamId::BothUD), 0);
-    EXPECT_EQ(panel.ValueLabel(LabelId::lSwz), "Amount: -62");
+    EXPECT_EQ(panel.ValueLabel(ParamId::Swz), -62);
 }
 
 TEST_F(EngineTest, NoEffectTickedCopiesTheBaseFrame) {

@@ -18,7 +18,7 @@ protected:
         observer.fieldChanged = [this](FieldId f) { fields.push_back(f); };
         observer.boxChanged = [this](BoxId b) { boxes.push_back(b); };
         observer.spinChanged = [this](int e) { spins.push_back(e); };
-        observer.labelChanged = [this](LabelId l) { labels.push_back(l); };
+        observer.labelChanged = [this](ParamId p) { labels.push_back(p); };
         session.SetObserver(observer);
     }
 
@@ -26,7 +26,7 @@ protected:
     std::vector<FieldId> fields;
     std::vector<BoxId> boxes;
     std::vector<int> spins;
-    std::vector<LabelId> labels;
+    std::vector<ParamId> labels;
 };
 
 // The view hears of every change the engine makes on its own: a From field

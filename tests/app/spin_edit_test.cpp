@@ -64,10 +64,10 @@ TEST_F(EngineTest, ChoosingATakenPositionSwapsTheTwo) {
 // The drivers run by position; the value labels they write show the order.
 TEST_F(EngineTest, DispatchFollowsTheOrder) {
     struct LoggingPanel : MemoryPanel {
-        std::vector<LabelId> writes;
-        void SetValueLabel(LabelId l, const std::string& c) override {
-            writes.push_back(l);
-            MemoryPanel::SetValueLabel(l, c);
+        std::vector<ParamId> writes;
+        void SetValueLabel(ParamId p, std::optional<std::int32_t> v) override {
+            writes.push_back(p);
+            MemoryPanel::SetValueLabel(p, v);
         }
     } logging;
     Engine e(logging);
@@ -78,9 +78,9 @@ TEST_F(EngineTest, DispatchFollowsTheOrder) {
     logging.SetSpinValue(3, 2);
     e.Preview([](std::int32_t) {});
     e.Frame();
-    const std::vector<LabelId> expected{LabelId::lSwz,   LabelId::lLR,    LabelId::lUD,     LabelId::lAmp,
-                                        LabelId::lLen,   LabelId::lPhs,   LabelId::lSelfUD, LabelId::lSelfLR,
-                                        LabelId::lBfrUD, LabelId::lBfrLR, LabelId::lBothUD, LabelId::lBothLR};
+    const std::vector<ParamId> expected{ParamId::Swz,   ParamId::LR,    ParamId::UD,     ParamId::Amp,
+                                        ParamId::Wvl,   ParamId::Phs,   ParamId::SelfUD, ParamId::SelfLR,
+                                        ParamId::BfrUD, ParamId::BfrLR, ParamId::BothUD, ParamId::BothLR};
     EXPECT_EQ(logging.writes, expected);
 }
 

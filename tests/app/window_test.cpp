@@ -54,7 +54,7 @@ TEST_F(WindowTest, StartUpState) {
     EXPECT_EQ(window->PageControl1->currentIndex(), 0);
     for (int e = 1; e <= 7; ++e) EXPECT_EQ(engine.order[static_cast<std::size_t>(e)], e);
     for (std::size_t i = 0; i < kFields.size(); ++i)
-        EXPECT_EQ(window->fx[i]->text(), QLatin1String(kFields[i].initial));
+        EXPECT_EQ(window->fx[i]->text(), QString::number(kFields[i].start));
     for (std::size_t i = 0; i < kBoxes.size(); ++i) EXPECT_EQ(window->cb[i]->isChecked(), kBoxes[i].checkedAtStart);
     EXPECT_FALSE(window->iBfr->isHidden());
     EXPECT_EQ(window->windowTitle(), "Ondulix");
@@ -220,14 +220,14 @@ TEST_F(WindowTest, ErrorsAtPreviewPointAtTheirField) {
         if (Running()) window->Timer1Timer();
         ASSERT_EQ(errors.size(), 1);
         EXPECT_FALSE(Running());
-        const Page page = Info(c.expected).page;
+        const Page page = PageOf(c.expected);
         if (page != Page::MainWindow) {
             EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(page));
         }
         NumberEdit* edit = window->Field(c.expected);
         EXPECT_EQ(window->focusWidget(), edit) << window->focusWidget()->objectName().toStdString();
         EXPECT_EQ(edit->selectedText(), edit->text());
-        for (std::size_t i = 0; i < kFields.size(); ++i) window->fx[i]->setText(QLatin1String(kFields[i].initial));
+        for (std::size_t i = 0; i < kFields.size(); ++i) window->fx[i]->setText(QString::number(kFields[i].start));
     }
 }
 
@@ -347,8 +347,8 @@ TEST_F(WindowTest, TicksShowFramesAndLabels) {
     window->Timer1Timer();
     EXPECT_TRUE(SameFrame(window->iView->Picture(), window->engine().dibView));
     EXPECT_FALSE(SameFrame(window->engine().dibView, window->engine().bmpView));
-    EXPECT_EQ(window->ValueLabel(LabelId::lBothUD)->text(), "Up Down: -126");
-    EXPECT_EQ(window->ValueLabel(LabelId::lUD)->text(), "Up Down:");
+    EXPECT_EQ(window->ValueLabel(ParamId::BothUD)->text(), "Up Down: -126");
+    EXPECT_EQ(window->ValueLabel(ParamId::UD)->text(), "Up Down:");
 }
 
 TEST_F(WindowTest, ClickOnAPictureStopsLikeStop) {
@@ -477,7 +477,7 @@ TEST_F(WindowTest, AFailedFrameLeavesNoHiddenBase) {
     window->Timer1Timer();  // SineWave Both draws, then Waves fails
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(SameFrame(window->engine().dibView, original));
-    EXPECT_EQ(window->ValueLabel(LabelId::lLen)->text(), "Wavelength:");
+    EXPECT_EQ(window->ValueLabel(ParamId::Wvl)->text(), "Wavelength:");
 
     window->Box(BoxId::cbWaves)->setChecked(false);
     window->Box(BoxId::cbBoth)->setChecked(false);
@@ -504,7 +504,7 @@ TEST_F(WindowTest, RealTicksArriveFromTheTimer) {
     TickOnly({BoxId::cbBoth});
     window->Field(FieldId::fxInterval)->setText("1");
     window->bAnimateClick();
-    QTRY_VERIFY_WITH_TIMEOUT(window->ValueLabel(LabelId::lBothUD)->text() != "Up Down:", 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->ValueLabel(ParamId::BothUD)->text() != "Up Down:", 5000);
     window->bStopAnimateClick();
 }
 
@@ -515,13 +515,13 @@ TEST_F(WindowTest, StopTakesEffectAtOnceUnderLoad) {
     for (int e = 1; e <= kEffectCount; ++e) window->Box(Info(static_cast<Effect>(e)).box)->setChecked(true);
     window->Field(FieldId::fxInterval)->setText("1");
     window->bAnimateClick();
-    QTRY_VERIFY_WITH_TIMEOUT(window->ValueLabel(LabelId::lSwz)->text() != "Amount:", 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->ValueLabel(ParamId::Swz)->text() != "Amount:", 120000);
     QTest::mouseClick(window->bStopAnimate, Qt::LeftButton);
     EXPECT_FALSE(Running());
     EXPECT_TRUE(window->Field(FieldId::fxInterval)->isEnabled());
-    const QString shown = window->ValueLabel(LabelId::lSwz)->text();
+    const QString shown = window->ValueLabel(ParamId::Swz)->text();
     QTest::qWait(50);
-    EXPECT_EQ(window->ValueLabel(LabelId::lSwz)->text(), shown);
+    EXPECT_EQ(window->ValueLabel(ParamId::Swz)->text(), shown);
     EXPECT_TRUE(errors.isEmpty());
 }
 

@@ -117,6 +117,20 @@ TEST_F(RenderVsWindowTest, SameFramesAndLabelsAsTheWindow) {
     }
 }
 
+// The log is a file format of its own: its bytes stay these, whatever the
+// window's labels say. The start-up settings tick SineWave Both, Water/Self
+// and Water/Buffer; the other effects' cells stay empty.
+TEST_F(RenderVsWindowTest, TheLogKeepsItsBytes) {
+    const RenderRun run = RunRender("--frames 2 --raw --log " + Path("log.csv") + " >/dev/null", dir.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream log(Path("log.csv"), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes,
+              "frame,lBothUD,lBothLR,lUD,lLR,lAmp,lLen,lPhs,lSelfUD,lSelfLR,lBfrUD,lBfrLR,lSwz\n"
+              "1,Up Down: -126,Left Right: -126,,,,,,Up Down: -198,Left Right: 127,Up Down: -149,Left Right: 62,\n"
+              "2,Up Down: -124,Left Right: -124,,,,,,Up Down: -196,Left Right: 126,Up Down: -148,Left Right: 60,\n");
+}
+
 TEST_F(RenderVsWindowTest, ReportsTheWindowsErrors) {
     RenderRun run = RunRender("--view " + Path("missing.bmp") + " --frames 1 --raw", dir.path());
     EXPECT_EQ(run.status, 1);

@@ -1,13 +1,13 @@
 // Which routine draws each effect and what it is given: the one place where an
-// effect's swept values meet its routine's arguments. The engine calls the rows
-// in the user's order; everything else about an effect (its fields, box, page,
-// labels, sweeps and peaks) is rows of controls.h and sweeps.h.
+// effect's swept values and options meet its routine's arguments. The engine
+// calls the rows in the user's order; everything else the engine knows of an
+// effect (its fields, box, sweeps, peaks and options) is rows of controls.h and
+// sweeps.h, and where its controls sit is the window's.
 #pragma once
 
 #include <array>
 #include <functional>
 
-#include "app/engine/control_panel.h"
 #include "app/engine/controls.h"
 #include "app/engine/sweeps.h"
 #include "effects/displacement_chain.h"
@@ -18,13 +18,14 @@
 namespace ondulix {
 
 // What a routine gets for one frame: the working frame, the sweeps as they
-// stand (the values this frame is drawn with), the controls, the worker pool,
+// stand (the values this frame is drawn with), the options (kOptions) as the
+// frame read them, the worker pool,
 // the Water/Buffer map at the frame's size (made on first use), and a spare
 // frame-sized buffer the routines share (see effects.h).
 struct EffectCall {
     FastDIB& frame;
     const SweepState& sweep;
-    const ControlPanel& controls;
+    const OptionState& options;
     RowWorkers* workers;
     const std::function<const FastDIB&()>& bufferMap;
     FastDIB* spare;
@@ -41,8 +42,8 @@ struct EffectRoutine {
     // Adds the effect to a chain that samples between pixels ("Smooth Motion").
     void (*compose)(const EffectCall& call, fx::DisplacementChain& chain);
     // The field an error of the routine points at when no peaks count of 0 or
-    // zero-skipping parameter of the effect explains it (sweeps.h): the top
-    // left field of the effect's page.
+    // zero-skipping parameter of the effect explains it (sweeps.h): one of
+    // the effect's own fields.
     FieldId pointsAt;
 };
 
@@ -67,10 +68,10 @@ inline constexpr std::array<EffectRoutine, kEffectCount> kRoutines{{
      }, FieldId::fxLRPks},
     {Effect::Waves, [](const EffectCall& c) {
          RadialWaves(c.frame, c.Cur(ParamId::Amp), c.Cur(ParamId::Wvl), static_cast<float>(c.Cur(ParamId::Phs)),
-                     c.controls.BoxChecked(BoxId::cbReflect), c.workers, c.spare);
+                     c.options.On(OptionId::Reflective), c.workers, c.spare);
      }, [](const EffectCall& c, fx::DisplacementChain& chain) {
          chain.RadialWaves(c.Cur(ParamId::Amp), c.Cur(ParamId::Wvl), static_cast<float>(c.Cur(ParamId::Phs)),
-                           c.controls.BoxChecked(BoxId::cbReflect));
+                           c.options.On(OptionId::Reflective));
      }, FieldId::fxWvlF},
     {Effect::WaterSelf, [](const EffectCall& c) {
          WaterDisplace(c.Cur(ParamId::SelfUD), c.Cur(ParamId::SelfLR), c.frame, c.frame, c.workers, c.spare);
@@ -94,14 +95,13 @@ inline constexpr const EffectRoutine& Routine(Effect e) { return kRoutines[stati
 
 static_assert(RowsInIdOrder<EffectRoutine>(kRoutines, 1), "kRoutines: one routine per Effect, in enum order");
 
-// An effect's error points at a field on its own page.
-constexpr bool RoutinesPointAtTheirPages() {
+// An effect's error points at one of its own fields.
+constexpr bool RoutinesPointAtTheirFields() {
     for (const EffectRoutine& r : kRoutines) {
-        if (static_cast<int>(r.id) < 1 || static_cast<int>(r.id) > kEffectCount) return false;  // a row left out
-        if (Info(r.pointsAt).page != Info(r.id).page) return false;
+        if (EffectOf(r.pointsAt) != r.id) return false;
     }
     return true;
 }
-static_assert(RoutinesPointAtTheirPages(), "kRoutines: a routine's error points at a field of another page");
+static_assert(RoutinesPointAtTheirFields(), "kRoutines: a routine's error points at a field of another effect");
 
 }  // namespace ondulix

@@ -50,10 +50,12 @@ void Engine::BufferPictureArrived(FastDIB picture) {
     dibBuffer = std::move(buffer);
 }
 
+// The value was parsed when the text was put in; a text that is no whole
+// number raises its error here, when the value is first needed.
 std::int32_t Engine::ReadField(FieldId field) const {
-    const std::string text = panel_.FieldText(field);
-    if (const std::optional<std::int32_t> value = ParseInteger(text)) return *value;
-    throw FieldConversionError(field, text);
+    const IntegerField& held = panel_.Field(field);
+    if (const std::optional<std::int32_t>& value = held.Value()) return *value;
+    throw FieldConversionError(field, held.Text());
 }
 
 void Engine::Preview(const std::function<void(std::int32_t)>& setInterval) {
@@ -158,13 +160,15 @@ const fx::FrameMask& Engine::MaskAtFrameSize() {
 
 void Engine::RunEffects() {
     const std::function<const FastDIB&()> bufferMap = [this]() -> const FastDIB& { return BufferMap(); };
-    const EffectCall call{dibView, sweep, panel_, workers_.get(), bufferMap, &spare_};
+    OptionState options;
+    for (const OptionSpec& o : kOptions) options.on[static_cast<std::size_t>(o.id)] = panel_.BoxChecked(o.box);
+    const EffectCall call{dibView, sweep, options, workers_.get(), bufferMap, &spare_};
     // Smooth Motion: the effects add their positions to one chain, which
     // samples the frame between pixels once they are all in (twice with
     // Water/Self); an effect that fails ends the chain with the ones before
     // it drawn, as it ends the frame otherwise.
     std::optional<fx::DisplacementChain> chain;
-    if (Ticked(BoxId::cbSmooth)) chain.emplace(dibView, fx::Sampling::Bilinear, workers_.get(), &spare_);
+    if (options.On(OptionId::Smooth)) chain.emplace(dibView, fx::Sampling::Bilinear, workers_.get(), &spare_);
     for (int position = 1; position <= kEffectCount; ++position) {
         for (int e = 1; e <= kEffectCount; ++e) {
             if (order[static_cast<std::size_t>(e)] != position) continue;
@@ -189,10 +193,7 @@ FieldId Engine::FieldBehindError(Effect effect) const {
     for (const PeaksSpec& k : kPeaks) {
         if (k.effect == effect && sweep.Peaks(k.id) == 0) return k.field;
     }
-    const auto holds = [this](FieldId field, std::int32_t value) {
-        const std::optional<std::int32_t> read = ParseInteger(panel_.FieldText(field));
-        return read && *read == value;
-    };
+    const auto holds = [this](FieldId field, std::int32_t value) { return panel_.Field(field).Value() == value; };
     for (const ParamSpec& p : kSweeps) {
         if (p.effect != effect || !p.skipsZero) continue;
         const std::int32_t cur = sweep.Cur(p.id);
@@ -221,7 +222,7 @@ void Engine::Bounce(const ParamSpec& p) {
 void Engine::ShowValues(Effect effect, Shown when) {
     for (const ParamSpec& p : kSweeps) {
         if (p.effect != effect || p.shown != when) continue;
-        panel_.SetValueLabel(p.label, std::string(Info(p.label).prefix) + IntegerText(sweep.Cur(p.id)));
+        panel_.SetValueLabel(p.id, sweep.Cur(p.id));
     }
 }
 

@@ -121,18 +121,18 @@ private:
     void SwapOrder(int k, int oldPosition, int newPosition);
 
     // One effect's part of a frame: nothing when it is not ticked; else the
-    // labels shown before drawing, its routine (kRoutines) or, given a chain,
+    // values shown before drawing, its routine (kRoutines) or, given a chain,
     // its positions added to the chain, and the advance.
     void Drive(Effect effect, const EffectCall& call, fx::DisplacementChain* chain);
     // The field an error of the effect's routine points at.
     FieldId FieldBehindError(Effect effect) const;
-    // Bounces and steps the effect's parameters and shows the labels that
+    // Bounces and steps the effect's parameters and shows the values that
     // follow the advance.
     void Advance(Effect effect);
     void Bounce(const ParamSpec& p);
     void ShowValues(Effect effect, Shown when);
 
-    // The field's whole number; throws FieldConversionError.
+    // The field's whole number; throws FieldConversionError for a text that is none.
     std::int32_t ReadField(FieldId field) const;
     void ClampToPicture(FieldId field);
     // The Water/Buffer map at the frame's size: the Buffer picture itself when

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ondulix {
 
@@ -24,5 +25,30 @@ std::int32_t ReadInteger(const std::string& text);
 
 // The value in decimal: a leading "-" for negatives, no blanks or leading zeros.
 std::string IntegerText(std::int64_t value);
+
+// A whole-number field as the user left it: the text, kept as typed (the
+// settings file saves it, and a message quotes it), and its value, parsed
+// when the text was put in. A text that is no whole number keeps no value;
+// Read raises its ConversionError when the value is needed, as reading the
+// text then would.
+class IntegerField {
+public:
+    IntegerField() = default;
+    explicit IntegerField(std::string text) : text_(std::move(text)), value_(ParseInteger(text_)) {}
+    explicit IntegerField(std::int32_t value) : text_(IntegerText(value)), value_(value) {}
+
+    const std::string& Text() const { return text_; }
+    const std::optional<std::int32_t>& Value() const { return value_; }
+    std::int32_t Read() const {
+        if (!value_) throw ConversionError(text_);
+        return *value_;
+    }
+
+    bool operator==(const IntegerField&) const = default;
+
+private:
+    std::string text_;
+    std::optional<std::int32_t> value_;
+};
 
 }  // namespace ondulix

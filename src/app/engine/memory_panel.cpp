@@ -12,12 +12,11 @@ std::array<SpinEditModel, kEffectCount> StartSpins(std::index_sequence<I...>) {
 }  // namespace
 
 MemoryPanel::MemoryPanel() : spins_(StartSpins(std::make_index_sequence<kEffectCount>())) {
-    for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i] = kFields[i].initial;
+    for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i] = IntegerField(kFields[i].start);
     for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i] = kBoxes[i].checkedAtStart;
-    for (std::size_t i = 0; i < labels_.size(); ++i) labels_[i] = kLabels[i].caption;
 }
 
-std::string MemoryPanel::FieldText(FieldId field) const { return fields_[static_cast<std::size_t>(field)]; }
+const IntegerField& MemoryPanel::Field(FieldId field) const { return fields_[static_cast<std::size_t>(field)]; }
 
 void MemoryPanel::CopyValuesFrom(const MemoryPanel& other) {
     fields_ = other.fields_;
@@ -27,9 +26,9 @@ void MemoryPanel::CopyValuesFrom(const MemoryPanel& other) {
 }
 
 void MemoryPanel::SetFieldText(FieldId field, const std::string& text) {
-    std::string& held = fields_[static_cast<std::size_t>(field)];
-    if (held == text) return;
-    held = text;
+    IntegerField& held = fields_[static_cast<std::size_t>(field)];
+    if (held.Text() == text) return;
+    held = IntegerField(text);
     if (onFieldChanged) onFieldChanged(field);
 }
 
@@ -42,9 +41,13 @@ void MemoryPanel::SetBoxChecked(BoxId box, bool checked) {
     if (onBoxChanged) onBoxChanged(box);
 }
 
-void MemoryPanel::SetValueLabel(LabelId label, const std::string& caption) {
-    labels_[static_cast<std::size_t>(label)] = caption;
-    if (onLabelChanged) onLabelChanged(label);
+std::optional<std::int32_t> MemoryPanel::ValueLabel(ParamId param) const {
+    return labels_[static_cast<std::size_t>(param)];
+}
+
+void MemoryPanel::SetValueLabel(ParamId param, std::optional<std::int32_t> value) {
+    labels_[static_cast<std::size_t>(param)] = value;
+    if (onLabelChanged) onLabelChanged(param);
 }
 
 int MemoryPanel::SpinValue(int effect) const { return spins_[static_cast<std::size_t>(effect - 1)].Value(); }

@@ -1,7 +1,7 @@
 #include "app/engine/preview_session.h"
 
 #include <array>
-#include <string>
+#include <optional>
 
 namespace ondulix {
 
@@ -38,8 +38,8 @@ void PreviewSession::Wire() {
     panel_.onFieldChanged = [this](FieldId field) {
         if (observer_.fieldChanged) observer_.fieldChanged(field);
     };
-    panel_.onLabelChanged = [this](LabelId label) {
-        if (observer_.labelChanged) observer_.labelChanged(label);
+    panel_.onLabelChanged = [this](ParamId param) {
+        if (observer_.labelChanged) observer_.labelChanged(param);
     };
 }
 
@@ -56,14 +56,14 @@ void PreviewSession::Start(const std::function<void(std::int32_t)>& intervalRead
 void PreviewSession::Tick() {
     // A frame that fails shows nothing, so its value labels (Waves writes its
     // own before drawing) go back to what the last frame showed.
-    std::array<std::string, kLabelCount> shown;
-    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = panel_.ValueLabel(static_cast<LabelId>(i));
+    std::array<std::optional<std::int32_t>, kParamCount> shown;
+    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = panel_.ValueLabel(static_cast<ParamId>(i));
     try {
         engine_.Frame();
     } catch (...) {
         for (std::size_t i = 0; i < shown.size(); ++i) {
-            const auto label = static_cast<LabelId>(i);
-            if (panel_.ValueLabel(label) != shown[i]) panel_.SetValueLabel(label, shown[i]);
+            const auto param = static_cast<ParamId>(i);
+            if (panel_.ValueLabel(param) != shown[i]) panel_.SetValueLabel(param, shown[i]);
         }
         throw;
     }

@@ -1,5 +1,5 @@
 // A preview as the user runs it, without a window: the effect controls (as
-// text, so that every frame reads them as the user left them), the engine with
+// the user left them, each field's text with its value), the engine with
 // its pictures, whether the preview runs, its step interval, the sweeps as it
 // set them up and the frames it has drawn. The main window forwards edits,
 // clicks and timer ticks into it and shows what it reports back; the
@@ -30,7 +30,7 @@ public:
     struct Observer {
         std::function<void(FieldId)> fieldChanged;
         std::function<void(BoxId)> boxChanged;
-        std::function<void(LabelId)> labelChanged;
+        std::function<void(ParamId)> labelChanged;  // a value shown in a parameter's value label
         std::function<void(int effect)> spinChanged;  // text or value
     };
     void SetObserver(Observer observer) { observer_ = std::move(observer); }

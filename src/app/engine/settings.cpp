@@ -45,7 +45,7 @@ std::string StartText(SettingsControl control) {
         case SettingsControl::Kind::Order:
             return IntegerText(control.id);
         case SettingsControl::Kind::Field:
-            return Info(static_cast<FieldId>(control.id)).initial;
+            return IntegerText(Info(static_cast<FieldId>(control.id)).start);
         case SettingsControl::Kind::Box:
             return Info(static_cast<BoxId>(control.id)).checkedAtStart ? "1" : "0";
         case SettingsControl::Kind::None:

@@ -11,18 +11,20 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/engine/control_panel.h"
+#include "app/engine/sweeps.h"
 #include "app/files/settings_file.h"
 
 namespace ondulix {
 
 // A control of the tables in controls.h: an effect's order spin edit (by
-// effect number), a field or a check box.
+// effect number), a field or a check box (an option's too).
 struct SettingsControl {
     enum class Kind { None, Order, Field, Box };
     Kind kind = Kind::None;
@@ -84,15 +86,32 @@ struct NamedSetting {
     void (*write)(ControlPanel&, const std::string&) = nullptr;
 };
 
-// The settings added after the 57 lines, in the order they are written. A new
-// control only adds its row here, e.g.
+// Controls other than the options (below) that are written by name after
+// the 57 lines; none so far. A new one only adds its row here, e.g.
 //   {.name = "fxBlur", .control = ControlOf(FieldId::fxBlur)},
 // written as "fxBlur=3". The motion mask, which is no control, writes its own
 // line "mask=NAME.mask.png" (mask_settings.h), which ApplySettings passes over.
-inline constexpr std::array<NamedSetting, 1> kNamedSettings{{
-    // Smooth Motion: "smooth=1" or "smooth=0"; a file without it loads as off.
-    {.name = "smooth", .control = ControlOf(BoxId::cbSmooth)},
-}};
+inline constexpr std::array<NamedSetting, 0> kNamedControls{};
+
+constexpr std::size_t NamedOptionCount() {
+    std::size_t n = 0;
+    for (const OptionSpec& o : kOptions) n += o.settingsName != nullptr ? 1 : 0;
+    return n;
+}
+
+// The settings added after the 57 lines, in the order they are written: each
+// option of kOptions that has a settings name, its box as "name=1" or
+// "name=0" (Smooth Motion: "smooth="; a file without the line loads the option
+// off), then kNamedControls. A new option takes its line by its row there.
+inline constexpr std::array<NamedSetting, NamedOptionCount() + kNamedControls.size()> kNamedSettings = [] {
+    std::array<NamedSetting, NamedOptionCount() + kNamedControls.size()> rows{};
+    std::size_t i = 0;
+    for (const OptionSpec& o : kOptions) {
+        if (o.settingsName != nullptr) rows[i++] = NamedSetting{.name = o.settingsName, .control = ControlOf(o.box)};
+    }
+    for (const NamedSetting& n : kNamedControls) rows[i++] = n;
+    return rows;
+}();
 
 namespace settings_checks {
 

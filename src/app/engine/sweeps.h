@@ -1,19 +1,21 @@
 // The swept parameters of the seven effects: their state and one table that
-// says, for each, which fields drive it, where its state lives, which label
-// shows it and in what order its effect's set-up reads it. The engine's set-up,
-// advance and labels are loops over this table; only the effect routines'
-// calls are written per effect (the drivers in engine.cpp).
+// says, for each, which fields drive it, where its state lives, when its value
+// is shown and in what order its effect's set-up reads it; beside them the
+// on/off options the effects read at every frame. The engine's set-up, advance
+// and shown values are loops over these tables; only the effect routines'
+// calls are written per effect (effect_routines.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "app/engine/controls.h"
 
 namespace ondulix {
 
 // The swept parameters in effect order, an effect's own in the order they
-// bounce; that is also the order of their value labels (LabelId).
+// bounce. Each has a value label, which shows its value during a preview.
 enum class ParamId : int { BothUD, BothLR, UD, LR, Amp, Wvl, Phs, SelfUD, SelfLR, BfrUD, BfrLR, Swz };
 inline constexpr int kParamCount = static_cast<int>(ParamId::Swz) + 1;
 
@@ -43,8 +45,8 @@ struct SweepState {
     friend bool operator==(const SweepState&, const SweepState&) = default;
 };
 
-// When a driver writes a parameter's value label: Waves shows the values the
-// frame is drawn with, before it draws; the others show the next frame's.
+// When a driver shows a parameter's value: Waves shows the values the frame is
+// drawn with, before it draws; the others show the next frame's.
 enum class Shown { AfterAdvance, BeforeDraw };
 
 struct ParamSpec {
@@ -54,7 +56,6 @@ struct ParamSpec {
     // The Increment fields are read first, in this order within the effect
     // (0 first); Water/Self and Water/Buffer read Left Right before Up Down.
     int incrementRead;
-    LabelId label;
     Shown shown;
     // A value of 0 cannot be drawn: an advance that lands on it steps once more,
     // and an effect that fails on it points at its From or To field.
@@ -63,30 +64,30 @@ struct ParamSpec {
 
 // clang-format off
 inline constexpr std::array<ParamSpec, kParamCount> kSweeps{{
-    {ParamId::BothUD, Effect::Both, FieldId::fxBothUDF, FieldId::fxBothUDT, FieldId::fxBothUDInc, 0,
-     LabelId::lBothUD, Shown::AfterAdvance, false},
-    {ParamId::BothLR, Effect::Both, FieldId::fxBothLRF, FieldId::fxBothLRT, FieldId::fxBothLRInc, 1,
-     LabelId::lBothLR, Shown::AfterAdvance, false},
-    {ParamId::UD, Effect::UpDown, FieldId::fxUDF, FieldId::fxUDT, FieldId::fxUDInc, 0,
-     LabelId::lUD, Shown::AfterAdvance, false},
-    {ParamId::LR, Effect::LeftRight, FieldId::fxLRF, FieldId::fxLRT, FieldId::fxLRInc, 0,
-     LabelId::lLR, Shown::AfterAdvance, false},
-    {ParamId::Amp, Effect::Waves, FieldId::fxAmpF, FieldId::fxAmpT, FieldId::fxAInc, 0,
-     LabelId::lAmp, Shown::BeforeDraw, false},
-    {ParamId::Wvl, Effect::Waves, FieldId::fxWvlF, FieldId::fxWvlT, FieldId::fxWInc, 1,
-     LabelId::lLen, Shown::BeforeDraw, true},
-    {ParamId::Phs, Effect::Waves, FieldId::fxPhsF, FieldId::fxPhsT, FieldId::fxPInc, 2,
-     LabelId::lPhs, Shown::BeforeDraw, false},
-    {ParamId::SelfUD, Effect::WaterSelf, FieldId::fxSelfUDF, FieldId::fxSelfUDT, FieldId::fxSelfUDInc, 1,
-     LabelId::lSelfUD, Shown::AfterAdvance, false},
-    {ParamId::SelfLR, Effect::WaterSelf, FieldId::fxSelfLRF, FieldId::fxSelfLRT, FieldId::fxSelfLRInc, 0,
-     LabelId::lSelfLR, Shown::AfterAdvance, false},
-    {ParamId::BfrUD, Effect::WaterBuffer, FieldId::fxBfrUDF, FieldId::fxBfrUDT, FieldId::fxBfrUDInc, 1,
-     LabelId::lBfrUD, Shown::AfterAdvance, false},
-    {ParamId::BfrLR, Effect::WaterBuffer, FieldId::fxBfrLRF, FieldId::fxBfrLRT, FieldId::fxBfrLRinc, 0,
-     LabelId::lBfrLR, Shown::AfterAdvance, false},
-    {ParamId::Swz, Effect::Swizzle, FieldId::fxSwzF, FieldId::fxSwzT, FieldId::fxSwzInc, 0,
-     LabelId::lSwz, Shown::AfterAdvance, false},
+    {ParamId::BothUD, Effect::Both, FieldId::fxBothUDF, FieldId::fxBothUDT, FieldId::fxBothUDInc,
+     0, Shown::AfterAdvance, false},
+    {ParamId::BothLR, Effect::Both, FieldId::fxBothLRF, FieldId::fxBothLRT, FieldId::fxBothLRInc,
+     1, Shown::AfterAdvance, false},
+    {ParamId::UD, Effect::UpDown, FieldId::fxUDF, FieldId::fxUDT, FieldId::fxUDInc,
+     0, Shown::AfterAdvance, false},
+    {ParamId::LR, Effect::LeftRight, FieldId::fxLRF, FieldId::fxLRT, FieldId::fxLRInc,
+     0, Shown::AfterAdvance, false},
+    {ParamId::Amp, Effect::Waves, FieldId::fxAmpF, FieldId::fxAmpT, FieldId::fxAInc,
+     0, Shown::BeforeDraw, false},
+    {ParamId::Wvl, Effect::Waves, FieldId::fxWvlF, FieldId::fxWvlT, FieldId::fxWInc,
+     1, Shown::BeforeDraw, true},
+    {ParamId::Phs, Effect::Waves, FieldId::fxPhsF, FieldId::fxPhsT, FieldId::fxPInc,
+     2, Shown::BeforeDraw, false},
+    {ParamId::SelfUD, Effect::WaterSelf, FieldId::fxSelfUDF, FieldId::fxSelfUDT, FieldId::fxSelfUDInc,
+     1, Shown::AfterAdvance, false},
+    {ParamId::SelfLR, Effect::WaterSelf, FieldId::fxSelfLRF, FieldId::fxSelfLRT, FieldId::fxSelfLRInc,
+     0, Shown::AfterAdvance, false},
+    {ParamId::BfrUD, Effect::WaterBuffer, FieldId::fxBfrUDF, FieldId::fxBfrUDT, FieldId::fxBfrUDInc,
+     1, Shown::AfterAdvance, false},
+    {ParamId::BfrLR, Effect::WaterBuffer, FieldId::fxBfrLRF, FieldId::fxBfrLRT, FieldId::fxBfrLRinc,
+     0, Shown::AfterAdvance, false},
+    {ParamId::Swz, Effect::Swizzle, FieldId::fxSwzF, FieldId::fxSwzT, FieldId::fxSwzInc,
+     0, Shown::AfterAdvance, false},
 }};
 // clang-format on
 
@@ -108,6 +109,51 @@ inline constexpr std::array<PeaksSpec, kPeaksCount> kPeaks{{
     {PeaksId::UD, Effect::UpDown, FieldId::fxUDPks},
     {PeaksId::LR, Effect::LeftRight, FieldId::fxLRPks},
 }};
+
+// The effect a field drives a parameter or peaks count of; nothing for the
+// step interval.
+constexpr std::optional<Effect> EffectOf(FieldId field) {
+    for (const ParamSpec& p : kSweeps) {
+        if (p.from == field || p.to == field || p.increment == field) return p.effect;
+    }
+    for (const PeaksSpec& k : kPeaks) {
+        if (k.field == field) return k.effect;
+    }
+    return std::nullopt;
+}
+
+// The on/off options the effects read at every frame, whatever the preview
+// set up: check boxes that a preview never locks, so that a change shows at
+// the next frame.
+enum class OptionId : int {
+    // Waves reflects its waves at the picture's edges.
+    Reflective,
+    // Smooth Motion: the effects sample between pixels. Not an effect of its
+    // own but a way the whole chain samples.
+    Smooth,
+};
+inline constexpr int kOptionCount = static_cast<int>(OptionId::Smooth) + 1;
+
+struct OptionSpec {
+    OptionId id;
+    BoxId box;
+    // The name of its line in the settings file ("smooth=1"), written after
+    // the 57 frozen lines (settings.h); nullptr for an option that has a line
+    // among them. A new option takes a name.
+    const char* settingsName;
+};
+inline constexpr std::array<OptionSpec, kOptionCount> kOptions{{
+    {OptionId::Reflective, BoxId::cbReflect, nullptr},
+    {OptionId::Smooth, BoxId::cbSmooth, "smooth"},
+}};
+
+inline constexpr const OptionSpec& Info(OptionId id) { return kOptions[static_cast<std::size_t>(id)]; }
+
+// The options as one frame reads them.
+struct OptionState {
+    std::array<bool, kOptionCount> on{};
+    bool On(OptionId id) const { return on[static_cast<std::size_t>(id)]; }
+};
 
 // The checks that tie the sweep table to the control tables: a parameter row
 // left out, or a field or label that no row uses, fails the build.
@@ -140,20 +186,13 @@ constexpr bool EffectsInOrder() {
 }
 
 // Every field but the step interval is used by exactly one row, as a From, a
-// To, an Increment or a Peaks field, and lies on its effect's page.
+// To, an Increment or a Peaks field.
 constexpr bool EveryFieldUsedOnce() {
     std::array<int, kFieldCount> uses{};
-    const auto use = [&uses](FieldId f, Effect e) {
-        if (static_cast<int>(e) < 1 || static_cast<int>(e) > kEffectCount) return false;
-        ++uses[static_cast<std::size_t>(f)];
-        return Info(f).page == Info(e).page;
-    };
     for (const ParamSpec& p : kSweeps) {
-        if (!use(p.from, p.effect) || !use(p.to, p.effect) || !use(p.increment, p.effect)) return false;
+        for (const FieldId f : {p.from, p.to, p.increment}) ++uses[static_cast<std::size_t>(f)];
     }
-    for (const PeaksSpec& k : kPeaks) {
-        if (!use(k.field, k.effect)) return false;
-    }
+    for (const PeaksSpec& k : kPeaks) ++uses[static_cast<std::size_t>(k.field)];
     ++uses[static_cast<std::size_t>(FieldId::fxInterval)];
     for (int n : uses) {
         if (n != 1) return false;
@@ -161,12 +200,13 @@ constexpr bool EveryFieldUsedOnce() {
     return true;
 }
 
-// Row i is parameter i and shows its value in label i, on its effect's page.
-constexpr bool LabelsInOrder() {
-    for (std::size_t i = 0; i < kSweeps.size(); ++i) {
-        if (static_cast<std::size_t>(kSweeps[i].label) != i) return false;
-        if (static_cast<int>(kSweeps[i].effect) < 1 || static_cast<int>(kSweeps[i].effect) > kEffectCount) return false;
-        if (Info(kSweeps[i].label).page != Info(kSweeps[i].effect).page) return false;
+// An option is no effect's box, and no two options share a box.
+constexpr bool OptionsHaveTheirOwnBoxes() {
+    for (std::size_t i = 0; i < kOptions.size(); ++i) {
+        if (IsEffectBox(kOptions[i].box)) return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kOptions[j].box == kOptions[i].box) return false;
+        }
     }
     return true;
 }
@@ -175,11 +215,11 @@ constexpr bool LabelsInOrder() {
 
 static_assert(RowsInIdOrder<ParamSpec>(kSweeps), "kSweeps: one row per ParamId, in enum order");
 static_assert(RowsInIdOrder<PeaksSpec>(kPeaks), "kPeaks: one row per PeaksId, in enum order");
-static_assert(kParamCount == kLabelCount, "every swept parameter has its own value label");
-static_assert(sweep_checks::LabelsInOrder(), "kSweeps: a row's label is not its own");
+static_assert(RowsInIdOrder<OptionSpec>(kOptions), "kOptions: one row per OptionId, in enum order");
+static_assert(sweep_checks::OptionsHaveTheirOwnBoxes(), "kOptions: an option's box is an effect's, or another option's");
 static_assert(sweep_checks::EffectsInOrder(),
               "kSweeps: every effect needs its rows, together, in effect order, with increment read places 0, 1, ...");
 static_assert(sweep_checks::EveryFieldUsedOnce(),
-              "kSweeps and kPeaks: every field of an effect's page drives exactly one parameter or peaks value");
+              "kSweeps and kPeaks: every field but the step interval drives exactly one parameter or peaks value");
 
 }  // namespace ondulix

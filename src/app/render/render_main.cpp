@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -25,6 +24,7 @@
 #include "app/files/picture_files.h"
 #include "app/files/settings_file.h"
 #include "app/pictures/builtin_pictures.h"
+#include "app/render/frame_log.h"
 #include "app/render/render_options.h"
 #include "ondulix_version.h"
 
@@ -35,48 +35,6 @@ namespace {
 class RenderError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-class FrameLog {
-public:
-    explicit FrameLog(const std::string& path) : path_(path) {
-        if (path.empty()) return;
-        out_.open(path, std::ios::binary | std::ios::trunc);
-        if (!out_) throw RenderError("Cannot create file \"" + path + "\"");
-        out_ << "frame";
-        for (const LabelSpec& label : kLabels) out_ << ',' << label.name;
-        out_ << '\n';
-    }
-
-    // The value labels as the window shows them after the frame; those of
-    // unticked effects stay empty.
-    void Write(std::int64_t frame, const MemoryPanel& panel) {
-        if (path_.empty()) return;
-        out_ << frame;
-        for (int i = 0; i < kLabelCount; ++i) {
-            const auto label = static_cast<LabelId>(i);
-            out_ << ',' << (EffectTicked(panel, Info(label).page) ? CsvField(panel.ValueLabel(label)) : std::string());
-        }
-        out_ << '\n';
-        out_.flush();
-        if (!out_) throw RenderError("Cannot write to \"" + path_ + "\"");
-    }
-
-private:
-    static bool EffectTicked(const MemoryPanel& panel, Page page) {
-        for (const EffectSpec& e : kEffects)
-            if (e.page == page) return panel.BoxChecked(e.box);
-        return false;
-    }
-    std::string path_;
-    std::ofstream out_;
 };
 
 void WriteRaw(const FastDIB& frame) {
@@ -165,7 +123,7 @@ int Render(const RenderOptions& options) {
         // A named line the controls cannot take ends the render, as a mask
         // that cannot be read does, unless the command line sets that control.
         for (const NamedSettingProblem& problem : ApplySettings(session->Controls(), lines)) {
-            if (!(options.smooth && problem.control == ControlOf(BoxId::cbSmooth)))
+            if (!(options.smooth && problem.control == ControlOf(Info(OptionId::Smooth).box)))
                 throw RenderError(problem.Message(options.settings));
         }
         // A mask the settings name but that cannot be read ends the render:

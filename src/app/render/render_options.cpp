@@ -133,7 +133,7 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
 }
 
 void PutCommandLineControls(const RenderOptions& options, ControlPanel& panel) {
-    if (options.smooth) panel.SetBoxChecked(BoxId::cbSmooth, true);
+    if (options.smooth) panel.SetBoxChecked(Info(OptionId::Smooth).box, true);
 }
 
 std::string RenderUsage() {

@@ -247,14 +247,14 @@ void TfMain::BuildControls(QWidget* client) {
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     // As tall as its rows need: 225 pixels for the seven effects.
     int groupHeight = 0;
-    for (const EffectSpec& e : kEffects) groupHeight = std::max(groupHeight, e.spinTop + 41);
+    for (const EffectRowLayout& e : kEffectRows) groupHeight = std::max(groupHeight, e.spinTop + 41);
     GroupBox1->setGeometry(16, 0, 193, groupHeight);
     Caption(GroupBox1, QStringLiteral("Order"), 15, 16);
     for (int e = 1; e <= kEffectCount; ++e) {
-        const EffectSpec& info = Info(static_cast<Effect>(e));
+        const EffectRowLayout& row = Layout(static_cast<Effect>(e));
         auto* spin = new FlatSpinEdit(1, kEffectCount, e, GroupBox1);
         spin->setObjectName(QStringLiteral("se%1").arg(e));
-        spin->setGeometry(8, info.spinTop, 41, 19);
+        spin->setGeometry(8, row.spinTop, 41, 19);
         se[static_cast<std::size_t>(e - 1)] = spin;
     }
 
@@ -272,33 +272,38 @@ void TfMain::BuildControls(QWidget* client) {
 
     // The fields, in component order, each with its label to its right.
     for (std::size_t i = 0; i < kFields.size(); ++i) {
-        const FieldSpec& info = kFields[i];
-        QWidget* parent = info.page == Page::MainWindow ? client : pages[static_cast<std::size_t>(info.page)];
+        const auto id = static_cast<FieldId>(i);
+        const FieldLayout& place = Layout(id);
+        const Page page = PageOf(id);
+        QWidget* parent = page == Page::MainWindow ? client : pages[static_cast<std::size_t>(page)];
         auto* edit = new NumberEdit(parent);
-        edit->setObjectName(QLatin1String(info.name));
-        edit->setGeometry(info.x, info.y, 41, 21);
-        edit->setText(QLatin1String(info.initial));
+        edit->setObjectName(QLatin1String(Info(id).name));
+        edit->setGeometry(place.x, place.y, 41, 21);
+        edit->setText(QString::fromStdString(IntegerText(Info(id).start)));
         fx[i] = edit;
-        Caption(parent, QLatin1String(info.label), info.labelX, info.y + (info.page == Page::MainWindow ? 5 : 4));
+        Caption(parent, QLatin1String(place.label), place.labelX, place.y + (page == Page::MainWindow ? 5 : 4));
     }
 
     // The check boxes, in component order, each where its row places it.
     for (std::size_t i = 0; i < kBoxes.size(); ++i) {
-        const BoxSpec& info = kBoxes[i];
-        QWidget* parent = info.home == BoxHome::EffectsGroup ? GroupBox1
-                          : info.home == BoxHome::Page       ? pages[static_cast<std::size_t>(info.page)]
-                                                             : client;
-        auto* box = new QCheckBox(QLatin1String(info.caption), parent);
-        box->setObjectName(QLatin1String(info.name));
-        box->setChecked(info.checkedAtStart);
-        box->setGeometry(info.x, info.y, info.width, info.height);
+        const auto id = static_cast<BoxId>(i);
+        const BoxLayout& place = Layout(id);
+        QWidget* parent = place.home == BoxHome::EffectsGroup ? GroupBox1
+                          : place.home == BoxHome::Page       ? pages[static_cast<std::size_t>(place.page)]
+                                                              : client;
+        auto* box = new QCheckBox(QLatin1String(place.caption), parent);
+        box->setObjectName(QLatin1String(Info(id).name));
+        box->setChecked(Info(id).checkedAtStart);
+        box->setGeometry(place.x, place.y, place.width, place.height);
         cb[i] = box;
     }
 
-    for (std::size_t i = 0; i < kLabels.size(); ++i) {
-        const LabelSpec& info = kLabels[i];
-        auto* label = Caption(pages[static_cast<std::size_t>(info.page)], QLatin1String(info.caption), info.x, info.y);
-        label->setObjectName(QLatin1String(info.name));
+    for (std::size_t i = 0; i < kValueLabels.size(); ++i) {
+        const auto id = static_cast<ParamId>(i);
+        const ValueLabelLayout& place = Layout(id);
+        auto* label = Caption(pages[static_cast<std::size_t>(PageOf(id))], QLatin1String(place.caption), place.x,
+                              place.y);
+        label->setObjectName(QLatin1String(place.name));
         valueLabels[i] = label;
     }
     auto* note = new QLabel(QStringLiteral("From and To values cannot exceed the Height or Width for Up/Down and "
@@ -440,14 +445,14 @@ void TfMain::SetTabOrders() {
     for (std::size_t p = 0; p < pages.size(); ++p) {
         std::vector<QWidget*> order;
         for (std::size_t i = 0; i < kFields.size(); ++i)
-            if (kFields[i].page == static_cast<Page>(p)) order.push_back(fx[i]);
+            if (PageOf(static_cast<FieldId>(i)) == static_cast<Page>(p)) order.push_back(fx[i]);
         const bool rowByRow = static_cast<Page>(p) == Page::WaterBuffer;
         std::stable_sort(order.begin(), order.end(), [rowByRow](QWidget* a, QWidget* b) {
             const QPoint pa = a->pos(), pb = b->pos();
             return rowByRow ? std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x())
                             : std::pair(pa.x(), pa.y()) < std::pair(pb.x(), pb.y());
         });
-        for (const BoxSpec& b : kBoxes)
+        for (const BoxLayout& b : kBoxLayout)
             if (b.home == BoxHome::Page && b.page == static_cast<Page>(p)) order.push_back(Box(b.id));
         previous = nullptr;
         for (QWidget* w : order) chain(w);
@@ -535,14 +540,14 @@ void TfMain::Timer1Timer() {
         // An effect's message does not say which value made it fail; the
         // field it points at does.
         if (const auto* effect = dynamic_cast<const FieldEffectError*>(&e))
-            message += QStringLiteral(" (%1).").arg(QLatin1String(Info(effect->field).label));
+            message += QStringLiteral(" (%1).").arg(QLatin1String(Layout(effect->field).label));
         ShowErrorBox(this, message);
         if (const auto* pointing = dynamic_cast<const PointsAtField*>(&e)) FocusField(pointing->field);
     }
 }
 
 void TfMain::FocusField(FieldId field) {
-    const Page page = Info(field).page;
+    const Page page = PageOf(field);
     if (page != Page::MainWindow) PageControl1->setCurrentIndex(static_cast<int>(page));
     NumberEdit* edit = Field(field);
     edit->setFocus(Qt::OtherFocusReason);
@@ -881,11 +886,11 @@ void TfMain::closeEvent(QCloseEvent* event) {
 // that shows it is ticked.
 void TfMain::BoxClick(BoxId id) {
     for (const EffectSpec& e : kEffects) {
-        if (e.box == id && Box(id)->isChecked()) PageControl1->setCurrentIndex(static_cast<int>(e.page));
+        if (e.box == id && Box(id)->isChecked()) PageControl1->setCurrentIndex(static_cast<int>(Layout(e.id).page));
     }
-    if (!Info(id).showsBuffer) return;
+    if (!Layout(id).showsBuffer) return;
     bool show = false;
-    for (const BoxSpec& b : kBoxes) show = show || (b.showsBuffer && Box(b.id)->isChecked());
+    for (const BoxLayout& b : kBoxLayout) show = show || (b.showsBuffer && Box(b.id)->isChecked());
     ApplyBufferVisibility(show);
 }
 
@@ -930,7 +935,7 @@ void TfMain::ConnectSession() {
         Guard([this, box] { BoxClick(box); });
     };
     observer.spinChanged = [this](int effect) { ShowSpin(effect); };
-    observer.labelChanged = [this](LabelId label) { ShowLabel(label); };
+    observer.labelChanged = [this](ParamId param) { ShowLabel(param); };
     session_.SetObserver(std::move(observer));
 }
 
@@ -972,9 +977,9 @@ void TfMain::ShowSpin(int effect) {
     if (spin->value() != session_.Controls().SpinValue(effect)) spin->setValue(session_.Controls().SpinValue(effect));
 }
 
-void TfMain::ShowLabel(LabelId label) {
-    ValueLabel(label)->setText(QString::fromStdString(session_.Controls().ValueLabel(label)));
-    ValueLabel(label)->adjustSize();
+void TfMain::ShowLabel(ParamId param) {
+    ValueLabel(param)->setText(QString::fromStdString(ValueLabelText(param, session_.Controls().ValueLabel(param))));
+    ValueLabel(param)->adjustSize();
 }
 
 }  // namespace ondulix

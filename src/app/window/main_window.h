@@ -14,6 +14,7 @@
 
 #include "app/engine/engine.h"
 #include "app/engine/preview_session.h"
+#include "app/window/control_layout.h"
 #include "app/window/export_dialog.h"
 
 class QAction;
@@ -63,7 +64,7 @@ public:
     std::array<FlatSpinEdit*, kEffectCount> se{};  // se[0] is se1
     std::array<QCheckBox*, kBoxCount> cb{};        // by BoxId
     std::array<NumberEdit*, kFieldCount> fx{};     // by FieldId
-    std::array<QLabel*, kLabelCount> valueLabels{};
+    std::array<QLabel*, kParamCount> valueLabels{};  // by ParamId
     QFrame* pFX = nullptr;
     QTabWidget* PageControl1 = nullptr;
     std::array<QWidget*, kPageCount> pages{};
@@ -102,7 +103,7 @@ public:
 
     QCheckBox* Box(BoxId id) const { return cb[static_cast<std::size_t>(id)]; }
     NumberEdit* Field(FieldId id) const { return fx[static_cast<std::size_t>(id)]; }
-    QLabel* ValueLabel(LabelId id) const { return valueLabels[static_cast<std::size_t>(id)]; }
+    QLabel* ValueLabel(ParamId id) const { return valueLabels[static_cast<std::size_t>(id)]; }
 
     PreviewSession& session() { return session_; }
     Engine& engine() { return session_.engine(); }
@@ -206,7 +207,7 @@ private:
     void ShowField(FieldId field);
     void ShowBox(BoxId box);
     void ShowSpin(int effect);
-    void ShowLabel(LabelId label);
+    void ShowLabel(ParamId param);
 
     PreviewSession session_;
     bool syncing_ = false;
