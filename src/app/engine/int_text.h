@@ -29,8 +29,8 @@ std::string IntegerText(std::int64_t value);
 // A whole-number field as the user left it: the text, kept as typed (the
 // settings file saves it, and a message quotes it), and its value, parsed
 // when the text was put in. A text that is no whole number keeps no value;
-// Read raises its ConversionError when the value is needed, as reading the
-// text then would.
+// whoever needs the value then raises the ConversionError that reading the
+// text would (Engine::ReadField, naming the field).
 class IntegerField {
 public:
     IntegerField() = default;
@@ -39,10 +39,6 @@ public:
 
     const std::string& Text() const { return text_; }
     const std::optional<std::int32_t>& Value() const { return value_; }
-    std::int32_t Read() const {
-        if (!value_) throw ConversionError(text_);
-        return *value_;
-    }
 
     bool operator==(const IntegerField&) const = default;
 

@@ -30,7 +30,7 @@ public:
     struct Observer {
         std::function<void(FieldId)> fieldChanged;
         std::function<void(BoxId)> boxChanged;
-        std::function<void(ParamId)> labelChanged;  // a value shown in a parameter's value label
+        std::function<void(ParamId)> labelChanged;    // a value shown in a parameter's value label
         std::function<void(int effect)> spinChanged;  // text or value
     };
     void SetObserver(Observer observer) { observer_ = std::move(observer); }

@@ -178,7 +178,8 @@ static_assert(settings_checks::FrozenLinesInFileOrder(),
               "kFrozenSettingsLines: the 57 lines of every settings file so far, in their order; they never change");
 static_assert(settings_checks::EveryControlHasOneLine(kNamedSettings),
               "a spin edit, field or box without its one line in the settings file: a control added to the tables "
-              "gets a row in kNamedSettings, not a place among the 57 frozen lines");
+              "gets a line by name (a kNamedControls row, or an option's settingsName), not a place among the 57 "
+              "frozen lines");
 static_assert(settings_checks::NamedRowsAreWellFormed(kNamedSettings),
               "kNamedSettings: a name empty, repeated or with a character other than letters, digits, _ - . ; or a "
               "row that is neither a table control nor has its own initial, read and write");

@@ -216,7 +216,8 @@ constexpr bool OptionsHaveTheirOwnBoxes() {
 static_assert(RowsInIdOrder<ParamSpec>(kSweeps), "kSweeps: one row per ParamId, in enum order");
 static_assert(RowsInIdOrder<PeaksSpec>(kPeaks), "kPeaks: one row per PeaksId, in enum order");
 static_assert(RowsInIdOrder<OptionSpec>(kOptions), "kOptions: one row per OptionId, in enum order");
-static_assert(sweep_checks::OptionsHaveTheirOwnBoxes(), "kOptions: an option's box is an effect's, or another option's");
+static_assert(sweep_checks::OptionsHaveTheirOwnBoxes(),
+              "kOptions: an option's box is an effect's, or another option's");
 static_assert(sweep_checks::EffectsInOrder(),
               "kSweeps: every effect needs its rows, together, in effect order, with increment read places 0, 1, ...");
 static_assert(sweep_checks::EveryFieldUsedOnce(),

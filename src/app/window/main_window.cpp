@@ -301,8 +301,8 @@ void TfMain::BuildControls(QWidget* client) {
     for (std::size_t i = 0; i < kValueLabels.size(); ++i) {
         const auto id = static_cast<ParamId>(i);
         const ValueLabelLayout& place = Layout(id);
-        auto* label = Caption(pages[static_cast<std::size_t>(PageOf(id))], QLatin1String(place.caption), place.x,
-                              place.y);
+        auto* label =
+            Caption(pages[static_cast<std::size_t>(PageOf(id))], QLatin1String(place.caption), place.x, place.y);
         label->setObjectName(QLatin1String(place.name));
         valueLabels[i] = label;
     }

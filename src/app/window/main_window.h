@@ -64,7 +64,7 @@ public:
     std::array<FlatSpinEdit*, kEffectCount> se{};  // se[0] is se1
     std::array<QCheckBox*, kBoxCount> cb{};        // by BoxId
     std::array<NumberEdit*, kFieldCount> fx{};     // by FieldId
-    std::array<QLabel*, kParamCount> valueLabels{};  // by ParamId
+    std::array<QLabel*, kParamCount> valueLabels{};
     QFrame* pFX = nullptr;
     QTabWidget* PageControl1 = nullptr;
     std::array<QWidget*, kPageCount> pages{};
