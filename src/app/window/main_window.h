@@ -105,7 +105,6 @@ public:
     QLabel* ValueLabel(LabelId id) const { return valueLabels[static_cast<std::size_t>(id)]; }
 
     PreviewSession& session() { return session_; }
-    Engine& engine() { return session_.engine(); }
     TfTiles* fTiles() const { return tiles_.get(); }
     ui::TfAbout* fAbout() const { return fAbout_; }
     bool showTiles = false;
@@ -207,12 +206,11 @@ private:
     void ShowBox(BoxId box);
     void ShowSpin(int effect);
     void ShowLabel(LabelId label);
+    void PictureChanged(PictureId picture);
+    void RunningChanged(bool running);
 
     PreviewSession session_;
     bool syncing_ = false;
-    // The controls as they were before the last Load Settings, for its undo.
-    std::optional<std::vector<std::string>> settingsBeforeLoad_;
-    GreyPicture maskBeforeLoad_;
     // Where the file dialogs start (DialogStartFolder): the folder any of
     // them was last used in, the folder of the Viewer's last picture file,
     // and the dialogs already used, which start where they were left.
