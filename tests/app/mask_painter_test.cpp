@@ -117,13 +117,13 @@ TEST_F(MaskPainterTest, PaintingWhileThePreviewRuns) {
     window->ViewerPictureArrived(ToImage(Picture(200, 120, 5)));
     TickOnly({BoxId::cbSwizzle});
     window->bAnimateClick();
-    window->Timer1Timer();
+    TickFrame(*window);
     painter->PaintMask1->trigger();
     painter->brushSize->setValue(40);
     painter->brushSoftness->setValue(0);
     Stroke(QPoint(30, 30), QPoint(30, 30));
     EXPECT_TRUE(Running());
-    window->Timer1Timer();
+    TickFrame(*window);
     const FastDIB& frame = window->session().WorkingFrame();
     EXPECT_EQ(frame.ReadPixel(30, 30), window->session().BaseFrame().ReadPixel(30, 30));
     window->bStopAnimateClick();

@@ -109,7 +109,7 @@ TEST_F(PictureCommandsTest, FailedOpenChangesNothing) {
 TEST_F(PictureCommandsTest, SaveViewerImageByExtension) {
     TickOnly({BoxId::cbSwizzle});
     window->bAnimateClick();
-    window->Timer1Timer();  // the frame on view is what gets saved
+    TickFrame(*window);  // the frame on view is what gets saved
     const FastDIB frame = ToPixels24(window->iView->Picture());
     nextFileName = Path("frame.Bmp");
     window->SaveViewerImage1->trigger();

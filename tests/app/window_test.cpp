@@ -172,7 +172,7 @@ TEST_F(WindowTest, FitViewerToWindowScalesOnlyWhatIsShown) {
     // Frames, Copy and Save stay at the picture's size.
     TickOnly({BoxId::cbSwizzle});
     window->bAnimateClick();
-    window->Timer1Timer();
+    TickFrame(*window);
     window->bStopAnimateClick();
     EXPECT_TRUE(SameFrame(window->iView->Picture(), window->session().WorkingFrame()));
     window->Copy1Click();
@@ -218,7 +218,7 @@ TEST_F(WindowTest, ErrorsAtPreviewPointAtTheirField) {
         window->PageControl1->setCurrentIndex(static_cast<int>(Page::Swizzle));
         window->Field(FieldId::fxSwzInc)->setFocus();
         QTest::mouseClick(window->bAnimate, Qt::LeftButton);
-        if (Running()) window->Timer1Timer();
+        if (Running()) TickFrame(*window);
         ASSERT_EQ(errors.size(), 1);
         EXPECT_FALSE(Running());
         const Page page = Info(c.expected).page;
@@ -324,12 +324,12 @@ TEST_F(WindowTest, SmoothMotionTogglesWhileThePreviewRuns) {
     QCheckBox* smooth = window->Box(BoxId::cbSmooth);
     window->PageControl1->setCurrentIndex(static_cast<int>(Page::Waves));
     window->bAnimateClick();
-    window->Timer1Timer();
+    TickFrame(*window);
     for (const bool expected : {true, false, true}) {
         ASSERT_TRUE(smooth->isEnabled());
         smooth->click();
         EXPECT_EQ(window->session().Controls().BoxChecked(BoxId::cbSmooth), expected);
-        window->Timer1Timer();
+        TickFrame(*window);
         EXPECT_TRUE(Running());
     }
     EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::Waves));
@@ -345,7 +345,7 @@ TEST_F(WindowTest, TicksShowFramesAndLabels) {
     window->bAnimateClick();
     EXPECT_EQ(window->Timer1->Interval(), 50u);
     EXPECT_TRUE(window->Timer1->Armed());
-    window->Timer1Timer();
+    TickFrame(*window);
     EXPECT_TRUE(SameFrame(window->iView->Picture(), window->session().WorkingFrame()));
     EXPECT_FALSE(SameFrame(window->session().WorkingFrame(), window->session().ViewerPicture()));
     EXPECT_EQ(window->ValueLabel(LabelId::lBothUD)->text(), "Up Down: -126");
@@ -362,12 +362,12 @@ TEST_F(WindowTest, ClickOnAPictureStopsLikeStop) {
 TEST_F(WindowTest, ResetAfterPreviewStopPreview) {
     TickOnly({BoxId::cbSwizzle});
     window->bAnimateClick();
-    window->Timer1Timer();
+    TickFrame(*window);
     window->bStopAnimateClick();
     FastDIB lastOfFirst;
     lastOfFirst.CopyFrom(window->session().WorkingFrame());
     window->bAnimateClick();
-    window->Timer1Timer();
+    TickFrame(*window);
     window->bResetClick();
     EXPECT_FALSE(Running());
     EXPECT_TRUE(window->Field(FieldId::fxSwzF)->isEnabled());
@@ -377,12 +377,13 @@ TEST_F(WindowTest, ResetAfterPreviewStopPreview) {
 
 TEST_F(WindowTest, TilesTakeTheFramesUntilClosed) {
     TickOnly({});
+    // A mark on the working frame, which the preview takes as its base.
+    SessionAccess::EngineOf(window->session()).dibView.WritePixel(0, 0, 0x010203);
     window->bTileDrawClick();  // stopped: also starts the preview
     EXPECT_TRUE(Running());
     EXPECT_TRUE(window->showTiles);
     EXPECT_TRUE(window->fTiles()->isVisible());
-    SessionAccess::EngineOf(window->session()).dibSource.WritePixel(0, 0, 0x010203);
-    window->Timer1Timer();
+    TickFrame(*window);
     const QImage& tiles = window->fTiles()->Shown();
     ASSERT_FALSE(tiles.isNull());
     EXPECT_EQ(tiles.pixel(256, 256), tiles.pixel(0, 0));
@@ -393,7 +394,7 @@ TEST_F(WindowTest, TilesTakeTheFramesUntilClosed) {
     EXPECT_FALSE(window->fTiles()->isVisible());
     EXPECT_FALSE(window->showTiles);
     EXPECT_TRUE(Running());
-    window->Timer1Timer();
+    TickFrame(*window);
     EXPECT_EQ(QColor(window->iView->Picture().pixel(0, 0)), QColor(1, 2, 3));
 
     window->bTileDrawClick();  // running: only shows the window
@@ -457,7 +458,7 @@ TEST_F(WindowTest, FailingTickStopsThePreviewOnce) {
     TickOnly({BoxId::cbBoth});
     window->Field(FieldId::fxBothLeftRight)->setText("0");
     window->bAnimateClick();
-    window->Timer1Timer();
+    TickFrame(*window);
     EXPECT_EQ(errors, QStringList{"Floating point division by zero (Peaks Left/Right)."});
     EXPECT_EQ(window->Field(FieldId::fxBothLeftRight)->selectedText(), "0");  // pointed at
     EXPECT_FALSE(Running());
@@ -475,7 +476,7 @@ TEST_F(WindowTest, AFailedFrameLeavesNoHiddenBase) {
     window->Field(FieldId::fxWvlF)->setText("0");
     window->Field(FieldId::fxWvlT)->setText("0");
     window->bAnimateClick();
-    window->Timer1Timer();  // SineWave Both draws, then Waves fails
+    TickFrame(*window);  // SineWave Both draws, then Waves fails
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(SameFrame(window->session().WorkingFrame(), original));
     EXPECT_EQ(window->ValueLabel(LabelId::lLen)->text(), "Wavelength:");

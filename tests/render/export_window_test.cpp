@@ -145,7 +145,7 @@ TEST_F(ExportWindowTest, ExportingDuringAPreviewLeavesThePreviewAsItWouldHaveBee
     window->Timer1->SetInterval(1000000000);
     std::vector<FastDIB> shown;
     const auto tick = [&] {
-        window->Timer1Timer();
+        TickFrame(*window);
         shown.push_back(ToPixels24(window->iView->Picture()));
     };
     for (int i = 0; i < 3; ++i) tick();

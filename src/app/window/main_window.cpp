@@ -193,6 +193,11 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetInterval(25);
     connect(Timer1, &WindowTimer::timeout, this, [this] { Timer1Timer(); });
+    // The frames are made on the worker's thread; each is painted here, on
+    // this one, when the window's event loop comes to it.
+    worker_ = std::make_unique<PreviewWorker>(
+        [this] { QMetaObject::invokeMethod(this, [this] { FrameReady(); }, Qt::QueuedConnection); });
+    session_.SetEditSink([this](PreviewSession::Edits edits) { worker_->Send(std::move(edits)); });
 
     runFileDialog = &TfMain::ExecFileDialog;
     showAbout = [this] { fAbout_->exec(); };
@@ -219,8 +224,10 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfMain::~TfMain() {
-    // The timer stops before the pictures go.
+    // The timer stops, and the worker's thread ends, before the pictures go.
     Timer1->SetEnabled(false);
+    session_.SetEditSink({});
+    worker_.reset();
     // The painter watches the Viewer: it goes while the window is whole.
     delete maskPainter;
     maskPainter = nullptr;
@@ -511,19 +518,38 @@ void TfMain::Guard(const std::function<void()>& command) {
 // (RunningChanged), whoever changes it.
 void TfMain::bAnimateClick() {
     session_.Start([this](std::int32_t interval) { Timer1->SetInterval(static_cast<std::uint32_t>(interval)); });
+    // The worker draws on a copy of the session as the preview starts; a
+    // restart gives it a new one, and a frame of the old run is dropped.
+    worker_->Run(std::make_unique<PreviewSession>(session_, session_.Threads()));
     Timer1->SetEnabled(true);
 }
 
 void TfMain::RunningChanged(bool running) {
     Timer1->SetEnabled(running);
+    if (!running) {
+        // A frame still being made is not shown: the Viewer keeps the last one.
+        worker_->Halt();
+        spare_ = FastDIB();
+    }
     ToggleControls();
 }
 
-// A frame that fails stops the preview before its error is shown, so the
-// failure is reported once, not on every following tick.
-void TfMain::Timer1Timer() {
+// A tick asks the worker for the next frame; one that finds it still making
+// the last, or the last not yet painted, is skipped rather than queued.
+void TfMain::Timer1Timer() { worker_->Tick(spare_); }
+
+// A frame from the worker: it becomes the session's working frame, with its
+// sweeps and value labels, and is painted in the Viewer or over the tiles
+// window. A frame that failed stops the preview before its error is shown,
+// so the failure is reported once, not on every following tick.
+void TfMain::FrameReady() {
+    std::optional<PreviewWorker::Frame> frame = worker_->Take();
+    if (!frame || !session_.Running()) return;
     try {
-        session_.Tick();
+        if (frame->error) std::rethrow_exception(frame->error);
+        const bool shown = session_.FrameArrived(frame->picture, frame->made);
+        spare_ = std::move(frame->picture);
+        if (!shown) return;  // made from a Viewer picture since replaced
         if (showTiles) {
             tiles_->DrawTiles(session_.WorkingFrame());
         } else {
@@ -542,6 +568,11 @@ void TfMain::Timer1Timer() {
         ShowErrorBox(this, message);
         if (const auto* pointing = dynamic_cast<const PointsAtField*>(&e)) FocusField(pointing->field);
     }
+}
+
+void TfMain::WaitForFrame() {
+    worker_->WaitUntilIdle();
+    FrameReady();
 }
 
 void TfMain::FocusField(FieldId field) {

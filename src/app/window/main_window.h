@@ -14,6 +14,7 @@
 
 #include "app/engine/engine.h"
 #include "app/engine/preview_session.h"
+#include "app/engine/preview_worker.h"
 #include "app/window/export_dialog.h"
 
 class QAction;
@@ -127,6 +128,9 @@ public:
     void bSwapClick();
     void iViewClick();
     void Timer1Timer();
+    // Waits for the frame the last tick asked for and paints it, as the event
+    // loop would once it is made (for tests and measurements that tick by hand).
+    void WaitForFrame();
     void ToggleControls();
     void ShowFrame();
     void Open1Click();
@@ -208,8 +212,13 @@ private:
     void ShowLabel(LabelId label);
     void PictureChanged(PictureId picture);
     void RunningChanged(bool running);
+    void FrameReady();
 
     PreviewSession session_;
+    // Makes the running preview's frames; spare_ is the working frame the
+    // last one replaced, handed back for the next to be drawn into.
+    std::unique_ptr<PreviewWorker> worker_;
+    FastDIB spare_;
     bool syncing_ = false;
     // Where the file dialogs start (DialogStartFolder): the folder any of
     // them was last used in, the folder of the Viewer's last picture file,
