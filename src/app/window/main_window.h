@@ -1,7 +1,9 @@
 // The main window: effect choice and order, the parameter pages, the playback
-// buttons, the Buffer and Viewer frames and the menus. It forwards clicks and
-// ticks to its preview session and shows what the session reports back: the
-// controls' values live in the session, the widgets show them.
+// buttons, the Buffer and Viewer frames and the menus. It forwards clicks to
+// its preview session and shows what the session reports back: the controls'
+// values, the pictures and the mask live in the session, the widgets show
+// them. A running preview's frames are made by a PreviewWorker on its own
+// thread; the window's ticks ask for them and it paints each as it comes.
 #pragma once
 
 #include <QMainWindow>
