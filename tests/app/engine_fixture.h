@@ -11,6 +11,7 @@
 #include "app/engine/memory_panel.h"
 #include "app/engine/preview_session.h"
 #include "frames.h"
+#include "session_access.h"
 
 namespace ondulix::testing {
 
@@ -45,7 +46,7 @@ protected:
 
     PreviewSession session;
     MemoryPanel& panel = session.Controls();
-    Engine& engine = session.engine();
+    Engine& engine = SessionAccess::EngineOf(session);
     std::vector<int> spinChanges;
     std::vector<BoxId> boxChanges;
 };

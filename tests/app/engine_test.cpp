@@ -7,6 +7,7 @@
 #include "app/engine/settings.h"
 #include "effects/effects.h"
 #include "engine_fixture.h"
+#include "session_access.h"
 
 namespace ondulix::testing {
 namespace {
@@ -429,7 +430,7 @@ TEST_F(EngineTest, SwapExchangesViewerAndBuffer) {
 TEST_F(EngineTest, SmoothMotionTakesEffectOnTheNextFrame) {
     const auto frames = [](bool smoothFrom, bool smoothTo) {
         PreviewSession s;
-        Engine& e = s.engine();
+        Engine& e = SessionAccess::EngineOf(s);
         e.Start(Picture(57, 41, 1), Picture(33, 20, 2));
         for (const EffectSpec& effect : kEffects) s.Controls().SetBoxChecked(effect.box, true);
         e.Preview([](std::int32_t) {});

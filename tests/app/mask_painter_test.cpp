@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -31,7 +32,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
-    GreyPicture& mask() { return window->engine().mask; }
+    const GreyPicture& mask() const { return window->session().Mask(); }
     // A stroke with the button from one Viewer point to another.
     void Stroke(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton,
                 Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -116,15 +117,15 @@ TEST_F(MaskPainterTest, PaintingWhileThePreviewRuns) {
     window->ViewerPictureArrived(ToImage(Picture(200, 120, 5)));
     TickOnly({BoxId::cbSwizzle});
     window->bAnimateClick();
-    window->Timer1Timer();
+    TickFrame(*window);
     painter->PaintMask1->trigger();
     painter->brushSize->setValue(40);
     painter->brushSoftness->setValue(0);
     Stroke(QPoint(30, 30), QPoint(30, 30));
     EXPECT_TRUE(Running());
-    window->Timer1Timer();
-    const FastDIB& frame = window->engine().dibView;
-    EXPECT_EQ(frame.ReadPixel(30, 30), window->engine().dibSource.ReadPixel(30, 30));
+    TickFrame(*window);
+    const FastDIB& frame = window->session().WorkingFrame();
+    EXPECT_EQ(frame.ReadPixel(30, 30), window->session().BaseFrame().ReadPixel(30, 30));
     window->bStopAnimateClick();
 }
 
@@ -157,10 +158,22 @@ TEST_F(MaskPainterTest, EveryChangeCanBeUndone) {
     // A new change drops what could be redone.
     Stroke(QPoint(5, 5), QPoint(5, 5));
     EXPECT_FALSE(painter->RedoMask1->isEnabled());
-    // Undo and the brush keys are the mask's only while painting.
+    // Painting off, the brush keys rest but every change can still be undone
+    // and redone from the Edit menu; Ctrl+Z is then Undo Load Settings'.
     painter->PaintMask1->trigger();
-    EXPECT_FALSE(painter->UndoMask1->isEnabled());
     EXPECT_FALSE(painter->LargerBrush1->isEnabled());
+    ASSERT_TRUE(painter->UndoMask1->isEnabled());
+    EXPECT_TRUE(painter->UndoMask1->shortcut().isEmpty());
+    EXPECT_EQ(window->UndoLoadSettings1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(painter->UndoMask1->parent(), window->menuBar()->findChild<QMenu*>(QStringLiteral("Edit1")));
+    const GreyPicture dabbed = mask();
+    painter->InvertMask1->trigger();
+    painter->UndoMask1->trigger();
+    EXPECT_EQ(mask(), dabbed);
+    painter->UndoMask1->trigger();
+    EXPECT_EQ(mask(), painted);
+    painter->RedoMask1->trigger();
+    EXPECT_EQ(mask(), dabbed);
 }
 
 TEST_F(MaskPainterTest, BracketKeysChangeTheBrushSize) {
@@ -227,15 +240,15 @@ TEST_F(MaskPainterTest, MaskFilesAndTheClipboard) {
     const QPoint viewer = window->iView->mapToGlobal(QPoint(5, 5));
     window->DropFile(path("saved.png"), viewer);
     EXPECT_EQ(mask(), ramp);
-    EXPECT_NE(window->engine().dibView.Width(), 16);
+    EXPECT_NE(window->session().WorkingFrame().Width(), 16);
     painter->PaintMask1->trigger();
     painter->FillMoving();
     // With Shift held it is the mask whether or not the mask is painted.
     window->DropFile(path("saved.png"), window->iView->mapToGlobal(QPoint(5, 5)), Qt::ShiftModifier);
     EXPECT_EQ(mask(), ramp);
-    EXPECT_NE(window->engine().dibView.Width(), 16);
+    EXPECT_NE(window->session().WorkingFrame().Width(), 16);
     window->DropFile(path("saved.png"), window->iView->mapToGlobal(QPoint(5, 5)));
-    EXPECT_EQ(window->engine().dibView.Width(), 16);
+    EXPECT_EQ(window->session().WorkingFrame().Width(), 16);
 
     QFile damaged(path("damaged.png"));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
@@ -255,8 +268,7 @@ TEST_F(MaskPainterTest, MaskFilesAndTheClipboard) {
     GreyPicture expected(5, 3, 0);
     expected.Set(1, 2, 200);
     EXPECT_EQ(mask(), expected);
-    painter->UndoMask1->setEnabled(true);
-    painter->Undo();
+    painter->UndoMask1->trigger();
     EXPECT_EQ(mask(), ramp);
 
     window->Field(FieldId::fxSwzF)->setText("21");

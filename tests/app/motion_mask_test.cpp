@@ -109,11 +109,11 @@ TEST_F(MotionMaskTest, ACopyOfTheSessionHoldsTheMask) {
     session.Start();
     PreviewSession copy(session, 2);
     engine.mask = GreyPicture();  // the copy keeps its own
-    EXPECT_EQ(copy.engine().mask, Gradient(30, 20));
+    EXPECT_EQ(copy.Mask(), Gradient(30, 20));
     session.Tick();
     const FastDIB plain = Copy(engine.dibView);
     copy.Tick();
-    EXPECT_TRUE(SameFrame(copy.engine().dibView, Blended(engine.dibSource, plain, Gradient(30, 20))));
+    EXPECT_TRUE(SameFrame(copy.WorkingFrame(), Blended(engine.dibSource, plain, Gradient(30, 20))));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "app/window/qt_pictures.h"
 #include "engine_fixture.h"
 #include "window_fixture.h"
+#include "session_access.h"
 
 namespace ondulix::testing {
 namespace {
@@ -49,7 +50,7 @@ protected:
     }
     // Every picture the window holds, to see that a failure changed none.
     bool Unchanged() const {
-        Engine& e = window->engine();
+        Engine& e = SessionAccess::EngineOf(window->session());
         return SameFrame(e.dibView, BuiltinViewPicture()) && SameFrame(e.dibSource, BuiltinViewPicture()) &&
                SameFrame(e.bmpView, BuiltinViewPicture()) && SameFrame(e.dibBuffer, BuiltinBufferPicture()) &&
                SameFrame(e.bmpBuffer, BuiltinBufferPicture()) &&
@@ -62,11 +63,11 @@ TEST_F(PictureCommandsTest, OpenIntoViewerAndBuffer) {
     SavePictureFile(Path("p.BMP").toStdString(), Picture(300, 200, 4));
     nextFileName = Path("p.BMP");
     window->Open1->trigger();
-    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(300, 200, 4)));
-    EXPECT_TRUE(SameFrame(window->engine().dibSource, Picture(300, 200, 4)));
+    EXPECT_TRUE(SameFrame(window->session().WorkingFrame(), Picture(300, 200, 4)));
+    EXPECT_TRUE(SameFrame(SessionAccess::EngineOf(window->session()).dibSource, Picture(300, 200, 4)));
     EXPECT_EQ(window->pImg->size(), QSize(302, 202));
     window->OpeninBuffer1->trigger();
-    EXPECT_TRUE(SameFrame(window->engine().dibBuffer, Picture(300, 200, 4)));
+    EXPECT_TRUE(SameFrame(window->session().BufferFrame(), Picture(300, 200, 4)));
     EXPECT_EQ(window->iBfr->size(), QSize(256, 256));
     EXPECT_TRUE(errors.isEmpty());
 
@@ -108,7 +109,7 @@ TEST_F(PictureCommandsTest, FailedOpenChangesNothing) {
 TEST_F(PictureCommandsTest, SaveViewerImageByExtension) {
     TickOnly({BoxId::cbSwizzle});
     window->bAnimateClick();
-    window->Timer1Timer();  // the frame on view is what gets saved
+    TickFrame(*window);  // the frame on view is what gets saved
     const FastDIB frame = ToPixels24(window->iView->Picture());
     nextFileName = Path("frame.Bmp");
     window->SaveViewerImage1->trigger();
@@ -165,7 +166,7 @@ TEST_F(PictureCommandsTest, SettingsRoundTripThroughTheWindow) {
     EXPECT_TRUE(window->Box(BoxId::cbWaves)->isChecked());
     EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::Waves));
     EXPECT_EQ(window->se[0]->value(), 7);
-    EXPECT_EQ(window->engine().order[1], 7);
+    EXPECT_EQ(window->session().Order()[1], 7);
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -180,7 +181,7 @@ TEST_F(PictureCommandsTest, FilesThatAreNotTextLeaveEveryControlAsItWas) {
     window->Box(BoxId::cbReflect)->setChecked(true);
     window->PageControl1->setCurrentIndex(static_cast<int>(Page::SineLR));
     const std::vector<std::string> before = CollectSettings(window->session().Controls());
-    const auto order = window->engine().order;
+    const auto order = window->session().Order();
 
     const std::vector<std::uint8_t> png = EncodePng(Picture(8, 8, 1));
     WriteBytes("picture.onx", std::string(png.begin(), png.end()));
@@ -195,7 +196,7 @@ TEST_F(PictureCommandsTest, FilesThatAreNotTextLeaveEveryControlAsItWas) {
         EXPECT_EQ(errors, QStringList{"The file \"" + Path(name) +
                                       "\" is not a settings file: it holds bytes that are not text."});
         EXPECT_EQ(CollectSettings(window->session().Controls()), before);
-        EXPECT_EQ(window->engine().order, order);
+        EXPECT_EQ(window->session().Order(), order);
         EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::SineLR));
         EXPECT_TRUE(window->iBfr->isHidden());
     }
@@ -214,7 +215,7 @@ TEST_F(PictureCommandsTest, ShapelessSettingsAskAndLoadsCanBeUndone) {
     window->Field(FieldId::fxAmpF)->setText("-7");
     window->Box(BoxId::cbWaves)->setChecked(true);
     const std::vector<std::string> before = CollectSettings(window->session().Controls());
-    const auto order = window->engine().order;
+    const auto order = window->session().Order();
     EXPECT_FALSE(window->UndoLoadSettings1->isEnabled());
 
     WriteBytes("shopping.onx", "milk\r\neggs\r\nbread\r\n");
@@ -233,7 +234,7 @@ TEST_F(PictureCommandsTest, ShapelessSettingsAskAndLoadsCanBeUndone) {
     ASSERT_TRUE(window->UndoLoadSettings1->isEnabled());
     window->UndoLoadSettings1->trigger();
     EXPECT_EQ(CollectSettings(window->session().Controls()), before);
-    EXPECT_EQ(window->engine().order, order);
+    EXPECT_EQ(window->session().Order(), order);
     EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "-7");
     EXPECT_TRUE(window->Box(BoxId::cbWaves)->isChecked());
     EXPECT_EQ(window->se[6]->value(), 2);
@@ -407,17 +408,17 @@ protected:
 
 TEST_F(DropTest, PicturesGoWhereTheyAreDropped) {
     EXPECT_TRUE(Drop(window->iView, Path("a.png")));
-    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(30, 20, 1)));
-    EXPECT_TRUE(SameFrame(window->engine().dibBuffer, BuiltinBufferPicture()));
+    EXPECT_TRUE(SameFrame(window->session().WorkingFrame(), Picture(30, 20, 1)));
+    EXPECT_TRUE(SameFrame(window->session().BufferFrame(), BuiltinBufferPicture()));
     EXPECT_TRUE(Drop(window->iBfr, Path("b.jpg")));
-    EXPECT_EQ(window->engine().dibBuffer.Width(), 40);
-    EXPECT_EQ(window->engine().dibView.Width(), 30);
+    EXPECT_EQ(window->session().BufferFrame().Width(), 40);
+    EXPECT_EQ(window->session().WorkingFrame().Width(), 30);
 
     // Elsewhere a picture is not taken.
     for (QWidget* elsewhere :
          {static_cast<QWidget*>(window->bAnimate), static_cast<QWidget*>(window->Field(FieldId::fxAmpF))})
         EXPECT_FALSE(Drop(elsewhere, Path("b.jpg"))) << elsewhere->objectName().toStdString();
-    EXPECT_EQ(window->engine().dibView.Width(), 30);
+    EXPECT_EQ(window->session().WorkingFrame().Width(), 30);
     EXPECT_EQ(window->Field(FieldId::fxAmpF)->text(), "-80");
     // A hidden Buffer takes nothing.
     window->Box(BoxId::cbWaterBuffer)->setChecked(false);
@@ -471,8 +472,8 @@ TEST_F(DropTest, SettingsLoadWhereverTheyAreDroppedUnlessAPreviewRuns) {
 TEST_F(PictureCommandsTest, FileOfTheCommandLineOpensAsTheMenuCommandsDo) {
     SavePictureFile(Path("p.bmp").toStdString(), Picture(30, 20, 4));
     window->OpenFile(Path("p.bmp"));
-    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(30, 20, 4)));
-    EXPECT_TRUE(SameFrame(window->engine().dibBuffer, BuiltinBufferPicture()));
+    EXPECT_TRUE(SameFrame(window->session().WorkingFrame(), Picture(30, 20, 4)));
+    EXPECT_TRUE(SameFrame(window->session().BufferFrame(), BuiltinBufferPicture()));
 
     // A settings file, whatever the case of its extension.
     window->Field(FieldId::fxBothUDF)->setText("-7");
@@ -481,7 +482,7 @@ TEST_F(PictureCommandsTest, FileOfTheCommandLineOpensAsTheMenuCommandsDo) {
     window->Field(FieldId::fxBothUDF)->setText("5");
     window->OpenFile(Path("s.ONX"));
     EXPECT_EQ(window->Field(FieldId::fxBothUDF)->text(), "-7");
-    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(30, 20, 4)));
+    EXPECT_TRUE(SameFrame(window->session().WorkingFrame(), Picture(30, 20, 4)));
     ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
 
     // Failures give the menu commands' messages.
@@ -496,7 +497,7 @@ TEST_F(PictureCommandsTest, FileOfTheCommandLineOpensAsTheMenuCommandsDo) {
         EXPECT_EQ(errors[1], errors[0]) << name;
         errors.clear();
     }
-    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(30, 20, 4)));
+    EXPECT_TRUE(SameFrame(window->session().WorkingFrame(), Picture(30, 20, 4)));
 }
 
 }  // namespace

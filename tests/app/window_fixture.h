@@ -19,6 +19,13 @@ QT_END_NAMESPACE
 
 namespace ondulix::testing {
 
+// One tick of the preview's timer, and the frame it asked for painted as the
+// event loop would paint it once the worker has made it.
+inline void TickFrame(TfMain& window) {
+    window.Timer1Timer();
+    window.WaitForFrame();
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {

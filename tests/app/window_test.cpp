@@ -37,12 +37,13 @@
 #include "engine_fixture.h"
 #include "qt_frames.h"
 #include "window_fixture.h"
+#include "session_access.h"
 
 namespace ondulix::testing {
 namespace {
 
 TEST_F(WindowTest, StartUpState) {
-    Engine& engine = window->engine();
+    Engine& engine = SessionAccess::EngineOf(window->session());
     EXPECT_TRUE(SameFrame(engine.bmpView, BuiltinViewPicture()));
     EXPECT_TRUE(SameFrame(engine.bmpBuffer, BuiltinBufferPicture()));
     EXPECT_TRUE(SameFrame(engine.dibView, engine.bmpView));
@@ -171,12 +172,12 @@ TEST_F(WindowTest, FitViewerToWindowScalesOnlyWhatIsShown) {
     // Frames, Copy and Save stay at the picture's size.
     TickOnly({BoxId::cbSwizzle});
     window->bAnimateClick();
-    window->Timer1Timer();
+    TickFrame(*window);
     window->bStopAnimateClick();
-    EXPECT_TRUE(SameFrame(window->iView->Picture(), window->engine().dibView));
+    EXPECT_TRUE(SameFrame(window->iView->Picture(), window->session().WorkingFrame()));
     window->Copy1Click();
     EXPECT_TRUE(
-        SameFrame(QApplication::clipboard()->image().convertToFormat(QImage::Format_BGR888), window->engine().dibView));
+        SameFrame(QApplication::clipboard()->image().convertToFormat(QImage::Format_BGR888), window->session().WorkingFrame()));
 
     // A larger window gives the Viewer more room.
     window->resize(1600, 1000);
@@ -217,7 +218,7 @@ TEST_F(WindowTest, ErrorsAtPreviewPointAtTheirField) {
         window->PageControl1->setCurrentIndex(static_cast<int>(Page::Swizzle));
         window->Field(FieldId::fxSwzInc)->setFocus();
         QTest::mouseClick(window->bAnimate, Qt::LeftButton);
-        if (Running()) window->Timer1Timer();
+        if (Running()) TickFrame(*window);
         ASSERT_EQ(errors.size(), 1);
         EXPECT_FALSE(Running());
         const Page page = PageOf(c.expected);
@@ -323,12 +324,12 @@ TEST_F(WindowTest, SmoothMotionTogglesWhileThePreviewRuns) {
     QCheckBox* smooth = window->Box(BoxId::cbSmooth);
     window->PageControl1->setCurrentIndex(static_cast<int>(Page::Waves));
     window->bAnimateClick();
-    window->Timer1Timer();
+    TickFrame(*window);
     for (const bool expected : {true, false, true}) {
         ASSERT_TRUE(smooth->isEnabled());
         smooth->click();
         EXPECT_EQ(window->session().Controls().BoxChecked(BoxId::cbSmooth), expected);
-        window->Timer1Timer();
+        TickFrame(*window);
         EXPECT_TRUE(Running());
     }
     EXPECT_EQ(window->PageControl1->currentIndex(), static_cast<int>(Page::Waves));
@@ -344,9 +345,9 @@ TEST_F(WindowTest, TicksShowFramesAndLabels) {
     window->bAnimateClick();
     EXPECT_EQ(window->Timer1->Interval(), 50u);
     EXPECT_TRUE(window->Timer1->Armed());
-    window->Timer1Timer();
-    EXPECT_TRUE(SameFrame(window->iView->Picture(), window->engine().dibView));
-    EXPECT_FALSE(SameFrame(window->engine().dibView, window->engine().bmpView));
+    TickFrame(*window);
+    EXPECT_TRUE(SameFrame(window->iView->Picture(), window->session().WorkingFrame()));
+    EXPECT_FALSE(SameFrame(window->session().WorkingFrame(), window->session().ViewerPicture()));
     EXPECT_EQ(window->ValueLabel(ParamId::BothUD)->text(), "Up Down: -126");
     EXPECT_EQ(window->ValueLabel(ParamId::UD)->text(), "Up Down:");
 }
@@ -361,27 +362,28 @@ TEST_F(WindowTest, ClickOnAPictureStopsLikeStop) {
 TEST_F(WindowTest, ResetAfterPreviewStopPreview) {
     TickOnly({BoxId::cbSwizzle});
     window->bAnimateClick();
-    window->Timer1Timer();
+    TickFrame(*window);
     window->bStopAnimateClick();
     FastDIB lastOfFirst;
-    lastOfFirst.CopyFrom(window->engine().dibView);
+    lastOfFirst.CopyFrom(window->session().WorkingFrame());
     window->bAnimateClick();
-    window->Timer1Timer();
+    TickFrame(*window);
     window->bResetClick();
     EXPECT_FALSE(Running());
     EXPECT_TRUE(window->Field(FieldId::fxSwzF)->isEnabled());
     EXPECT_TRUE(SameFrame(window->iView->Picture(), lastOfFirst));
-    EXPECT_TRUE(SameFrame(window->engine().dibView, lastOfFirst));
+    EXPECT_TRUE(SameFrame(window->session().WorkingFrame(), lastOfFirst));
 }
 
 TEST_F(WindowTest, TilesTakeTheFramesUntilClosed) {
     TickOnly({});
+    // A mark on the working frame, which the preview takes as its base.
+    SessionAccess::EngineOf(window->session()).dibView.WritePixel(0, 0, 0x010203);
     window->bTileDrawClick();  // stopped: also starts the preview
     EXPECT_TRUE(Running());
     EXPECT_TRUE(window->showTiles);
     EXPECT_TRUE(window->fTiles()->isVisible());
-    window->engine().dibSource.WritePixel(0, 0, 0x010203);
-    window->Timer1Timer();
+    TickFrame(*window);
     const QImage& tiles = window->fTiles()->Shown();
     ASSERT_FALSE(tiles.isNull());
     EXPECT_EQ(tiles.pixel(256, 256), tiles.pixel(0, 0));
@@ -392,7 +394,7 @@ TEST_F(WindowTest, TilesTakeTheFramesUntilClosed) {
     EXPECT_FALSE(window->fTiles()->isVisible());
     EXPECT_FALSE(window->showTiles);
     EXPECT_TRUE(Running());
-    window->Timer1Timer();
+    TickFrame(*window);
     EXPECT_EQ(QColor(window->iView->Picture().pixel(0, 0)), QColor(1, 2, 3));
 
     window->bTileDrawClick();  // running: only shows the window
@@ -456,7 +458,7 @@ TEST_F(WindowTest, FailingTickStopsThePreviewOnce) {
     TickOnly({BoxId::cbBoth});
     window->Field(FieldId::fxBothLeftRight)->setText("0");
     window->bAnimateClick();
-    window->Timer1Timer();
+    TickFrame(*window);
     EXPECT_EQ(errors, QStringList{"Floating point division by zero (Peaks Left/Right)."});
     EXPECT_EQ(window->Field(FieldId::fxBothLeftRight)->selectedText(), "0");  // pointed at
     EXPECT_FALSE(Running());
@@ -474,9 +476,9 @@ TEST_F(WindowTest, AFailedFrameLeavesNoHiddenBase) {
     window->Field(FieldId::fxWvlF)->setText("0");
     window->Field(FieldId::fxWvlT)->setText("0");
     window->bAnimateClick();
-    window->Timer1Timer();  // SineWave Both draws, then Waves fails
+    TickFrame(*window);  // SineWave Both draws, then Waves fails
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(SameFrame(window->engine().dibView, original));
+    EXPECT_TRUE(SameFrame(window->session().WorkingFrame(), original));
     EXPECT_EQ(window->ValueLabel(ParamId::Wvl)->text(), "Wavelength:");
 
     window->Box(BoxId::cbWaves)->setChecked(false);
@@ -484,7 +486,7 @@ TEST_F(WindowTest, AFailedFrameLeavesNoHiddenBase) {
     window->bAnimateClick();
     window->bStopAnimateClick();
     window->bResetClick();
-    EXPECT_TRUE(SameFrame(window->engine().dibView, original));
+    EXPECT_TRUE(SameFrame(window->session().WorkingFrame(), original));
     EXPECT_TRUE(SameFrame(window->iView->Picture(), original));
 }
 
@@ -564,37 +566,37 @@ TEST_F(WindowTest, BufferImageShowsWhileEitherBoxIsTicked) {
 
 TEST_F(WindowTest, SwapRefusesWhileRunning) {
     window->bAnimateClick();
-    const FastDIB& view = window->engine().dibView;
+    const FastDIB& view = window->session().WorkingFrame();
     const int width = view.Width();
     window->bSwapClick();
     EXPECT_EQ(notices, QStringList{"First stop the animation"});
-    EXPECT_EQ(window->engine().dibView.Width(), width);
+    EXPECT_EQ(window->session().WorkingFrame().Width(), width);
 }
 
 TEST_F(WindowTest, SwapExchangesThePictures) {
     window->BufferPictureArrived(ToImage(Picture(40, 30, 3)));
     window->bSwapClick();
-    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(40, 30, 3)));
+    EXPECT_TRUE(SameFrame(window->session().WorkingFrame(), Picture(40, 30, 3)));
     EXPECT_EQ(window->iView->size(), QSize(40, 30));
     EXPECT_EQ(window->pImg->size(), QSize(42, 32));
-    EXPECT_TRUE(SameFrame(window->engine().dibBuffer, BuiltinViewPicture()));
+    EXPECT_TRUE(SameFrame(window->session().BufferFrame(), BuiltinViewPicture()));
     EXPECT_TRUE(SameFrame(window->iBfr->Picture(), BuiltinViewPicture()));
 }
 
 TEST_F(WindowTest, LargeViewerPictureGrowsTheFrame) {
     window->ViewerPictureArrived(ToImage(Picture(640, 480)));
     EXPECT_EQ(window->pImg->size(), QSize(642, 482));
-    EXPECT_EQ(window->engine().dibSource.Width(), 640);
+    EXPECT_EQ(window->session().BaseFrame().Width(), 640);
     window->BufferPictureArrived(ToImage(Picture(640, 480)));
     EXPECT_EQ(window->iBfr->size(), QSize(256, 256));
-    EXPECT_EQ(window->engine().dibBuffer.Width(), 640);
+    EXPECT_EQ(window->session().BufferFrame().Width(), 640);
 }
 
 TEST_F(WindowTest, ThirtyTwoBitPictureIgnoresTheFourthByte) {
     QImage argb(3, 2, QImage::Format_ARGB32);
     argb.fill(qRgba(200, 100, 50, 0));
     window->ViewerPictureArrived(argb);
-    EXPECT_EQ(window->engine().dibView.ReadPixel(1, 2), (Bgr{50, 100, 200}));
+    EXPECT_EQ(window->session().WorkingFrame().ReadPixel(1, 2), (Bgr{50, 100, 200}));
 }
 
 TEST_F(WindowTest, PictureShortcutsWinInATextField) {
@@ -606,14 +608,14 @@ TEST_F(WindowTest, PictureShortcutsWinInATextField) {
     QApplication::clipboard()->setText("text");
     QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
     const QImage copied = QApplication::clipboard()->image();
-    EXPECT_TRUE(SameFrame(copied.convertToFormat(QImage::Format_BGR888), window->engine().dibView));
+    EXPECT_TRUE(SameFrame(copied.convertToFormat(QImage::Format_BGR888), window->session().WorkingFrame()));
     EXPECT_EQ(field->text(), "-128");
 
     QApplication::clipboard()->setImage(ToImage(Picture(20, 10)));
     QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
-    EXPECT_TRUE(SameFrame(window->engine().dibBuffer, Picture(20, 10)));
+    EXPECT_TRUE(SameFrame(window->session().BufferFrame(), Picture(20, 10)));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(SameFrame(window->engine().dibView, Picture(20, 10)));
+    EXPECT_TRUE(SameFrame(window->session().WorkingFrame(), Picture(20, 10)));
     EXPECT_EQ(field->text(), "-128");
 }
 
@@ -711,7 +713,7 @@ TEST_F(WindowTest, PasteWithoutAPictureDoesNothing) {
     QApplication::clipboard()->setText("just text");
     window->Paste1Click();
     window->PastetoBuffer1Click();
-    EXPECT_TRUE(SameFrame(window->engine().dibView, BuiltinViewPicture()));
+    EXPECT_TRUE(SameFrame(window->session().WorkingFrame(), BuiltinViewPicture()));
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -724,11 +726,11 @@ TEST_F(WindowTest, SpinEditTypingFollowsTheOrderRule) {
     edit->selectAll();
     QTest::keyClicks(edit, "1");
     EXPECT_EQ(window->se[0]->value(), 7);
-    EXPECT_EQ(window->engine().order[7], 1);
-    EXPECT_EQ(window->engine().order[1], 7);
+    EXPECT_EQ(window->session().Order()[7], 1);
+    EXPECT_EQ(window->session().Order()[1], 7);
     QTest::keyClick(edit, Qt::Key_Backspace);  // empty: nothing changes
     EXPECT_EQ(se7->text(), "");
-    EXPECT_EQ(window->engine().order[7], 1);
+    EXPECT_EQ(window->session().Order()[7], 1);
 }
 
 }  // namespace

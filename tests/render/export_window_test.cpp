@@ -101,8 +101,8 @@ protected:
         Shown s;
         for (NumberEdit* edit : window->fx) s.texts.push_back(edit->text().toStdString());
         for (QLabel* label : window->valueLabels) s.texts.push_back(label->text().toStdString());
-        s.sweep = window->engine().sweep;
-        s.view.CopyFrom(window->engine().dibView);
+        s.sweep = window->session().Sweep();
+        s.view.CopyFrom(window->session().WorkingFrame());
         return s;
     }
     void ExpectSame(const Shown& a, const Shown& b) {
@@ -145,7 +145,7 @@ TEST_F(ExportWindowTest, ExportingDuringAPreviewLeavesThePreviewAsItWouldHaveBee
     window->Timer1->SetInterval(1000000000);
     std::vector<FastDIB> shown;
     const auto tick = [&] {
-        window->Timer1Timer();
+        TickFrame(*window);
         shown.push_back(ToPixels24(window->iView->Picture()));
     };
     for (int i = 0; i < 3; ++i) tick();

@@ -62,7 +62,7 @@ protected:
         window->bAnimateClick();
         std::string frames;
         for (int frame = 1; frame <= count; ++frame) {
-            window->Timer1Timer();
+            TickFrame(*window);
             const QImage& shown = window->iView->Picture();
             for (int y = 0; y < shown.height(); ++y)
                 frames.append(reinterpret_cast<const char*>(shown.constScanLine(y)),

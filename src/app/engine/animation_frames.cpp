@@ -5,7 +5,7 @@ namespace ondulix {
 namespace {
 
 std::unique_ptr<PreviewSession> Copy(const PreviewSession& session) {
-    return std::make_unique<PreviewSession>(session, session.engine().Threads());
+    return std::make_unique<PreviewSession>(session, session.Threads());
 }
 
 }  // namespace
@@ -17,9 +17,8 @@ std::unique_ptr<AnimationFrames> AnimationFrames::PreviewAsPressedNow(const Prev
 }
 
 std::unique_ptr<AnimationFrames> AnimationFrames::PreviewAsPressedNow(std::unique_ptr<PreviewSession> session) {
-    Engine& engine = session->engine();
-    engine.bmpView = FastDIB();
-    engine.bmpBuffer = FastDIB();
+    session->engine_.bmpView = FastDIB();
+    session->engine_.bmpBuffer = FastDIB();
     std::unique_ptr<AnimationFrames> frames(new AnimationFrames(std::move(session)));
     frames->PressPreview();
     return frames;
@@ -33,7 +32,7 @@ void AnimationFrames::PressPreview() {
 
 std::unique_ptr<AnimationFrames> AnimationFrames::RunningPreview(const PreviewSession& session) {
     std::unique_ptr<AnimationFrames> frames(new AnimationFrames(Copy(session)));
-    Engine& engine = frames->session_->engine();
+    Engine& engine = frames->session_->engine_;
     engine.dibView.CopyFrom(engine.dibSource);
     frames->start_ = session.SetUp();
     engine.sweep = session.SetUp();
@@ -43,18 +42,18 @@ std::unique_ptr<AnimationFrames> AnimationFrames::RunningPreview(const PreviewSe
 
 std::optional<std::int64_t> AnimationFrames::Period(std::int64_t limit) {
     Rewind();
-    return session_->engine().SweepPeriod(limit);
+    return session_->engine_.SweepPeriod(limit);
 }
 
-void AnimationFrames::Rewind() { session_->engine().sweep = start_; }
+void AnimationFrames::Rewind() { session_->engine_.sweep = start_; }
 
 const FastDIB& AnimationFrames::NextFrame() {
     session_->Tick();
-    return session_->engine().dibView;
+    return session_->engine_.dibView;
 }
 
 void AnimationFrames::SkipFrames(std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i) session_->engine().AdvanceSweeps();
+    for (std::int64_t i = 0; i < count; ++i) session_->engine_.AdvanceSweeps();
 }
 
 }  // namespace ondulix

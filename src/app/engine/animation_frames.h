@@ -36,8 +36,8 @@ public:
 
     // The step interval of the preview, in milliseconds.
     std::int32_t Interval() const { return interval_; }
-    int Width() const { return session_->engine().dibSource.Width(); }
-    int Height() const { return session_->engine().dibSource.Height(); }
+    int Width() const { return session_->BaseFrame().Width(); }
+    int Height() const { return session_->BaseFrame().Height(); }
     // Frames after which the animation repeats; nothing beyond limit.
     std::optional<std::int64_t> Period(std::int64_t limit);
 

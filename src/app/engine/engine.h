@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/engine/control_panel.h"
 #include "app/engine/controls.h"
@@ -44,20 +45,38 @@ public:
     FieldEffectError(const EffectError& error, FieldId field) : EffectError(error), PointsAtField(field) {}
 };
 
-class Engine {
+// A picture of the frames' state that copies itself whole when the state is
+// copied (an export's copy of a session); moved, it moves as a FastDIB does.
+class CopiedDIB : public FastDIB {
 public:
-    // The routines split their rows over `threads` threads (the calling one
-    // among them); the frames are the same for any count.
-    explicit Engine(ControlPanel& panel, int threads = DefaultThreadCount());
-    void SetThreads(int threads);
-    int Threads() const { return workers_->Threads(); }
+    CopiedDIB() = default;
+    CopiedDIB(const CopiedDIB& other) : FastDIB() { CopyFrom(other); }
+    CopiedDIB& operator=(const CopiedDIB& other) {
+        if (this != &other) CopyFrom(other);
+        return *this;
+    }
+    CopiedDIB(CopiedDIB&&) noexcept = default;
+    CopiedDIB& operator=(CopiedDIB&&) noexcept = default;
+    CopiedDIB& operator=(FastDIB&& picture) noexcept {
+        FastDIB::operator=(std::move(picture));
+        return *this;
+    }
+};
 
-    // Pictures. dibView is the working frame, dibSource the base frame every
-    // frame starts from (always the same size), dibBuffer the Buffer picture
-    // (the Water/Buffer map); bmpView and bmpBuffer the 24-bit pictures as they
-    // last arrived (or, for the Viewer, as last reset).
-    FastDIB dibView, dibSource, dibBuffer;
-    FastDIB bmpView, bmpBuffer;
+// The effect order as it starts: effect e at position e.
+constexpr std::array<std::int32_t, kEffectCount + 1> StartOrder() {
+    std::array<std::int32_t, kEffectCount + 1> start{};
+    for (int e = 1; e <= kEffectCount; ++e) start[static_cast<std::size_t>(e)] = e;
+    return start;
+}
+
+// Everything a frame is made from, in one struct that copies whole: a field
+// added here goes into every copy of a session (an export's) by itself.
+struct FrameState {
+    // dibView is the working frame, dibSource the base frame every frame
+    // starts from (always the same size), dibBuffer the Buffer picture (the
+    // Water/Buffer map).
+    CopiedDIB dibView, dibSource, dibBuffer;
     // The motion mask: after the effects, every frame is blended back towards
     // the base frame by it (fx::BlendMasked), resampled to the frame's size
     // when it has another. Empty: the whole picture moves.
@@ -67,6 +86,24 @@ public:
     // order[e] is the position (1..7) of effect e; order[0] is unused. The
     // order starts as 1..7 and changes only through SpinChanged.
     std::array<std::int32_t, kEffectCount + 1> order = StartOrder();
+};
+
+class Engine : public FrameState {
+public:
+    // The routines split their rows over `threads` threads (the calling one
+    // among them); the frames are the same for any count.
+    explicit Engine(ControlPanel& panel, int threads = DefaultThreadCount());
+    void SetThreads(int threads);
+    int Threads() const { return workers_->Threads(); }
+
+    // The 24-bit pictures as they last arrived (or, for the Viewer, as last
+    // reset). No frame reads them, so they are not part of FrameState: a copy
+    // made to draw frames would only double its memory with them.
+    FastDIB bmpView, bmpBuffer;
+
+    // The frames' state, copied whole (a session's copy for an export).
+    FrameState& State() { return *this; }
+    const FrameState& State() const { return *this; }
 
     // Start-up: both pictures arrive.
     void Start(FastDIB viewPicture, FastDIB bufferPicture);
@@ -109,12 +146,6 @@ public:
     std::optional<std::int64_t> SweepPeriod(std::int64_t limit);
 
 private:
-    static constexpr std::array<std::int32_t, kEffectCount + 1> StartOrder() {
-        std::array<std::int32_t, kEffectCount + 1> start{};
-        for (int e = 1; e <= kEffectCount; ++e) start[static_cast<std::size_t>(e)] = e;
-        return start;
-    }
-
     void SetUpSweeps();
     void SetUpSweep(Effect effect);
     void RunEffects();

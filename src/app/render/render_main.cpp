@@ -15,7 +15,6 @@
 
 #include "app/engine/allocator.h"
 #include "app/engine/animation_frames.h"
-#include "app/engine/engine.h"
 #include "app/engine/export_job.h"
 #include "app/engine/mask_settings.h"
 #include "app/engine/memory_panel.h"
@@ -112,29 +111,28 @@ GreyPicture ReadMask(const std::string& path) { return LoadMaskFile(path); }
 
 int Render(const RenderOptions& options) {
     auto session = std::make_unique<PreviewSession>(options.threads.value_or(DefaultThreadCount()));
-    Engine& engine = session->engine();
 
     FastDIB view = options.view.empty() ? BuiltinViewPicture() : LoadGiven("--view", options.view, ReadPicture);
     FastDIB buffer =
         options.buffer.empty() ? BuiltinBufferPicture() : LoadGiven("--buffer", options.buffer, ReadPicture);
-    engine.Start(std::move(view), std::move(buffer));
+    session->SetPictures(std::move(view), std::move(buffer));
     if (!options.settings.empty()) {
         const SettingsLines lines = ReadSettingsLines(options.settings);
+        // The settings load as the window loads them; a mask given on the
+        // command line takes the place of the one they name, which is not read.
+        const SettingsLoad load = session->LoadSettings(
+            options.settings, lines,
+            options.mask.empty() ? PreviewSession::MaskLine::Read : PreviewSession::MaskLine::Ignore);
         // A named line the controls cannot take ends the render, as a mask
         // that cannot be read does, unless the command line sets that control.
-        for (const NamedSettingProblem& problem : ApplySettings(session->Controls(), lines)) {
+        for (const NamedSettingProblem& problem : load.problems) {
             if (!(options.smooth && problem.control == ControlOf(Info(OptionId::Smooth).box)))
                 throw RenderError(problem.Message(options.settings));
         }
-        // A mask the settings name but that cannot be read ends the render:
-        // frames without it would not be the ones asked for.
-        if (options.mask.empty()) {
-            const SettingsMask mask = ReadSettingsMask(options.settings, lines);
-            if (const auto* failed = std::get_if<MaskNotLoaded>(&mask)) throw RenderError(failed->message);
-            if (const auto* loaded = std::get_if<MaskLoaded>(&mask)) engine.mask = loaded->mask;
-        }
+        // Frames without the mask would not be the ones asked for.
+        if (load.maskProblem) throw RenderError(*load.maskProblem);
     }
-    if (!options.mask.empty()) engine.mask = LoadGiven("--mask", options.mask, ReadMask);
+    if (!options.mask.empty()) session->SetMask(LoadGiven("--mask", options.mask, ReadMask));
     PutCommandLineControls(options, session->Controls());
 
     // Nothing else needs the session: the frames run in it rather than in a copy.

@@ -193,6 +193,11 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetInterval(25);
     connect(Timer1, &WindowTimer::timeout, this, [this] { Timer1Timer(); });
+    // The frames are made on the worker's thread; each is painted here, on
+    // this one, when the window's event loop comes to it.
+    worker_ = std::make_unique<PreviewWorker>(
+        [this] { QMetaObject::invokeMethod(this, [this] { FrameReady(); }, Qt::QueuedConnection); });
+    session_.SetEditSink([this](PreviewSession::Edits edits) { worker_->Send(std::move(edits)); });
 
     runFileDialog = &TfMain::ExecFileDialog;
     showAbout = [this] { fAbout_->exec(); };
@@ -219,17 +224,17 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfMain::~TfMain() {
-    // The timer stops before the pictures go.
+    // The timer stops, and the worker's thread ends, before the pictures go.
     Timer1->SetEnabled(false);
+    session_.SetEditSink({});
+    worker_.reset();
     // The painter watches the Viewer: it goes while the window is whole.
     delete maskPainter;
     maskPainter = nullptr;
 }
 
 void TfMain::FormCreate() {
-    engine().Start(BuiltinViewPicture(), BuiltinBufferPicture());
-    iView->SetPicture(ToImage(engine().bmpView));
-    iBfr->SetPicture(ToImage(engine().bmpBuffer));
+    session_.SetPictures(BuiltinViewPicture(), BuiltinBufferPicture());
     // The program's icon, drawn at each size the desktop asks for.
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
@@ -514,20 +519,44 @@ void TfMain::Guard(const std::function<void()>& command) {
 
 // --- Preview loop --------------------------------------------------------------
 
+// The timer and the control lock follow the session's running state
+// (RunningChanged), whoever changes it.
 void TfMain::bAnimateClick() {
-    const bool wasRunning = session_.Running();
     session_.Start([this](std::int32_t interval) { Timer1->SetInterval(static_cast<std::uint32_t>(interval)); });
+    // The worker draws on a copy of the session as the preview starts; a
+    // restart gives it a new one, and a frame of the old run is dropped.
+    worker_->Run(std::make_unique<PreviewSession>(session_, session_.Threads()));
     Timer1->SetEnabled(true);
-    if (!wasRunning) ToggleControls();
 }
 
-// A frame that fails stops the preview before its error is shown, so the
-// failure is reported once, not on every following tick.
-void TfMain::Timer1Timer() {
+void TfMain::RunningChanged(bool running) {
+    Timer1->SetEnabled(running);
+    if (!running) {
+        // A frame still being made is not shown: the Viewer keeps the last one.
+        worker_->Halt();
+        spare_ = FastDIB();
+    }
+    ToggleControls();
+}
+
+// A tick asks the worker for the next frame; one that finds it still making
+// the last, or the last not yet painted, is skipped rather than queued.
+void TfMain::Timer1Timer() { worker_->Tick(spare_); }
+
+// A frame from the worker: it becomes the session's working frame, with its
+// sweeps and value labels, and is painted in the Viewer or over the tiles
+// window. A frame that failed stops the preview before its error is shown,
+// so the failure is reported once, not on every following tick.
+void TfMain::FrameReady() {
+    std::optional<PreviewWorker::Frame> frame = worker_->Take();
+    if (!frame || !session_.Running()) return;
     try {
-        session_.Tick();
+        if (frame->error) std::rethrow_exception(frame->error);
+        const bool shown = session_.FrameArrived(frame->picture, frame->made);
+        spare_ = std::move(frame->picture);
+        if (!shown) return;  // made from a Viewer picture since replaced
         if (showTiles) {
-            tiles_->DrawTiles(engine().dibView);
+            tiles_->DrawTiles(session_.WorkingFrame());
         } else {
             ShowFrame();
         }
@@ -535,7 +564,7 @@ void TfMain::Timer1Timer() {
         bStopAnimateClick();
         // The failed frame was never shown, so it must not become the base of
         // the next preview: the working frame returns to what the Viewer shows.
-        engine().dibView = ToPixels24(iView->Picture());
+        session_.WorkingFrameShown(ToPixels24(iView->Picture()));
         QString message = QString::fromUtf8(e.what());
         // An effect's message does not say which value made it fail; the
         // field it points at does.
@@ -546,6 +575,11 @@ void TfMain::Timer1Timer() {
     }
 }
 
+void TfMain::WaitForFrame() {
+    worker_->WaitUntilIdle();
+    FrameReady();
+}
+
 void TfMain::FocusField(FieldId field) {
     const Page page = PageOf(field);
     if (page != Page::MainWindow) PageControl1->setCurrentIndex(static_cast<int>(page));
@@ -554,12 +588,7 @@ void TfMain::FocusField(FieldId field) {
     edit->selectAll();
 }
 
-void TfMain::bStopAnimateClick() {
-    if (!session_.Running()) return;
-    session_.Stop();
-    Timer1->SetEnabled(false);
-    ToggleControls();
-}
+void TfMain::bStopAnimateClick() { session_.Stop(); }
 
 void TfMain::iViewClick() { bStopAnimateClick(); }
 
@@ -571,14 +600,11 @@ void TfMain::bTileDrawClick() {
 }
 
 void TfMain::bResetClick() {
-    bStopAnimateClick();
-    engine().ResetImage();
-    ShowViewerPicture();
+    session_.ResetImage();
     if (showTiles) {
         tiles_->close();
         showTiles = false;
     }
-    ShowFrame();
 }
 
 void TfMain::ToggleControls() {
@@ -588,18 +614,18 @@ void TfMain::ToggleControls() {
         box->setEnabled(!box->isEnabled());
     }
     LoadSettings1->setEnabled(!LoadSettings1->isEnabled());
-    UndoLoadSettings1->setEnabled(!session_.Running() && settingsBeforeLoad_.has_value());
+    UndoLoadSettings1->setEnabled(!session_.Running() && session_.CanUndoLoadSettings());
 }
 
 void TfMain::ShowFrame() {
     QImage& shown = iView->Picture();
-    engine().dibView.DrawTo(SurfaceOf(shown), 0, 0);
+    session_.WorkingFrame().DrawTo(SurfaceOf(shown), 0, 0);
     iView->repaint();
 }
 
 // The Viewer takes its own copy of bmpView and sizes itself, and its frame, to it.
 void TfMain::ShowViewerPicture() {
-    iView->SetPicture(ToImage(engine().bmpView));
+    iView->SetPicture(ToImage(session_.ViewerPicture()));
     LayoutViewer();
 }
 
@@ -627,27 +653,29 @@ void TfMain::FitViewertoWindow1Click() { LayoutViewer(); }
 
 // --- Pictures ------------------------------------------------------------------
 
-void TfMain::ViewerPictureArrived(const QImage& graphic) {
-    engine().ViewerPictureArrived(ToPixels24(graphic));
-    ShowViewerPicture();
-    ShowFrame();
+// The Viewer and the Buffer show the session's pictures whenever they change
+// (a picture arriving, Reset, Swap), whoever changed them.
+void TfMain::PictureChanged(PictureId picture) {
+    if (picture == PictureId::Viewer) {
+        ShowViewerPicture();
+        ShowFrame();
+    } else {
+        iBfr->SetPicture(ToImage(session_.BufferPicture()));
+    }
 }
 
-void TfMain::BufferPictureArrived(const QImage& graphic) {
-    engine().BufferPictureArrived(ToPixels24(graphic));
-    iBfr->SetPicture(ToImage(engine().bmpBuffer));
-}
+void TfMain::ViewerPictureArrived(const QImage& graphic) { session_.ViewerPictureArrived(ToPixels24(graphic)); }
+
+void TfMain::BufferPictureArrived(const QImage& graphic) { session_.BufferPictureArrived(ToPixels24(graphic)); }
 
 void TfMain::LoadViewerPicture(const QString& fileName) {
-    engine().ViewerPictureArrived(LoadPictureFile(fileName.toStdString()));
+    FastDIB picture = LoadPictureFile(fileName.toStdString());
     pictureFolder_ = QFileInfo(fileName).absolutePath();
-    ShowViewerPicture();
-    ShowFrame();
+    session_.ViewerPictureArrived(std::move(picture));
 }
 
 void TfMain::LoadBufferPicture(const QString& fileName) {
-    engine().BufferPictureArrived(LoadPictureFile(fileName.toStdString()));
-    iBfr->SetPicture(ToImage(engine().bmpBuffer));
+    session_.BufferPictureArrived(LoadPictureFile(fileName.toStdString()));
 }
 
 void TfMain::SaveViewerPicture(const QString& fileName) {
@@ -712,18 +740,14 @@ void TfMain::bSwapClick() {
     }
     if (showTiles) tiles_->close();
     showTiles = false;
-    engine().SwapPictures();
-    ShowViewerPicture();
-    iBfr->SetPicture(ToImage(engine().bmpBuffer));
+    session_.SwapPictures();
 }
 
 // --- Settings ------------------------------------------------------------------
 
-void TfMain::MaskArrived(GreyPicture mask) { maskPainter->SetMask(std::move(mask)); }
+void TfMain::MaskArrived(GreyPicture mask) { session_.SetMask(std::move(mask)); }
 
-void TfMain::WriteSettings(const QString& fileName) {
-    SaveSettingsWithMask(fileName.toStdString(), session_.Controls(), engine().mask);
-}
+void TfMain::WriteSettings(const QString& fileName) { session_.SaveSettings(fileName.toStdString()); }
 
 // A file that does not have the shape of a settings file (a text chosen by
 // mistake) would blank every control: it is loaded only when the user says so.
@@ -738,37 +762,25 @@ void TfMain::ReadSettings(const QString& fileName) {
             QString::fromStdString(problem->Message(fileName.toStdString())) + QStringLiteral("\n\nLoad it anyway?");
         if (!AskQuestionBox(this, question)) return;
     }
-    std::vector<std::string> before = CollectSettings(session_.Controls());
-    GreyPicture maskBefore = engine().mask;
-    const std::vector<NamedSettingProblem> problems = ApplySettings(session_.Controls(), lines);
-    settingsBeforeLoad_ = std::move(before);
-    maskBeforeLoad_ = std::move(maskBefore);
+    const SettingsLoad load = session_.LoadSettings(fileName.toStdString(), lines);
     UndoLoadSettings1->setEnabled(true);
-    if (!problems.empty()) {
+    if (!load.problems.empty()) {
         QStringList messages;
-        for (const NamedSettingProblem& problem : problems)
+        for (const NamedSettingProblem& problem : load.problems)
             messages << QString::fromStdString(problem.Message(fileName.toStdString()));
         ShowErrorBox(this, messages.join(QLatin1Char('\n')));
     }
-    const SettingsMask mask = ReadSettingsMask(fileName.toStdString(), lines);
-    if (const auto* failed = std::get_if<MaskNotLoaded>(&mask)) {
-        ShowErrorBox(this, QString::fromStdString(failed->message));
-    } else {
-        MaskArrived(std::holds_alternative<MaskLoaded>(mask) ? std::get<MaskLoaded>(mask).mask : GreyPicture());
-    }
+    if (load.maskProblem) ShowErrorBox(this, QString::fromStdString(*load.maskProblem));
 }
 
 void TfMain::UndoLoadSettings1Click() {
-    if (!settingsBeforeLoad_) return;
+    if (!session_.CanUndoLoadSettings()) return;
     // Load Settings cannot be chosen while a preview runs; neither can its undo.
     if (session_.Running()) {
         ShowNoticeBox(this, QStringLiteral("First stop the animation"));
         return;
     }
-    ApplySettings(session_.Controls(), *settingsBeforeLoad_);
-    settingsBeforeLoad_.reset();
-    MaskArrived(std::move(maskBeforeLoad_));
-    maskBeforeLoad_ = GreyPicture();
+    session_.UndoLoadSettings();
     UndoLoadSettings1->setEnabled(false);
 }
 
@@ -936,6 +948,11 @@ void TfMain::ConnectSession() {
     };
     observer.spinChanged = [this](int effect) { ShowSpin(effect); };
     observer.labelChanged = [this](ParamId param) { ShowLabel(param); };
+    observer.pictureChanged = [this](PictureId picture) { PictureChanged(picture); };
+    observer.runningChanged = [this](bool running) { RunningChanged(running); };
+    observer.maskChanged = [this] {
+        if (maskPainter != nullptr) maskPainter->MaskChanged();
+    };
     session_.SetObserver(std::move(observer));
 }
 

@@ -1,7 +1,9 @@
 // The main window: effect choice and order, the parameter pages, the playback
-// buttons, the Buffer and Viewer frames and the menus. It forwards clicks and
-// ticks to its preview session and shows what the session reports back: the
-// controls' values live in the session, the widgets show them.
+// buttons, the Buffer and Viewer frames and the menus. It forwards clicks to
+// its preview session and shows what the session reports back: the controls'
+// values, the pictures and the mask live in the session, the widgets show
+// them. A running preview's frames are made by a PreviewWorker on its own
+// thread; the window's ticks ask for them and it paints each as it comes.
 #pragma once
 
 #include <QMainWindow>
@@ -15,6 +17,7 @@
 #include "app/engine/engine.h"
 #include "app/engine/preview_session.h"
 #include "app/window/control_layout.h"
+#include "app/engine/preview_worker.h"
 #include "app/window/export_dialog.h"
 
 class QAction;
@@ -106,7 +109,6 @@ public:
     QLabel* ValueLabel(ParamId id) const { return valueLabels[static_cast<std::size_t>(id)]; }
 
     PreviewSession& session() { return session_; }
-    Engine& engine() { return session_.engine(); }
     TfTiles* fTiles() const { return tiles_.get(); }
     ui::TfAbout* fAbout() const { return fAbout_; }
     bool showTiles = false;
@@ -129,6 +131,9 @@ public:
     void bSwapClick();
     void iViewClick();
     void Timer1Timer();
+    // Waits for the frame the last tick asked for and paints it, as the event
+    // loop would once it is made (for tests and measurements that tick by hand).
+    void WaitForFrame();
     void ToggleControls();
     void ShowFrame();
     void Open1Click();
@@ -208,12 +213,16 @@ private:
     void ShowBox(BoxId box);
     void ShowSpin(int effect);
     void ShowLabel(ParamId param);
+    void PictureChanged(PictureId picture);
+    void RunningChanged(bool running);
+    void FrameReady();
 
     PreviewSession session_;
+    // Makes the running preview's frames; spare_ is the working frame the
+    // last one replaced, handed back for the next to be drawn into.
+    std::unique_ptr<PreviewWorker> worker_;
+    FastDIB spare_;
     bool syncing_ = false;
-    // The controls as they were before the last Load Settings, for its undo.
-    std::optional<std::vector<std::string>> settingsBeforeLoad_;
-    GreyPicture maskBeforeLoad_;
     // Where the file dialogs start (DialogStartFolder): the folder any of
     // them was last used in, the folder of the Viewer's last picture file,
     // and the dialogs already used, which start where they were left.

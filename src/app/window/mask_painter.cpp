@@ -43,12 +43,12 @@ public:
     // larger than the frame (a mask of another size is sampled at the nearest
     // pixel), so that a huge mask file does not take four times its memory.
     void Refresh() {
-        const GreyPicture& mask = window_.engine().mask;
+        const GreyPicture& mask = window_.session().Mask();
         if (mask == shownMask_) return;
         shownMask_ = mask;
         tint_ = QImage();
         if (!mask.Empty()) {
-            const FastDIB& frame = window_.engine().dibView;
+            const FastDIB& frame = window_.session().WorkingFrame();
             const int w = std::clamp(frame.Width(), 1, mask.Width());
             const int h = std::clamp(frame.Height(), 1, mask.Height());
             tint_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -85,23 +85,6 @@ private:
     GreyPicture shownMask_;
     QImage tint_;
 };
-
-namespace {
-// Undo keeps the last 30 changes, and no more of them than fit in 512 MB
-// (a few when the masks are very large), but always the last one.
-constexpr std::size_t kUndoSteps = 30;
-constexpr std::size_t kUndoBytes = std::size_t{512} << 20;
-
-void Remember(std::vector<GreyPicture>& undo, GreyPicture mask) {
-    undo.push_back(std::move(mask));
-    std::size_t bytes = 0;
-    for (const GreyPicture& m : undo) bytes += m.Levels().size();
-    while (undo.size() > 1 && (undo.size() > kUndoSteps || bytes > kUndoBytes)) {
-        bytes -= undo.front().Levels().size();
-        undo.erase(undo.begin());
-    }
-}
-}  // namespace
 
 MaskPainter::MaskPainter(TfMain& window) : QObject(&window), window_(window) {
     setObjectName(QStringLiteral("maskPainter"));
@@ -146,10 +129,6 @@ void MaskPainter::BuildMenu() {
     item(ShowMask1, "ShowMask1", QStringLiteral("&Show Mask"), {}, [this] { overlay_->update(); });
     ShowMask1->setCheckable(true);
     menu->addSeparator();
-    item(UndoMask1, "UndoMask1", QStringLiteral("&Undo Mask Change"), QKeySequence(Qt::CTRL | Qt::Key_Z),
-         [this] { Undo(); });
-    item(RedoMask1, "RedoMask1", QStringLiteral("&Redo Mask Change"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-         [this] { Redo(); });
     item(SmallerBrush1, "SmallerBrush1", QStringLiteral("S&maller Brush"), QKeySequence(Qt::Key_BracketLeft),
          [this] { brushSize->setValue(std::min(brushSize->value() - 1, brushSize->value() * 4 / 5)); });
     item(LargerBrush1, "LargerBrush1", QStringLiteral("&Larger Brush"), QKeySequence(Qt::Key_BracketRight),
@@ -168,6 +147,30 @@ void MaskPainter::BuildMenu() {
         if (!name.isEmpty()) SaveMask(name);
     });
     item(PasteMask1, "PasteMask1", QStringLiteral("Pas&te as Mask"), {}, [this] { PasteMask(); });
+
+    // Undo and Redo of the mask live in the Edit menu, after Undo Load
+    // Settings: every mask change can be taken back, painting or not.
+    QMenu* edit = nullptr;
+    for (QAction* action : window_.menuBar()->actions()) {
+        if (action->menu() != nullptr && action->menu()->objectName() == QLatin1String("Edit1")) edit = action->menu();
+    }
+    QAction* after = nullptr;  // the Edit menu's first separator
+    for (QAction* action : edit->actions()) {
+        if (action->isSeparator()) {
+            after = action;
+            break;
+        }
+    }
+    const auto editItem = [this, edit, after](QAction*& action, const char* name, const QString& caption,
+                                              const std::function<void()>& handler) {
+        action = new QAction(caption, edit);
+        action->setObjectName(QLatin1String(name));
+        edit->insertAction(after, action);
+        connect(action, &QAction::triggered, this, [this, handler] { Guard(handler); });
+    };
+    editItem(UndoMask1, "UndoMask1", QStringLiteral("U&ndo Mask Change"), [this] { Undo(); });
+    editItem(RedoMask1, "RedoMask1", QStringLiteral("&Redo Mask Change"), [this] { Redo(); });
+    RedoMask1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
 }
 
 void MaskPainter::BuildBrushBar() {
@@ -219,77 +222,51 @@ void MaskPainter::ModeChanged() {
         window_.iView->unsetCursor();
         hover.reset();
     }
+    // While painting, Ctrl+Z undoes the last mask change; otherwise it is
+    // Undo Load Settings'.
+    UndoMask1->setShortcut(painting ? QKeySequence(Qt::CTRL | Qt::Key_Z) : QKeySequence());
     UpdateActions();
     overlay_->Refresh();
     overlay_->update();
 }
 
-// Undo, Redo and the brush keys act only while painting, so that Ctrl+Z and
-// the bracket keys stay free elsewhere.
+// Undo and Redo work whenever there is a mask change to take back; the brush
+// keys act only while painting, so that the bracket keys stay free elsewhere.
 void MaskPainter::UpdateActions() {
     const bool painting = Painting();
-    UndoMask1->setEnabled(painting && CanUndo());
-    RedoMask1->setEnabled(painting && CanRedo());
+    UndoMask1->setEnabled(CanUndo());
+    RedoMask1->setEnabled(CanRedo());
     SmallerBrush1->setEnabled(painting);
     LargerBrush1->setEnabled(painting);
 }
+
+bool MaskPainter::CanUndo() const { return window_.session().CanUndoMask(); }
+
+bool MaskPainter::CanRedo() const { return window_.session().CanRedoMask(); }
 
 void MaskPainter::MaskChanged() {
     UpdateActions();
     overlay_->Refresh();
 }
 
-void MaskPainter::SetMask(GreyPicture mask) {
-    EndStroke();
-    GreyPicture& current = window_.engine().mask;
-    if (mask == current) return;  // nothing to undo
-    Remember(undo_, std::move(current));
-    redo_.clear();
-    current = std::move(mask);
-    MaskChanged();
-}
+void MaskPainter::SetMask(GreyPicture mask) { window_.session().SetMask(std::move(mask)); }
 
-void MaskPainter::Undo() {
-    EndStroke();
-    if (undo_.empty()) return;
-    Remember(redo_, std::move(window_.engine().mask));
-    window_.engine().mask = std::move(undo_.back());
-    undo_.pop_back();
-    MaskChanged();
-}
+void MaskPainter::Undo() { window_.session().UndoMask(); }
 
-void MaskPainter::Redo() {
-    EndStroke();
-    if (redo_.empty()) return;
-    Remember(undo_, std::move(window_.engine().mask));
-    window_.engine().mask = std::move(redo_.back());
-    redo_.pop_back();
-    MaskChanged();
-}
+void MaskPainter::Redo() { window_.session().RedoMask(); }
 
-void MaskPainter::ClearMask() {
-    const FastDIB& frame = window_.engine().dibView;
-    SetMask(GreyPicture(std::max(frame.Width(), 1), std::max(frame.Height(), 1), 0));
-}
+void MaskPainter::ClearMask() { window_.session().ClearMask(); }
 
-void MaskPainter::FillMoving() { SetMask(GreyPicture()); }
+void MaskPainter::FillMoving() { window_.session().FillMoving(); }
 
-void MaskPainter::InvertMask() {
-    GreyPicture mask = window_.engine().mask;
-    if (mask.Empty()) {
-        ClearMask();  // everything moved: now everything stays
-        return;
-    }
-    for (std::uint8_t& level : mask.Levels()) level = static_cast<std::uint8_t>(255 - level);
-    SetMask(std::move(mask));
-}
+void MaskPainter::InvertMask() { window_.session().InvertMask(); }
 
 void MaskPainter::OpenMask(const QString& fileName) { SetMask(LoadMaskFile(fileName.toStdString())); }
 
 void MaskPainter::SaveMask(const QString& fileName) {
-    const GreyPicture& mask = window_.engine().mask;
+    const GreyPicture& mask = window_.session().Mask();
     // No mask is a mask that moves everywhere.
-    const FastDIB& frame = window_.engine().dibView;
+    const FastDIB& frame = window_.session().WorkingFrame();
     SaveMaskFile(fileName.toStdString(),
                  mask.Empty() ? GreyPicture(std::max(frame.Width(), 1), std::max(frame.Height(), 1), 255) : mask);
 }
@@ -319,40 +296,20 @@ QPointF MaskPainter::PicturePoint(const QPointF& viewerPoint) const {
     return {viewerPoint.x() * picture.width() / shown.width(), viewerPoint.y() * picture.height() / shown.height()};
 }
 
-// A stroke paints on the mask at the frame's size: no mask starts as one
-// that moves everywhere, a mask of another size is first resampled as the
-// frames would resample it, so that what was not painted stays as it was.
+// The session paints the stroke (BeginMaskStroke): the painter turns the
+// Viewer's points into picture pixels.
 void MaskPainter::BeginStroke(const QPointF& at, bool moving) {
-    EndStroke();
-    const FastDIB& frame = window_.engine().dibView;
-    if (frame.Width() == 0 || frame.Height() == 0) return;
-    GreyPicture& mask = window_.engine().mask;
-    strokeStart_ = mask;
-    GreyPicture sized = mask.Empty() ? GreyPicture(frame.Width(), frame.Height(), 255)
-                                     : fx::ResampledGrey(mask, frame.Width(), frame.Height());
-    mask = std::move(sized);
-    stroke_.emplace(mask, moving ? 255 : 0, Brush());
-    last_ = PicturePoint(at);
-    stroke_->AddSegment(last_.x(), last_.y(), last_.x(), last_.y(), mask);
-    overlay_->Refresh();
+    const QPointF point = PicturePoint(at);
+    window_.session().BeginMaskStroke(point.x(), point.y(), moving, Brush());
 }
 
 void MaskPainter::ContinueStroke(const QPointF& at) {
-    if (!stroke_) return;
+    if (!window_.session().Stroking()) return;
     const QPointF to = PicturePoint(at);
-    stroke_->AddSegment(last_.x(), last_.y(), to.x(), to.y(), window_.engine().mask);
-    last_ = to;
-    overlay_->Refresh();
+    window_.session().ContinueMaskStroke(to.x(), to.y());
 }
 
-void MaskPainter::EndStroke() {
-    if (!stroke_) return;
-    stroke_.reset();
-    Remember(undo_, std::move(strokeStart_));
-    strokeStart_ = GreyPicture();
-    redo_.clear();
-    MaskChanged();
-}
+void MaskPainter::EndStroke() { window_.session().EndMaskStroke(); }
 
 bool MaskPainter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window_.iView) return false;

@@ -3,12 +3,14 @@
 // In "Paint Mask" mode (M) the left button paints "still" and the right
 // button, or the left with Shift, paints "moving", with a round brush whose
 // size and softness the brush bar shows ([ and ] change the size). The brush
-// works in picture pixels whatever the Viewer's zoom. The mask shows over the
+// works in picture pixels whatever the Viewer's zoom. The mask, its strokes
+// and its undo history are the preview session's; the painter only turns
+// mouse events and menu items into the session's verbs. The mask shows over the
 // Viewer as a translucent red where the picture stays still, while painting
 // and whenever "Show Mask" is ticked. Painting works while the preview runs:
 // the next frame uses the mask as it then is. Every change of the mask
 // (strokes, Clear, Invert, Fill Moving, a mask opened or pasted, settings
-// loaded) can be undone.
+// loaded) can be undone, from the Edit menu, painting or not.
 #pragma once
 
 #include <QObject>
@@ -60,14 +62,18 @@ public:
     QFileDialog* saveDialog = nullptr;
 
     bool Painting() const;
+    // The session's mask changed, whoever changed it: the overlay and the
+    // Undo and Redo items follow.
+    void MaskChanged();
     MaskBrush Brush() const;
 
     // The mask becomes this one (empty: none), the one before it kept for Undo.
+    // The session does it (PreviewSession::SetMask); these are the menu's verbs.
     void SetMask(GreyPicture mask);
     void Undo();
     void Redo();
-    bool CanUndo() const { return !undo_.empty(); }
-    bool CanRedo() const { return !redo_.empty(); }
+    bool CanUndo() const;
+    bool CanRedo() const;
     // Clear Mask: everything still. Fill Moving: everything moves (no mask).
     // Invert Mask: still and moving change places.
     void ClearMask();
@@ -94,7 +100,6 @@ private:
     void BuildBrushBar();
     void ModeChanged();
     void UpdateActions();
-    void MaskChanged();
     void BeginStroke(const QPointF& at, bool moving);
     void ContinueStroke(const QPointF& at);
     void EndStroke();
@@ -103,10 +108,6 @@ private:
 
     TfMain& window_;
     MaskOverlay* overlay_ = nullptr;
-    std::optional<MaskStroke> stroke_;
-    GreyPicture strokeStart_;
-    QPointF last_;
-    std::vector<GreyPicture> undo_, redo_;
 };
 
 }  // namespace ondulix
