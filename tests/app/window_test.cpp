@@ -107,7 +107,9 @@ TEST_F(WindowTest, KeyboardShortcutsAreShownInTheMenus) {
         {window->Stop1, QKeySequence(Qt::SHIFT | Qt::Key_F5)},
         {window->Contents1, QKeySequence(Qt::Key_F1)},
         {window->Open1, QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {window->SaveViewerImage1, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {window->SaveProject1, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {window->SaveProjectAs1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {window->OpenProject1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
     };
     for (const auto& [action, key] : shortcuts) {
         EXPECT_EQ(action->shortcut(), key) << action->objectName().toStdString();

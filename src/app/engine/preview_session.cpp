@@ -245,6 +245,37 @@ void PreviewSession::SaveSettings(const std::string& path) {
     Saved();
 }
 
+// --- Projects -----------------------------------------------------------------
+
+Project PreviewSession::MakeProject() const {
+    Project project;
+    project.settings = CollectSettings(panel_);
+    project.viewer.CopyFrom(engine_.bmpView);
+    project.buffer.CopyFrom(engine_.bmpBuffer);
+    project.mask = engine_.mask;
+    return project;
+}
+
+void PreviewSession::SaveProject(const std::string& path) {
+    SaveProjectFile(path, MakeProject());
+    const bool was = Unsaved();
+    changedSettings_ = changedMask_ = changedPictures_ = false;
+    NotifyUnsaved(was);
+}
+
+SettingsLoad PreviewSession::OpenProject(Project project) {
+    SettingsLoad load;
+    load.problems = ApplySettings(panel_, project.settings);
+    beforeLoad_.reset();
+    ViewerPictureArrived(std::move(project.viewer));
+    BufferPictureArrived(std::move(project.buffer));
+    SetMask(std::move(project.mask));
+    const bool was = Unsaved();
+    changedSettings_ = changedMask_ = changedPictures_ = false;
+    NotifyUnsaved(was);
+    return load;
+}
+
 // --- The preview --------------------------------------------------------------
 
 void PreviewSession::Start(const std::function<void(std::int32_t)>& intervalRead) {

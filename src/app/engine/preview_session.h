@@ -20,6 +20,7 @@
 #include "app/engine/mask_history.h"
 #include "app/engine/memory_panel.h"
 #include "app/engine/settings.h"
+#include "app/files/project_file.h"
 #include "app/files/settings_file.h"
 
 namespace ondulix {
@@ -144,9 +145,22 @@ public:
     // "Save Settings" with the mask beside it (SaveSettingsWithMask).
     void SaveSettings(const std::string& path);
 
-    // Whether the settings, the mask or a picture changed since the settings
-    // and mask were last saved or loaded (a picture is never saved with them,
-    // so once changed it stays unsaved).
+    // --- Projects: the settings, both pictures and the mask in one file.
+    // What a project file of this session holds: the controls' settings
+    // lines, the Viewer and Buffer pictures as they last arrived, the mask.
+    Project MakeProject() const;
+    // Writes the project file (SaveProjectFile); afterwards nothing is unsaved.
+    void SaveProject(const std::string& path);
+    // Takes in a project read whole (LoadProjectFile), so that a file that
+    // cannot be read changed nothing: its settings as LoadSettings loads them
+    // (the named lines the controls cannot take come back, those controls
+    // left as they were), both pictures as if they had arrived, and its mask
+    // as one step Undo Mask Change takes back. Afterwards nothing is unsaved;
+    // Undo Load Settings has nothing to undo.
+    SettingsLoad OpenProject(Project project);
+    // Whether the settings, the mask or a picture changed since they were
+    // last saved or loaded (a settings file holds no picture, so a changed
+    // picture stays unsaved until a project is saved or opened).
     bool Unsaved() const { return changedSettings_ || changedMask_ || changedPictures_; }
 
     // --- The preview.

@@ -17,6 +17,10 @@ QuestionAnswerer& Answerer() {
     static QuestionAnswerer answerer;
     return answerer;
 }
+SaveAnswerer& SaveAnswers() {
+    static SaveAnswerer answerer;
+    return answerer;
+}
 }  // namespace
 
 QString WithPeriod(const QString& message) {
@@ -45,6 +49,24 @@ bool AskQuestionBox(QWidget* parent, const QString& question) {
 QuestionAnswerer SetQuestionBoxAnswerer(QuestionAnswerer answerer) {
     return std::exchange(Answerer(), std::move(answerer));
 }
+
+SaveAnswer AskSaveBox(QWidget* parent, const QString& question) {
+    if (SaveAnswers()) return SaveAnswers()(parent, question);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ondulix"), question,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return SaveAnswer::Save;
+        case QMessageBox::Discard:
+            return SaveAnswer::Discard;
+        default:
+            return SaveAnswer::Cancel;
+    }
+}
+
+SaveAnswerer SetSaveBoxAnswerer(SaveAnswerer answerer) { return std::exchange(SaveAnswers(), std::move(answerer)); }
 
 BoxShower SetErrorBoxShower(BoxShower shower) { return std::exchange(ErrorShower(), std::move(shower)); }
 BoxShower SetNoticeBoxShower(BoxShower shower) { return std::exchange(NoticeShower(), std::move(shower)); }

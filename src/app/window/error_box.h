@@ -26,4 +26,11 @@ bool AskQuestionBox(QWidget* parent, const QString& question);
 using QuestionAnswerer = std::function<bool(QWidget* parent, const QString& question)>;
 QuestionAnswerer SetQuestionBoxAnswerer(QuestionAnswerer answerer);
 
+// Asks whether to save unsaved work before it would be lost: Save, Discard
+// or Cancel, Save by default and Cancel on Esc. Tests replace the answerer.
+enum class SaveAnswer { Save, Discard, Cancel };
+SaveAnswer AskSaveBox(QWidget* parent, const QString& question);
+using SaveAnswerer = std::function<SaveAnswer(QWidget* parent, const QString& question)>;
+SaveAnswerer SetSaveBoxAnswerer(SaveAnswerer answerer);
+
 }  // namespace ondulix

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSessionManager>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionTab>
 #include <QStandardPaths>
@@ -32,8 +34,10 @@
 #include <exception>
 
 #include "app/engine/mask_settings.h"
+#include "app/engine/mask_share.h"
 #include "app/engine/settings.h"
 #include "app/files/picture_files.h"
+#include "app/files/project_file.h"
 #include "app/files/settings_file.h"
 #include "app/pictures/builtin_pictures.h"
 #include "app/window/error_box.h"
@@ -44,6 +48,7 @@
 #include "app/window/number_edit.h"
 #include "app/window/menu_shortcut_filter.h"
 #include "app/window/qt_pictures.h"
+#include "app/window/termination.h"
 #include "app/window/tiles_window.h"
 #include "app/window/window_timer.h"
 #include "ui/about_box.h"
@@ -59,6 +64,7 @@ const QStringList kOpenPictureFilters = {
     QStringLiteral("JPEG Image File (*.jpg *.jpeg)"), QStringLiteral("Bitmaps (*.bmp)")};
 const QStringList kSavePictureFilters = {QStringLiteral("JPEG Image File (*.jpg *.jpeg)"),
                                          QStringLiteral("PNG Image File (*.png)"), QStringLiteral("Bitmaps (*.bmp)")};
+const QStringList kProjectFilters = {QStringLiteral("Ondulix Project (*.ondulix)"), QStringLiteral("All Files (*)")};
 const QStringList kSettingsFilters = {QStringLiteral("Ondulix Settings (*.onx)"), QStringLiteral("Text Files (*.txt)"),
                                       QStringLiteral("All Files (*)")};
 
@@ -187,6 +193,16 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     BuildDialogs();
     SetTabOrders();
+#ifndef QT_NO_SESSIONMANAGER
+    // Logging out asks about unsaved work as closing the window does; a
+    // Cancel keeps the session (and the desktop) from ending.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!session_.Unsaved() || !manager.allowsInteraction()) return;
+        const bool goOn = MayDiscardChanges();
+        manager.release();
+        if (!goOn) manager.cancel();
+    });
+#endif
     ConnectSession();
 
     Timer1 = new WindowTimer(this);
@@ -242,7 +258,7 @@ void TfMain::FormCreate() {
     }
     setWindowIcon(icon);
     showTiles = false;
-    for (QFileDialog* dialog : {OPD, SPD, OFD, SFD}) dialog->setDirectory(DialogStartFolder({}, {}));
+    for (QFileDialog* dialog : {OPD, SPD, OFD, SFD, OPJ, SPJ}) dialog->setDirectory(DialogStartFolder({}, {}));
     FitClientArea();
 }
 
@@ -372,13 +388,21 @@ void TfMain::BuildMenus() {
          &TfMain::Open1Click);
     item(file, OpeninBuffer1, "OpeninBuffer1", QStringLiteral("Open File in &Buffer"), {}, &TfMain::OpeninBuffer1Click);
     file->addSeparator()->setObjectName(QStringLiteral("N2"));
-    item(file, SaveViewerImage1, "SaveViewerImage1", QStringLiteral("Save &Viewer Image"),
-         QKeySequence(Qt::CTRL | Qt::Key_S), &TfMain::SaveViewerImage1Click);
+    // Ctrl+S saves the project, as Save does in every editor.
+    item(file, SaveViewerImage1, "SaveViewerImage1", QStringLiteral("Save &Viewer Image"), {},
+         &TfMain::SaveViewerImage1Click);
     item(file, ExportAnimation1, "ExportAnimation1", QStringLiteral("Export &Animation..."),
          QKeySequence(Qt::CTRL | Qt::Key_E), &TfMain::ExportAnimation1Click);
     file->addSeparator()->setObjectName(QStringLiteral("N4"));
     item(file, LoadSettings1, "LoadSettings1", QStringLiteral("&Load Settings"), {}, &TfMain::LoadSettings1Click);
     item(file, SaveSettings1, "SaveSettings1", QStringLiteral("Save &Settings"), {}, &TfMain::SaveSettings1Click);
+    file->addSeparator()->setObjectName(QStringLiteral("N5"));
+    item(file, OpenProject1, "OpenProject1", QStringLiteral("Open Pro&ject..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+         &TfMain::OpenProject1Click);
+    item(file, SaveProject1, "SaveProject1", QStringLiteral("Save &Project"), QKeySequence(Qt::CTRL | Qt::Key_S),
+         &TfMain::SaveProject1Click);
+    item(file, SaveProjectAs1, "SaveProjectAs1", QStringLiteral("Save Project &As..."),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TfMain::SaveProjectAs1Click);
     file->addSeparator()->setObjectName(QStringLiteral("N3"));
     item(file, Exit1, "Exit1", QStringLiteral("E&xit"), {}, &TfMain::Exit1Click);
 
@@ -433,6 +457,8 @@ void TfMain::BuildDialogs() {
     OFD = dialog("OFD", QFileDialog::AcceptOpen, kSettingsFilters, QStringLiteral("onx"));
     OFD->setFileMode(QFileDialog::AnyFile);  // the file need not exist: loading says so
     SFD = dialog("SFD", QFileDialog::AcceptSave, kSettingsFilters, QStringLiteral("onx"));
+    OPJ = dialog("OPJ", QFileDialog::AcceptOpen, kProjectFilters, QStringLiteral("ondulix"));
+    SPJ = dialog("SPJ", QFileDialog::AcceptSave, kProjectFilters, QStringLiteral("ondulix"));
 }
 
 void TfMain::SetTabOrders() {
@@ -786,7 +812,10 @@ void TfMain::UndoLoadSettings1Click() {
 
 void TfMain::OpenFile(const QString& fileName) {
     Guard([&] {
-        if (QFileInfo(fileName).suffix().compare(QStringLiteral("onx"), Qt::CaseInsensitive) == 0)
+        const QString suffix = QFileInfo(fileName).suffix();
+        if (suffix.compare(QStringLiteral("ondulix"), Qt::CaseInsensitive) == 0)
+            ReadProject(fileName);
+        else if (suffix.compare(QStringLiteral("onx"), Qt::CaseInsensitive) == 0)
             ReadSettings(fileName);
         else
             LoadViewerPicture(fileName);
@@ -803,11 +832,88 @@ void TfMain::SaveSettings1Click() {
     if (!name.isEmpty()) WriteSettings(name);
 }
 
+// --- Projects ------------------------------------------------------------------
+
+bool TfMain::WriteProject(const QString& fileName) {
+    bool written = false;
+    Guard([&] {
+        session_.SaveProject(fileName.toStdString());
+        projectFile_ = fileName;
+        written = true;
+    });
+    return written;
+}
+
+void TfMain::ReadProject(const QString& fileName) {
+    // Opening replaces the controls and both pictures, which a running
+    // preview holds: as with Load Settings, stop it first.
+    if (session_.Running()) {
+        ShowNoticeBox(this, QStringLiteral("First stop the animation"));
+        return;
+    }
+    // Read whole before anything changes: a damaged file changes nothing.
+    Project project = LoadProjectFile(fileName.toStdString());
+    if (showTiles) tiles_->close();
+    showTiles = false;
+    const SettingsLoad load = session_.OpenProject(std::move(project));
+    projectFile_ = fileName;
+    pictureFolder_ = QFileInfo(fileName).absolutePath();
+    UndoLoadSettings1->setEnabled(false);
+    if (!load.problems.empty()) {
+        QStringList messages;
+        for (const NamedSettingProblem& problem : load.problems)
+            messages << QString::fromStdString(problem.Message(fileName.toStdString()));
+        ShowErrorBox(this, messages.join(QLatin1Char('\n')));
+    }
+}
+
+void TfMain::OpenProject1Click() {
+    if (!MayDiscardChanges()) return;
+    const QString name = AskFileName(*OPJ);
+    if (!name.isEmpty()) Guard([&] { ReadProject(name); });
+}
+
+void TfMain::SaveProject1Click() {
+    if (projectFile_.isEmpty()) {
+        SaveProjectAs1Click();
+    } else {
+        WriteProject(projectFile_);
+    }
+}
+
+void TfMain::SaveProjectAs1Click() {
+    if (!projectFile_.isEmpty()) SPJ->selectFile(projectFile_);
+    const QString name = AskFileName(*SPJ);
+    if (!name.isEmpty()) WriteProject(name);
+}
+
+bool TfMain::MayDiscardChanges() {
+    if (!session_.Unsaved()) return true;
+    const QString question =
+        projectFile_.isEmpty()
+            ? QStringLiteral("The mask, the settings or a picture changed. Save them as a project first?")
+            : QStringLiteral("The mask, the settings or a picture changed since \"%1\" was saved. Save the project first?")
+                  .arg(QFileInfo(projectFile_).fileName());
+    switch (AskSaveBox(this, question)) {
+        case SaveAnswer::Save:
+            // A cancelled save dialog or a failed save loses nothing either.
+            SaveProject1Click();
+            return !session_.Unsaved();
+        case SaveAnswer::Discard:
+            return true;
+        case SaveAnswer::Cancel:
+            break;
+    }
+    return false;
+}
+
 // --- Dropped files -----------------------------------------------------------------
 
 TfMain::DropTarget TfMain::DropTargetFor(const QString& fileName, const QPoint& globalPos) const {
     if (QFileInfo(fileName).suffix().compare(QLatin1String("onx"), Qt::CaseInsensitive) == 0)
         return DropTarget::Settings;
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("ondulix"), Qt::CaseInsensitive) == 0)
+        return DropTarget::Project;
     const auto over = [&](const QWidget* frame) {
         return frame->isVisible() && frame->rect().contains(frame->mapFromGlobal(globalPos));
     };
@@ -825,6 +931,9 @@ void TfMain::DropFile(const QString& fileName, const QPoint& globalPos, Qt::Keyb
             } else {
                 Guard([&] { ReadSettings(fileName); });
             }
+            break;
+        case DropTarget::Project:
+            if (MayDiscardChanges()) Guard([&] { ReadProject(fileName); });
             break;
         case DropTarget::Viewer:
             // While the mask is painted, or with Shift held, a picture dropped
@@ -886,6 +995,12 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event) {
 
 // Closing the main window ends the program, also while the tiles window shows.
 void TfMain::closeEvent(QCloseEvent* event) {
+    // A termination signal ends the program without a question: nobody is
+    // there to answer it, and an export in progress has been cancelled.
+    if (!TerminationRequested() && !MayDiscardChanges()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (!event->isAccepted()) return;
     if (showTiles) tiles_->close();
@@ -917,7 +1032,25 @@ void TfMain::Contents1Click() { ui::OpenHelpDocument(this); }
 
 void TfMain::About1Click() { showAbout(); }
 
-void TfMain::Exit1Click() { QCoreApplication::quit(); }
+// The status bar says a mask is active and what it holds: until the picture
+// plays, nothing else shows that part of it will not move. It appears with
+// the first mask, taking its height from the Viewer's area.
+void TfMain::ShowMaskShare() {
+    const std::string text = MaskShareText(session_.Mask());
+    if (maskShare == nullptr) {
+        if (text.empty()) return;
+        maskShare = new QLabel(statusBar());
+        maskShare->setObjectName(QStringLiteral("MaskShare"));
+        maskShare->setToolTip(QStringLiteral("The motion mask: the share of the picture held still, moving only in "
+                                             "part, and moving. Mask > Show Mask shows it over the Viewer."));
+        statusBar()->addPermanentWidget(maskShare);
+    }
+    maskShare->setText(QString::fromStdString(text));
+    maskShare->setVisible(!text.empty());
+}
+
+// Exit closes the window, which asks about unsaved work first.
+void TfMain::Exit1Click() { close(); }
 
 // --- The session's controls -------------------------------------------------------
 
@@ -952,6 +1085,7 @@ void TfMain::ConnectSession() {
     observer.runningChanged = [this](bool running) { RunningChanged(running); };
     observer.maskChanged = [this] {
         if (maskPainter != nullptr) maskPainter->MaskChanged();
+        ShowMaskShare();
     };
     session_.SetObserver(std::move(observer));
 }

@@ -86,6 +86,9 @@ public:
     QAction* ExportAnimation1 = nullptr;
     QAction* LoadSettings1 = nullptr;
     QAction* SaveSettings1 = nullptr;
+    QAction* OpenProject1 = nullptr;
+    QAction* SaveProject1 = nullptr;
+    QAction* SaveProjectAs1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* UndoLoadSettings1 = nullptr;
     QAction* Copy1 = nullptr;
@@ -100,6 +103,10 @@ public:
     QFileDialog* SPD = nullptr;
     QFileDialog* OFD = nullptr;
     QFileDialog* SFD = nullptr;
+    QFileDialog* OPJ = nullptr;  // Open Project
+    QFileDialog* SPJ = nullptr;  // Save Project (As)
+    // The status bar's word on the motion mask (MaskShareText); hidden with no mask.
+    QLabel* maskShare = nullptr;
     WindowTimer* Timer1 = nullptr;
     // The Mask menu, the brush and the mask drawn over the Viewer.
     MaskPainter* maskPainter = nullptr;
@@ -142,6 +149,9 @@ public:
     void ExportAnimation1Click();
     void LoadSettings1Click();
     void SaveSettings1Click();
+    void OpenProject1Click();
+    void SaveProject1Click();
+    void SaveProjectAs1Click();
     void UndoLoadSettings1Click();
     void Copy1Click();
     void Paste1Click();
@@ -154,10 +164,11 @@ public:
     void FitViewertoWindow1Click();
 
     // A file dropped at a point of the screen: an .onx file anywhere loads
-    // the settings (refused while a preview runs), any other file dropped on
+    // the settings (refused while a preview runs), an .ondulix file the
+    // project, any other file dropped on
     // the Viewer or the Buffer frame is opened there, as the menu commands do
     // (on the Viewer while Paint Mask is on: as the mask, as Open Mask does).
-    enum class DropTarget { None, Settings, Viewer, Buffer };
+    enum class DropTarget { None, Settings, Project, Viewer, Buffer };
     DropTarget DropTargetFor(const QString& fileName, const QPoint& globalPos) const;
     void DropFile(const QString& fileName, const QPoint& globalPos, Qt::KeyboardModifiers modifiers = {});
     // Brings the field's page forward and gives the field the focus, its text selected.
@@ -170,8 +181,20 @@ public:
     void LoadViewerPicture(const QString& fileName);
     void LoadBufferPicture(const QString& fileName);
     void SaveViewerPicture(const QString& fileName);
-    // A file named on the command line: a settings file (.onx) is loaded, any
-    // other file opened into the Viewer, with the menu commands' error boxes.
+    // The project file, without dialogs. WriteProject returns whether it was
+    // written (a failure has shown its error box); ReadProject changes
+    // nothing unless the whole file could be read.
+    bool WriteProject(const QString& fileName);
+    void ReadProject(const QString& fileName);
+    // The project file last saved or opened, if any: where Save Project saves.
+    const QString& ProjectFile() const { return projectFile_; }
+    // Before work would be lost (quitting, logging out): when anything is
+    // unsaved, asks Save / Discard / Cancel. Returns whether to go on: saved,
+    // or discarded, or nothing to save.
+    bool MayDiscardChanges();
+    // A file named on the command line: a project (.ondulix) or a settings
+    // file (.onx) is loaded, any other file opened into the Viewer, with the
+    // menu commands' error boxes.
     void OpenFile(const QString& fileName);
     // A picture from the clipboard or elsewhere, through ToPixels24.
     void ViewerPictureArrived(const QImage& graphic);
@@ -217,7 +240,10 @@ private:
     void RunningChanged(bool running);
     void FrameReady();
 
+    void ShowMaskShare();
+
     PreviewSession session_;
+    QString projectFile_;
     // Makes the running preview's frames; spare_ is the working frame the
     // last one replaced, handed back for the next to be drawn into.
     std::unique_ptr<PreviewWorker> worker_;

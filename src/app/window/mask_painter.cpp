@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (!tint_.isNull() && (painter_.Painting() || painter_.ShowMask1->isChecked()))
+        if (!tint_.isNull() && (painter_.Painting() || painter_.ShowMask1->isChecked() || painter_.Flashing()))
             painter.drawImage(rect(), tint_);
         if (painter_.Painting() && painter_.hover) {
             const QSize picture = window_.iView->Picture().size();
@@ -99,6 +100,13 @@ MaskPainter::MaskPainter(TfMain& window) : QObject(&window), window_(window) {
 
     overlay_ = new MaskOverlay(*this, window_, window_.iView);
     overlay_->setGeometry(window_.iView->rect());
+    flashTimer_ = new QTimer(this);
+    flashTimer_->setSingleShot(true);
+    connect(flashTimer_, &QTimer::timeout, this, [this] {
+        flashing_ = false;
+        overlay_->update();
+    });
+    seenVersion_ = window_.session().Mask().Version();
     overlay_->show();
     window_.iView->installEventFilter(this);
     ModeChanged();
@@ -246,7 +254,16 @@ bool MaskPainter::CanRedo() const { return window_.session().CanRedoMask(); }
 
 void MaskPainter::MaskChanged() {
     UpdateActions();
+    const GreyPicture& mask = window_.session().Mask();
+    if (mask.Version() != seenVersion_) {
+        seenVersion_ = mask.Version();
+        if (!mask.Empty() && !Painting() && !ShowMask1->isChecked()) {
+            flashing_ = true;
+            flashTimer_->start(kFlashMs);
+        }
+    }
     overlay_->Refresh();
+    overlay_->update();
 }
 
 void MaskPainter::SetMask(GreyPicture mask) { window_.session().SetMask(std::move(mask)); }

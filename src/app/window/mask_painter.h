@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -27,6 +28,7 @@ class QAction;
 class QFileDialog;
 class QMenu;
 class QSpinBox;
+class QTimer;
 class QToolBar;
 class QWidget;
 
@@ -63,8 +65,14 @@ public:
 
     bool Painting() const;
     // The session's mask changed, whoever changed it: the overlay and the
-    // Undo and Redo items follow.
+    // Undo and Redo items follow. A mask that arrives while the tint is not
+    // shown (opened, pasted, dropped, loaded with settings or a project,
+    // undone) shows for a moment, so that the user sees that part of the
+    // picture will now hold still.
     void MaskChanged();
+    // Whether the tint shows for that moment now.
+    bool Flashing() const { return flashing_; }
+    static constexpr int kFlashMs = 1500;
     MaskBrush Brush() const;
 
     // The mask becomes this one (empty: none), the one before it kept for Undo.
@@ -108,6 +116,9 @@ private:
 
     TfMain& window_;
     MaskOverlay* overlay_ = nullptr;
+    QTimer* flashTimer_ = nullptr;
+    bool flashing_ = false;
+    std::uint64_t seenVersion_ = 0;
 };
 
 }  // namespace ondulix
