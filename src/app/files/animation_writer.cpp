@@ -84,25 +84,32 @@ std::optional<FrameRate> FrameRateOfInterval(std::int64_t intervalMs) {
     return FrameRate{1000 / g, intervalMs / g};
 }
 
-void CheckAnimationOptions(const AnimationOptions& o) {
-    const AnimationFormatInfo& f = FormatInfo(o.format);
+std::optional<std::string> AnimationSizeFault(AnimationFormat format, PixelSize size) {
+    const AnimationFormatInfo& f = FormatInfo(format);
     const std::string name = f.name;
-    if (o.width < 1 || o.height < 1) throw AnimationError("An animation needs a picture of at least 1 x 1 pixels");
-    const std::int64_t w = o.width + (f.evenSize ? o.width % 2 : 0);
-    const std::int64_t h = o.height + (f.evenSize ? o.height % 2 : 0);
+    if (size.width < 1 || size.height < 1) return "An animation needs a picture of at least 1 x 1 pixels";
+    const std::int64_t w = size.width + (f.evenSize ? size.width % 2 : 0);
+    const std::int64_t h = size.height + (f.evenSize ? size.height % 2 : 0);
     if (w > f.maxSide || h > f.maxSide || w * h > f.maxArea) {
         std::string limit = "at most " + std::to_string(f.maxSide) + " pixels a side";
         if (f.maxArea < kNoAreaLimit)
             limit += " and " + std::to_string(f.maxArea) + " pixels in all (such as 8192 x 4352)";
-        throw AnimationError(name + " takes pictures of " + limit + "; this one is " + SizeText(o.width, o.height) +
-                             " pixels. Choose another format or a smaller picture");
+        return name + " takes pictures of " + limit + "; this one is " + SizeText(size.width, size.height) +
+               " pixels. Choose another format or a smaller picture";
     }
     // FFmpeg's own bound on any picture's memory, asked with its complaint
     // lowered to a debug line: the user reads our message, not FFmpeg's.
     if (av_image_check_size2(static_cast<unsigned>(w), static_cast<unsigned>(h), INT64_MAX, AV_PIX_FMT_NONE,
                              AV_LOG_DEBUG - AV_LOG_ERROR, nullptr) < 0)
-        throw AnimationError(name + " cannot take a picture of " + SizeText(o.width, o.height) +
-                             " pixels. Choose another format or a smaller picture");
+        return name + " cannot take a picture of " + SizeText(size.width, size.height) +
+               " pixels. Choose another format or a smaller picture";
+    return std::nullopt;
+}
+
+void CheckAnimationOptions(const AnimationOptions& o) {
+    if (const auto fault = AnimationSizeFault(o.format, {o.width, o.height})) throw AnimationError(*fault);
+    const AnimationFormatInfo& f = FormatInfo(o.format);
+    const std::string name = f.name;
     if (o.rate.num < 1 || o.rate.den < 1 || o.rate.num > static_cast<std::int64_t>(f.maxRate) * o.rate.den)
         throw AnimationError(name + " plays at most " + std::to_string(f.maxRate) +
                              " frames per second; choose a lower frame rate");

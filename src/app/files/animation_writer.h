@@ -20,6 +20,7 @@
 
 #include "app/files/animation_formats.h"
 #include "app/files/file_error.h"
+#include "app/files/frame_scaler.h"
 #include "image/fast_dib.h"
 
 namespace ondulix {
@@ -60,6 +61,12 @@ class AnimationError : public FileError {
 public:
     using FileError::FileError;
 };
+
+// Why the format cannot take frames of that size (its limits on a side and on
+// all pixels, FFmpeg's bound on any picture), or nothing when it can. The one
+// check of an export's size against its format: the dialog and the
+// renderer's options ask it before any frame is made, the writer again.
+std::optional<std::string> AnimationSizeFault(AnimationFormat format, PixelSize size);
 
 // Throws AnimationError when the format cannot take the options (size beyond
 // the codec's limits, a frame rate it cannot time, a quality or loop count
