@@ -66,8 +66,8 @@ protected:
     AnimationOptions Options(AnimationFormat format) const {
         AnimationOptions o;
         o.format = format;
-        o.width = kWidth;
-        o.height = kHeight;
+        o.size.width = kWidth;
+        o.size.height = kHeight;
         o.rate = *FrameRateOfInterval(frames->Interval());
         return o;
     }
@@ -580,8 +580,8 @@ TEST_F(AnimationWriterTest, LargeLosslessWebPStillDecodesToTheFrames) {
     std::vector<FastDIB> expected;
     for (int i = 0; i < kFrames; ++i) expected.push_back(Copy(blocks.NextFrame()));
     AnimationOptions options = Options(AnimationFormat::WebP);
-    options.width = kLargeWidth;
-    options.height = kLargeHeight;
+    options.size.width = kLargeWidth;
+    options.size.height = kLargeHeight;
     options.quality = 100;
     ASSERT_TRUE(WriteAnimation(File("large.webp"), options, blocks, kFrames));
     const WebPAnimation webp = ReadWebPAnimation(File("large.webp"));
@@ -728,22 +728,21 @@ TEST_F(AnimationWriterTest, ProgressCountsTheFramesWrittenAndReachesTheTotalOnly
         const std::string hidden = "." + fs::path(target).filename().string() + ".tmp-";
         const bool countable = info.format != AnimationFormat::Mp4 && info.format != AnimationFormat::WebM;
         std::vector<std::int64_t> told;
-        ASSERT_TRUE(WriteAnimation(target, Options(info.format), *frames, kCount,
-                                   [&](std::int64_t done, std::int64_t total) {
-                                       told.push_back(done);
-                                       EXPECT_EQ(total, kCount * info.passes);
-                                       EXPECT_EQ(fs::exists(target), done == total) << done;
-                                       // Frames of the pass that writes them: in the file by now.
-                                       const std::int64_t written = done - (total - kCount);
-                                       if (done == total || !countable || written <= 0) return true;
-                                       for (const std::string& name : folder.Names()) {
-                                           if (name.starts_with(hidden)) {
-                                               EXPECT_LE(written, FramesIn(Bytes(folder / name), info.format))
-                                                   << done;
-                                           }
-                                       }
-                                       return true;
-                                   }));
+        ASSERT_TRUE(
+            WriteAnimation(target, Options(info.format), *frames, kCount, [&](std::int64_t done, std::int64_t total) {
+                told.push_back(done);
+                EXPECT_EQ(total, kCount * info.passes);
+                EXPECT_EQ(fs::exists(target), done == total) << done;
+                // Frames of the pass that writes them: in the file by now.
+                const std::int64_t written = done - (total - kCount);
+                if (done == total || !countable || written <= 0) return true;
+                for (const std::string& name : folder.Names()) {
+                    if (name.starts_with(hidden)) {
+                        EXPECT_LE(written, FramesIn(Bytes(folder / name), info.format)) << done;
+                    }
+                }
+                return true;
+            }));
         std::vector<std::int64_t> each(static_cast<std::size_t>(kCount * info.passes));
         std::iota(each.begin(), each.end(), 1);
         EXPECT_EQ(told, each);
@@ -790,8 +789,8 @@ TEST(AnimationOptionsTest, SizesAndRatesBeyondAFormatGetAClearMessage) {
     for (const Case& c : cases) {
         AnimationOptions o;
         o.format = c.format;
-        o.width = c.width;
-        o.height = c.height;
+        o.size.width = c.width;
+        o.size.height = c.height;
         o.rate = c.rate;
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         // The message is ours alone: no library prints its own beside it.

@@ -28,9 +28,9 @@ void QuietLibraries() {
 std::string SizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 void CheckFrameSize(const AnimationOptions& options, const FastDIB& picture) {
-    if (picture.Width() != options.width || picture.Height() != options.height)
+    if (picture.Width() != options.size.width || picture.Height() != options.size.height)
         throw AnimationError(
-            "Every frame of an animation has the same size: " + SizeText(options.width, options.height) +
+            "Every frame of an animation has the same size: " + SizeText(options.size.width, options.size.height) +
             " pixels, not " + SizeText(picture.Width(), picture.Height()));
 }
 
@@ -107,7 +107,7 @@ std::optional<std::string> AnimationSizeFault(AnimationFormat format, PixelSize 
 }
 
 void CheckAnimationOptions(const AnimationOptions& o) {
-    if (const auto fault = AnimationSizeFault(o.format, {o.width, o.height})) throw AnimationError(*fault);
+    if (const auto fault = AnimationSizeFault(o.format, o.size)) throw AnimationError(*fault);
     const AnimationFormatInfo& f = FormatInfo(o.format);
     const std::string name = f.name;
     if (o.rate.num < 1 || o.rate.den < 1 || o.rate.num > static_cast<std::int64_t>(f.maxRate) * o.rate.den)
@@ -175,7 +175,8 @@ bool AnimationWriter::WantsFramesAhead() const { return state_->encoder && state
 
 std::int64_t AnimationWriter::HeldFrameBytes() const {
     const std::int64_t own = state_->encoder ? state_->encoder->HeldFrameBytes() : -1;
-    return own >= 0 ? own : std::int64_t{FastDIB::RowBytesFor(state_->options.width)} * state_->options.height;
+    return own >= 0 ? own
+                    : std::int64_t{FastDIB::RowBytesFor(state_->options.size.width)} * state_->options.size.height;
 }
 
 void AnimationWriter::Take(const FastDIB& frame, HeldFrame& held) const {

@@ -41,8 +41,8 @@ std::optional<FrameRate> FrameRateOfInterval(std::int64_t intervalMs);
 
 struct AnimationOptions {
     AnimationFormat format = AnimationFormat::Gif;
-    int width = 0;
-    int height = 0;
+    // Every frame's, as the export resolved it (frame_scaler.h).
+    PixelSize size;
     FrameRate rate;
     // How many times the animation plays: 0 for ever. GIF, WebP and APNG.
     int loopCount = 0;

@@ -154,8 +154,8 @@ void ApngWriter::Deflate(ApngSlot& slot) const {
     std::uint8_t* fctl = slot.chunks.get();
     const auto sequence = static_cast<std::uint32_t>(first ? 0 : 2 * slot.index - 1);
     PutBe(fctl + 8, sequence, 4);
-    PutBe(fctl + 12, static_cast<std::uint32_t>(context_.options.width), 4);
-    PutBe(fctl + 16, static_cast<std::uint32_t>(context_.options.height), 4);
+    PutBe(fctl + 12, static_cast<std::uint32_t>(context_.options.size.width), 4);
+    PutBe(fctl + 16, static_cast<std::uint32_t>(context_.options.size.height), 4);
     PutBe(fctl + 20, 0, 4);  // x offset
     PutBe(fctl + 24, 0, 4);  // y offset
     PutBe(fctl + 28, delayNum_, 2);
@@ -186,8 +186,8 @@ ApngWriter::ApngWriter(const EncoderContext& context) : context_(context), effor
     std::array<std::uint8_t, sizeof kSignature + kIhdrBytes + kActlBytes> header{};
     std::memcpy(header.data(), kSignature, sizeof kSignature);
     std::uint8_t* ihdr = header.data() + sizeof kSignature;
-    PutBe(ihdr + 8, static_cast<std::uint32_t>(o.width), 4);
-    PutBe(ihdr + 12, static_cast<std::uint32_t>(o.height), 4);
+    PutBe(ihdr + 8, static_cast<std::uint32_t>(o.size.width), 4);
+    PutBe(ihdr + 12, static_cast<std::uint32_t>(o.size.height), 4);
     ihdr[16] = 8;  // bits a channel
     ihdr[17] = 2;  // RGB
     SealChunk(ihdr, "IHDR", 13);
@@ -197,7 +197,7 @@ ApngWriter::ApngWriter(const EncoderContext& context) : context_(context), effor
     SealChunk(actl, "acTL", 8);
     context.file.Write(header);
 
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(o.width);
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(o.size.width);
     rgb_.resize(rowBytes);
     above_.resize(rowBytes);
     const int threads = CoreCount();
@@ -215,7 +215,7 @@ void ApngWriter::Add(HeldFrame& held, int /*pass*/) {
     ApngSlot& slot = queue_->Next();
     slot.index = added_;
     const std::size_t rowBytes = rgb_.size();
-    const int height = context_.options.height;
+    const int height = context_.options.size.height;
     slot.filtered.resize((rowBytes + 1) * static_cast<std::size_t>(height));
     std::fill(above_.begin(), above_.end(), std::uint8_t{0});
     for (int y = 0; y < height; ++y) {

@@ -249,8 +249,8 @@ void AppendGifFrame(const std::uint8_t* frame, const std::uint8_t* previous, int
     // Only the rectangle that changed; a frame that did not change at all
     // gives its bottom right pixel.
     const ChangedArea area =
-        FindChangedArea<1>(width, height, [&](int y) { return frame + y * stride; },
-                           [&](int y) { return previous + y * stride; })
+        FindChangedArea<1>(
+            width, height, [&](int y) { return frame + y * stride; }, [&](int y) { return previous + y * stride; })
             .value_or(ChangedArea{width - 1, height - 1, 1, 1});
     const int top = area.y, bottom = area.y + area.height - 1, left = area.x, right = area.x + area.width - 1;
     PutControl(out, delay, transparent);

@@ -65,8 +65,8 @@ public:
     }
 
 private:
-    int Width() const { return context_.options.width; }
-    int Height() const { return context_.options.height; }
+    int Width() const { return context_.options.size.width; }
+    int Height() const { return context_.options.size.height; }
     void TakePalette();
     void StartMapping();
     void Compress(GifSlot& slot);
@@ -100,8 +100,7 @@ private:
 // entries one is kept transparent, for the encoder to mark pixels that stay
 // as they were; it and the entries not filled are never chosen.
 void GifWriter::TakePalette() {
-    const int colours =
-        std::min(256, std::max(4, static_cast<int>(std::lround(context_.quality * 256.0 / 100.0))));
+    const int colours = std::min(256, std::max(4, static_cast<int>(std::lround(context_.quality * 256.0 / 100.0))));
     const std::vector<std::uint32_t> made = counts_->Palette(colours - 1);
     counts_.reset();
     palette_.fill(0);

@@ -125,7 +125,6 @@ void ConfigureWebM(EncoderSetup& s, AVCodecContext& codec) {
     }
 }
 
-
 // What FFmpeg writes a format with.
 struct VideoCodec {
     const char* muxer;    // libavformat's name
@@ -168,7 +167,6 @@ struct FreeDict {
     void operator()(AVDictionary* d) const { av_dict_free(&d); }
 };
 
-
 // A frame in the encoder's pixel format, made ahead by Take.
 struct ConvertedFrame : HeldFrame::Converted {
     std::unique_ptr<AVFrame, FreeFrame> frame;
@@ -203,8 +201,7 @@ private:
         if (result >= 0) return;
         if (ioError_ != 0) throw AtomicWriteError(context_.path, ioError_);
         throw AnimationError("Cannot write the " + std::string(FormatInfo(context_.options.format).name) +
-                             " animation \"" + context_.path + "\": " + what + " failed (" + AvErrorText(result) +
-                             ")");
+                             " animation \"" + context_.path + "\": " + what + " failed (" + AvErrorText(result) + ")");
     }
     void OpenIo();
     void OpenEncoder();
@@ -219,7 +216,7 @@ private:
     std::int64_t sent_ = 0;       // frames sent to the encoder
     // The conversion to the encoder's pixel format, which needs no encoder
     // and may run on another thread than the rest: one conversion at a time.
-    FastDIB padded_;  // the frame with its edge repeated, for even sizes
+    FastDIB padded_;                           // the frame with its edge repeated, for even sizes
     std::unique_ptr<AVIOContext, FreeIo> io_;  // goes after the muxer that writes to it
     std::unique_ptr<AVFormatContext, FreeFormat> format_;
     std::unique_ptr<AVCodecContext, FreeCodec> codec_;
@@ -258,8 +255,8 @@ std::int64_t VideoEncoder::SeekInFile(void* opaque, std::int64_t offset, int whe
 VideoEncoder::VideoEncoder(const EncoderContext& context)
     : context_(context), codecOf_(CodecOf(context.options.format)) {
     const bool even = FormatInfo(context.options.format).evenSize;
-    width_ = context.options.width + (even ? context.options.width % 2 : 0);
-    height_ = context.options.height + (even ? context.options.height % 2 : 0);
+    width_ = context.options.size.width + (even ? context.options.size.width % 2 : 0);
+    height_ = context.options.size.height + (even ? context.options.size.height % 2 : 0);
     OpenIo();
     OpenEncoder();
 }

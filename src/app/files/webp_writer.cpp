@@ -161,7 +161,7 @@ private:
 // pixel.
 ChangedArea WebPWriter::Changed(const FastDIB& frame) const {
     const auto area = FindChangedArea<3>(
-        context_.options.width, context_.options.height, [&](int y) { return frame.Row(y); },
+        context_.options.size.width, context_.options.size.height, [&](int y) { return frame.Row(y); },
         [&](int y) { return previous_.Row(y); });
     if (!area) return {0, 0, 1, 1};
     const int left = area->x & ~1, top = area->y & ~1;
@@ -278,7 +278,7 @@ WebPWriter::WebPWriter(const EncoderContext& context) : context_(context) {
     // as two at once at method 2, within 400 MB at 3840 x 2160, for a file
     // up to a quarter larger.
     if (!WebPConfigInit(&config_)) throw Failure("opening the encoder", "libwebp does not match");
-    oneAtATime_ = quality >= 100 && std::int64_t{o.width} * o.height > kLargeLosslessPixels;
+    oneAtATime_ = quality >= 100 && std::int64_t{o.size.width} * o.size.height > kLargeLosslessPixels;
     config_.method = oneAtATime_ ? 0 : MethodOf(o.speed);
     if (quality >= 100)
         config_.lossless = 1;
@@ -294,8 +294,8 @@ WebPWriter::WebPWriter(const EncoderContext& context) : context_(context) {
     std::memcpy(vp8x, "VP8X", 4);
     PutLe(vp8x + 4, 10, 4);
     vp8x[8] = kVp8xAnimation;
-    PutLe(vp8x + 12, static_cast<std::uint64_t>(o.width - 1), 3);
-    PutLe(vp8x + 15, static_cast<std::uint64_t>(o.height - 1), 3);
+    PutLe(vp8x + 12, static_cast<std::uint64_t>(o.size.width - 1), 3);
+    PutLe(vp8x + 15, static_cast<std::uint64_t>(o.size.height - 1), 3);
     std::uint8_t* anim = vp8x + kVp8xBytes;
     std::memcpy(anim, "ANIM", 4);
     PutLe(anim + 4, 6, 4);
@@ -316,7 +316,7 @@ WebPWriter::WebPWriter(const EncoderContext& context) : context_(context) {
 
 void WebPWriter::Add(HeldFrame& held, int /*pass*/) {
     const FastDIB& frame = *held.picture;
-    const int width = context_.options.width, height = context_.options.height;
+    const int width = context_.options.size.width, height = context_.options.size.height;
     WebPSlot& slot = queue_->Next();
     slot.area = added_ == 0 ? ChangedArea{0, 0, width, height} : Changed(frame);
     slot.duration = std::clamp<std::int64_t>(Start(added_ + 1) - Start(added_), 1, 0xFFFFFF);

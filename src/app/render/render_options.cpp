@@ -207,7 +207,7 @@ std::string RenderUsage() {
            "  --quality Q       1 to 100: JPEG quality (default 100); for animation files\n"
            "                    GIF palette size, MP4/WebM constant quality, WebP (100 lossless)\n" +
            HelpEntry("--encoding E", "fast, balanced or small: how much time an " + FormatList(HasSpeed, false) +
-                     " encoder takes for a smaller file (default balanced)") +
+                                         " encoder takes for a smaller file (default balanced)") +
            "  --size WxH        frames of W x H pixels; Wx or xH keeps the picture's aspect\n"
            "                    (such as 1280x720, 1280x, x720); each side 1 to " +
            std::to_string(kMaxOutputSide) +

@@ -240,14 +240,15 @@ void ExportForm::AddLengthRows() {
 // The seamless loop's length in frames and, at the rate typed, in seconds.
 void ExportForm::UpdateLoop() {
     if (!defaults_.period) {
-        loop_->setText(QStringLiteral("One seamless loop: not available, the animation does not repeat within %1 frames")
-                           .arg(defaults_.periodLimit));
+        loop_->setText(
+            QStringLiteral("One seamless loop: not available, the animation does not repeat within %1 frames")
+                .arg(defaults_.periodLimit));
         return;
     }
     const auto r = ParseFrameRate(rate_->text().trimmed().toStdString());
-    const QString seconds = r ? QString::number(static_cast<double>(*defaults_.period) / r->Value(), 'f', 2) +
-                                    QStringLiteral(" s")
-                              : QStringLiteral("? s");
+    const QString seconds =
+        r ? QString::number(static_cast<double>(*defaults_.period) / r->Value(), 'f', 2) + QStringLiteral(" s")
+          : QStringLiteral("? s");
     loop_->setText(QStringLiteral("One seamless loop: %1 frames, %2").arg(*defaults_.period).arg(seconds));
 }
 
@@ -320,8 +321,7 @@ void ExportForm::UpdateSize() {
     const int percent = size_->currentData().toInt();
     width_->setEnabled(percent == kCustom);
     height_->setEnabled(percent == kCustom);
-    if (percent != kCustom)
-        ShowSize(ResolveOutputSize(OutputSize::Scale(percent, 100), pictureWidth_, pictureHeight_));
+    if (percent != kCustom) ShowSize(ResolveOutputSize(OutputSize::Scale(percent, 100), pictureWidth_, pictureHeight_));
 }
 
 // The options that apply to the file named, and what it will be.
