@@ -214,7 +214,7 @@ void AnimationWriter::Finish() {
     s.CheckOpen();
     if (s.pass + 1 != s.passes) throw AnimationError("The animation's frames have not all been given");
     if (s.frames == 0) throw AnimationError("An animation needs at least one frame");
-    if (s.passes == 2 && s.frames != s.firstPassFrames)
+    if (s.passes > 1 && s.frames != s.firstPassFrames)
         throw AnimationError("The second pass gave " + std::to_string(s.frames) + " frames, the first " +
                              std::to_string(s.firstPassFrames));
     s.encoder->Finish();
