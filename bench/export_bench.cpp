@@ -94,12 +94,13 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 void BM_Export(benchmark::State& state, AnimationFormat format, EncodingSpeed speed) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     EngineFrames frames(w, h);
-    const std::filesystem::path out = std::filesystem::temp_directory_path() /
-                                      ("ondulix-bench-" + std::to_string(::getpid()) + "." + FormatInfo(format).extension);
+    const std::filesystem::path out =
+        std::filesystem::temp_directory_path() /
+        ("ondulix-bench-" + std::to_string(::getpid()) + "." + FormatInfo(format).extension);
     AnimationOptions options;
     options.format = format;
-    options.width = w;
-    options.height = h;
+    options.size.width = w;
+    options.size.height = h;
     options.rate = FrameRate{30, 1};
     options.speed = speed;
     std::int64_t peakKb = 0;
@@ -110,8 +111,8 @@ void BM_Export(benchmark::State& state, AnimationFormat format, EncodingSpeed sp
         WriteAnimation(out.string(), options, frames, kExportFrames);
         peakKb = std::max(peakKb, PeakResidentKb() - before);
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations() * kExportFrames),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kExportFrames), benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024.0;
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
     std::filesystem::remove(out);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
+#include <optional>
 
 #include "animation_files.h"
 #include "app/engine/animation_frames.h"
@@ -64,8 +66,8 @@ protected:
     AnimationOptions Options(AnimationFormat format) const {
         AnimationOptions o;
         o.format = format;
-        o.width = kWidth;
-        o.height = kHeight;
+        o.size.width = kWidth;
+        o.size.height = kHeight;
         o.rate = *FrameRateOfInterval(frames->Interval());
         return o;
     }
@@ -578,8 +580,8 @@ TEST_F(AnimationWriterTest, LargeLosslessWebPStillDecodesToTheFrames) {
     std::vector<FastDIB> expected;
     for (int i = 0; i < kFrames; ++i) expected.push_back(Copy(blocks.NextFrame()));
     AnimationOptions options = Options(AnimationFormat::WebP);
-    options.width = kLargeWidth;
-    options.height = kLargeHeight;
+    options.size.width = kLargeWidth;
+    options.size.height = kLargeHeight;
     options.quality = 100;
     ASSERT_TRUE(WriteAnimation(File("large.webp"), options, blocks, kFrames));
     const WebPAnimation webp = ReadWebPAnimation(File("large.webp"));
@@ -635,7 +637,8 @@ TEST_F(AnimationWriterTest, CancelErrorsAndFailedWritesLeaveTheOldFileAlone) {
         EXPECT_THROW(WriteAnimation(target, Options(info.format), failing, 6), EffectError);
         untouched();
 
-        // Whichever thread meets the wrong frame, the error comes at it.
+        // Whichever thread meets the wrong frame, the error comes at it: no
+        // frame from it on is ever finished.
         ResizingFrames resizing(*frames, 4);
         std::int64_t given = 0;
         try {
@@ -648,7 +651,7 @@ TEST_F(AnimationWriterTest, CancelErrorsAndFailedWritesLeaveTheOldFileAlone) {
             EXPECT_NE(std::string(e.what()).find("Every frame of an animation has the same size"), std::string::npos)
                 << e.what();
         }
-        EXPECT_EQ(given, 3);
+        EXPECT_LE(given, 3);
         untouched();
 
         for (const std::size_t after : {std::size_t{0}, std::size_t{200}}) {
@@ -667,6 +670,85 @@ TEST_F(AnimationWriterTest, CancelErrorsAndFailedWritesLeaveTheOldFileAlone) {
         ASSERT_TRUE(WriteAnimation(target, Options(info.format), *frames, 6));
         EXPECT_NE(Bytes(target), old);
         EXPECT_EQ(folder.Names().size(), 1u);
+        fs::remove(target);
+    }
+}
+
+// The frames complete in a file as far as it is written: APNG's fcTL chunks,
+// WebP's ANMF chunks, GIF's images. A piece cut short counts for nothing.
+std::int64_t FramesIn(const std::vector<std::uint8_t>& b, AnimationFormat format) {
+    std::int64_t frames = 0;
+    const auto le32 = [&](std::size_t at) {
+        return std::size_t{b[at]} | std::size_t{b[at + 1]} << 8 | std::size_t{b[at + 2]} << 16 |
+               std::size_t{b[at + 3]} << 24;
+    };
+    const auto be32 = [&](std::size_t at) {
+        return std::size_t{b[at]} << 24 | std::size_t{b[at + 1]} << 16 | std::size_t{b[at + 2]} << 8 | b[at + 3];
+    };
+    if (format == AnimationFormat::Apng) {
+        for (std::size_t at = 8; at + 8 <= b.size() && at + 12 + be32(at) <= b.size(); at += 12 + be32(at))
+            frames += std::memcmp(&b[at + 4], "fcTL", 4) == 0;
+    } else if (format == AnimationFormat::WebP) {
+        for (std::size_t at = 12; at + 8 <= b.size() && at + 8 + le32(at + 4) <= b.size();
+             at += 8 + le32(at + 4) + le32(at + 4) % 2)
+            frames += std::memcmp(&b[at], "ANMF", 4) == 0;
+    } else if (format == AnimationFormat::Gif) {
+        if (b.size() < 13) return 0;
+        std::size_t at = 13 + (b[10] & 0x80 ? 3u << ((b[10] & 7) + 1) : 0);
+        // Sub-blocks up to the empty one; the place after it, or nothing.
+        const auto skipBlocks = [&](std::size_t from) -> std::optional<std::size_t> {
+            while (from < b.size() && b[from] != 0) from += 1 + b[from];
+            if (from >= b.size()) return std::nullopt;
+            return from + 1;
+        };
+        while (at < b.size()) {
+            std::optional<std::size_t> next;
+            if (b[at] == 0x21 && at + 2 < b.size()) {
+                next = skipBlocks(at + 2);
+            } else if (b[at] == 0x2C && at + 10 < b.size()) {
+                const std::size_t table = b[at + 9] & 0x80 ? 3u << ((b[at + 9] & 7) + 1) : 0;
+                next = skipBlocks(at + 10 + table + 1);
+                if (next) ++frames;
+            }
+            if (!next) break;
+            at = *next;
+        }
+    }
+    return frames;
+}
+
+// The progress counts what the encoder has finished, not what it was handed:
+// never more frames than the new file holds, one at a time, and the total
+// only once the file is in place.
+TEST_F(AnimationWriterTest, ProgressCountsTheFramesWrittenAndReachesTheTotalOnlyWhenTheFileIsInPlace) {
+    constexpr std::int64_t kCount = 7;
+    for (const AnimationFormatInfo& info : AnimationFormats()) {
+        SCOPED_TRACE(info.name);
+        const std::string target = File((std::string("p.") + info.extension).c_str());
+        const std::string hidden = "." + fs::path(target).filename().string() + ".tmp-";
+        const bool countable = info.format != AnimationFormat::Mp4 && info.format != AnimationFormat::WebM;
+        std::vector<std::int64_t> told;
+        ASSERT_TRUE(
+            WriteAnimation(target, Options(info.format), *frames, kCount, [&](std::int64_t done, std::int64_t total) {
+                told.push_back(done);
+                EXPECT_EQ(total, kCount * info.passes);
+                EXPECT_EQ(fs::exists(target), done == total) << done;
+                // Frames of the pass that writes them: in the file by now.
+                const std::int64_t written = done - (total - kCount);
+                if (done == total || !countable || written <= 0) return true;
+                for (const std::string& name : folder.Names()) {
+                    if (name.starts_with(hidden)) {
+                        EXPECT_LE(written, FramesIn(Bytes(folder / name), info.format)) << done;
+                    }
+                }
+                return true;
+            }));
+        std::vector<std::int64_t> each(static_cast<std::size_t>(kCount * info.passes));
+        std::iota(each.begin(), each.end(), 1);
+        EXPECT_EQ(told, each);
+        if (countable) {
+            EXPECT_EQ(FramesIn(Bytes(target), info.format), kCount);
+        }
         fs::remove(target);
     }
 }
@@ -707,8 +789,8 @@ TEST(AnimationOptionsTest, SizesAndRatesBeyondAFormatGetAClearMessage) {
     for (const Case& c : cases) {
         AnimationOptions o;
         o.format = c.format;
-        o.width = c.width;
-        o.height = c.height;
+        o.size.width = c.width;
+        o.size.height = c.height;
         o.rate = c.rate;
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         // The message is ours alone: no library prints its own beside it.

@@ -34,11 +34,11 @@ TEST(FileKinds, OneKindForEachExtensionInAnyCase) {
         {"a.JPG", FileKind::Jpeg},
         {"/x/a.jpeg", FileKind::Jpeg},
         {"a.Png", FileKind::Png},
-        {"a/b.GIF", FileKind::Gif},
-        {"x.mp4", FileKind::Mp4},
-        {"x.WebM", FileKind::WebM},
-        {"x.webp", FileKind::WebP},
-        {"x.apng", FileKind::APng},
+        {"a/b.GIF", FileKind::Animation},
+        {"x.mp4", FileKind::Animation},
+        {"x.WebM", FileKind::Animation},
+        {"x.webp", FileKind::Animation},
+        {"x.apng", FileKind::Animation},
         {"x.tiff", FileKind::None},
         {"a", FileKind::None},
         {"a.", FileKind::None},
@@ -48,6 +48,9 @@ TEST(FileKinds, OneKindForEachExtensionInAnyCase) {
         {"f%04d.bmp", FileKind::Bmp},
     };
     for (const auto& [name, kind] : kinds) EXPECT_EQ(FileKindOf(name), kind) << name;
+    EXPECT_EQ(AnimationFormatOf("a/b.GIF"), AnimationFormat::Gif);
+    EXPECT_EQ(AnimationFormatOf("x.WebM"), AnimationFormat::WebM);
+    EXPECT_EQ(AnimationFormatOf("dir.mp4/x"), std::nullopt);
     EXPECT_EQ(FileExtension("a/b.c.TIFF"), "TIFF");
     EXPECT_EQ(FileExtension("a.b/c"), "");
 
@@ -55,7 +58,7 @@ TEST(FileKinds, OneKindForEachExtensionInAnyCase) {
     for (const AnimationFormatInfo& info : AnimationFormats()) {
         const std::string name = std::string("x.") + info.extension;
         EXPECT_EQ(AnimationFormatOf(name), info.format) << name;
-        EXPECT_FALSE(IsPictureKind(FileKindOf(name))) << name;
+        EXPECT_EQ(FileKindOf(name), FileKind::Animation) << name;
         EXPECT_THROW(PictureKindOf(name), PictureError) << name;
     }
     for (const char* name : {"x.bmp", "x.jpg", "x.jpeg", "x.png"}) {
@@ -240,8 +243,9 @@ TEST_F(ExportJobTest, CancellingAnAnimationLeavesNoFile) {
         settings.out = File(name);
         settings.frames = 5;
         ExportJob job(*frames, settings);
-        // Cancelled at the very last frame of the last pass.
-        EXPECT_FALSE(job.Run([](std::int64_t frame, int pass, int passes) { return frame < 5 || pass < passes; }));
+        // Cancelled at the last frame that can be: the last one is told
+        // once the file is in place, too late to cancel.
+        EXPECT_FALSE(job.Run([](std::int64_t frame, int pass, int passes) { return frame < 4 || pass < passes; }));
         EXPECT_TRUE(Names().empty());
     }
     // Numbered frames keep those written before the cancel.

@@ -67,8 +67,7 @@ ExportJob::ExportJob(AnimationFrames& frames, ExportSettings settings)
             "The step interval is " + std::to_string(frames_.Interval()) + " milliseconds, which gives no frame rate");
     AnimationOptions& a = animation_.emplace();
     a.format = *format;
-    a.width = size_.width;
-    a.height = size_.height;
+    a.size = size_;
     a.rate = *rate;
     a.loopCount = settings_.loopCount;
     a.quality = settings_.quality;

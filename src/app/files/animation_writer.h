@@ -1,53 +1,29 @@
-// Animation files: GIF, MP4 (H.264), WebM (VP9), animated WebP and APNG,
-// written through FFmpeg's libraries, WebP and APNG by writers of their own
-// (webp_writer.h with libwebp, apng_writer.h with libdeflate). No user
-// interface here: the window's export and the command-line renderer both use
-// it.
+// Animation files: GIF, MP4 (H.264), WebM (VP9), animated WebP and APNG.
+// No user interface here: the window's export and the command-line renderer
+// both use it.
 //
-// The writer takes one frame at a time and keeps only what the encoder needs
-// (a few frames), so a long 4K animation exports in the memory of a few
-// frames. GIF takes its palette from the animation's own frames
-// (gif_palette.h): it asks for the frames twice (Passes() == 2) instead of
-// keeping them. GIF, WebP and APNG work on a few frames at once, one per core
-// (frame_workers.h). The file goes to a hidden new file beside its name and
-// replaces it only when complete.
+// The writer is a thin front over one encoder a format (animation_encoder.h):
+// it checks the options, makes the hidden new file beside the name, picks the
+// encoder, keeps count of the passes and of the frames the encoder has
+// finished, and puts the file in place when it is complete. The encoders
+// keep only a few frames, so a long 4K animation exports in the memory of a
+// few frames. GIF takes its palette from the animation's own frames: it asks
+// for the frames twice (Passes() == 2) instead of keeping them. GIF, WebP and
+// APNG work on a few frames at once, one per core (ordered_queue.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 
+#include "app/files/animation_formats.h"
 #include "app/files/file_error.h"
+#include "app/files/frame_scaler.h"
 #include "image/fast_dib.h"
 
 namespace ondulix {
-
-enum class AnimationFormat { Gif, Mp4, WebM, WebP, Apng };
-
-// How the encoders trade time for file size: Fast writes sooner and larger,
-// Small takes longer for a smaller file, Balanced is the default.
-enum class EncodingSpeed { Fast, Balanced, Small };
-
-// What a format is to the user.
-struct AnimationFormatInfo {
-    AnimationFormat format;
-    const char* extension;    // without the dot, lower case: "gif"
-    const char* name;         // "GIF", "MP4", ...
-    const char* description;  // for file dialogs: "GIF animation"
-    int defaultQuality;       // 1..100
-    bool loops;               // takes a loop count
-    bool lossless;            // every quality keeps the frames exactly
-};
-
-std::span<const AnimationFormatInfo> AnimationFormats();
-const AnimationFormatInfo& FormatInfo(AnimationFormat format);
-
-// The format a file name stands for, by its extension compared without
-// regard to case; nothing for any other name.
-std::optional<AnimationFormat> AnimationFormatOf(const std::string& path);
 
 // Frames per second as the fraction num / den (both above 0).
 struct FrameRate {
@@ -65,8 +41,8 @@ std::optional<FrameRate> FrameRateOfInterval(std::int64_t intervalMs);
 
 struct AnimationOptions {
     AnimationFormat format = AnimationFormat::Gif;
-    int width = 0;
-    int height = 0;
+    // Every frame's, as the export resolved it (frame_scaler.h).
+    PixelSize size;
     FrameRate rate;
     // How many times the animation plays: 0 for ever. GIF, WebP and APNG.
     int loopCount = 0;
@@ -86,23 +62,36 @@ public:
     using FileError::FileError;
 };
 
+// Why the format cannot take frames of that size (its limits on a side and on
+// all pixels, FFmpeg's bound on any picture), or nothing when it can. The one
+// check of an export's size against its format: the dialog and the
+// renderer's options ask it before any frame is made, the writer again.
+std::optional<std::string> AnimationSizeFault(AnimationFormat format, PixelSize size);
+
 // Throws AnimationError when the format cannot take the options (size beyond
 // the codec's limits, a frame rate it cannot time, a quality or loop count
 // out of range); otherwise does nothing.
 void CheckAnimationOptions(const AnimationOptions& options);
 
 class FrameSource;
+struct HeldFrame;
 
-// Called after each frame given to the writer, with the frames done and the
-// total over all passes; returning false cancels.
+// Called after each frame the encoder has finished (written to the file, or
+// in a first pass looked at), with the frames finished and the total over all
+// passes; returning false cancels. The last call, done == total, comes once
+// the file is in place; its answer no longer matters.
 using AnimationProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 class AnimationWriter {
 public:
+    // Called on the writer's thread with the frames finished so far, over
+    // all passes, each time the encoder finishes one.
+    using FrameFinished = std::function<void(std::int64_t finished)>;
+
     // Checks the options, creates the new file beside path and opens the
     // encoder. Throws AnimationError, or AtomicWriteError when the file
     // cannot be created.
-    AnimationWriter(const std::string& path, const AnimationOptions& options);
+    AnimationWriter(const std::string& path, const AnimationOptions& options, FrameFinished finished = {});
     // A writer that was not finished abandons its file.
     ~AnimationWriter();
     AnimationWriter(const AnimationWriter&) = delete;
@@ -119,14 +108,20 @@ public:
     void Finish();
     // Stops and removes the new file; path stays as it was.
     void Abandon();
+    // Frames the encoder has finished, over all passes.
+    std::int64_t FramesFinished() const;
 
-    struct State;
+    // Frames made on another thread ahead of the writer: whether the encoder
+    // wants them so, the bytes each takes, and putting the source's frame
+    // into held there (in the encoder's own form when it has one), to be
+    // given here by AddFrame(held).
+    bool WantsFramesAhead() const;
+    std::int64_t HeldFrameBytes() const;
+    void Take(const FastDIB& frame, HeldFrame& held) const;
+    void AddFrame(HeldFrame& held);
 
 private:
-    // Converts the frames for the encoder on the thread that makes them.
-    friend bool WriteAnimation(const std::string& path, const AnimationOptions& options, FrameSource& source,
-                               std::int64_t count, const AnimationProgress& progress);
-
+    struct State;
     std::unique_ptr<State> state_;
 };
 

@@ -1,22 +1,33 @@
-#include "app/files/apng_writer.h"
-
-extern "C" {
-#include <libavutil/rational.h>
-}
-
+// Animated PNG written chunk by chunk: every frame a whole picture, filtered
+// row by row and deflated by libdeflate, several frames at once on the
+// machine's cores and written in order. FFmpeg's APNG encoder deflates each
+// frame several times over to try ways of blending it with the one before,
+// which the frames of an animation that moves everywhere never repay.
 #include <libdeflate.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "app/files/frame_workers.h"
+#include "app/files/animation_encoder.h"
+#include "app/files/av_helpers.h"
+#include "app/files/byte_order.h"
+#include "app/files/ordered_queue.h"
 #include "effects/cores.h"
 
 namespace ondulix {
+namespace {
+
+// How a row of PNG data is predicted before deflate (PNG's filter types).
+enum class PngFilter : std::uint8_t { Sub = 1, Up = 2, Paeth = 4 };
+
+// What an encoding speed costs an APNG: the row filter and libdeflate's
+// compression level (1..12).
+struct ApngEffort {
+    PngFilter filter;
+    int level;
+};
 
 // The speeds, measured on 60 frames of 1920 x 1080 with every effect on a
 // photo, two cores (frames a second and the file against FFmpeg's APNG
@@ -26,7 +37,7 @@ namespace ondulix {
 // slowest search), 1.2 and 115 MB. Paeth takes longer to predict than Sub
 // and saves 5 % (Up gives 5 % more than Sub); over level 1, level 4 saves
 // 4 % at 1.5 times the time, 6 saves 8 % at 2.5 times, 9 saves 12 % at 17.
-ApngEffort ApngEffortOf(EncodingSpeed speed) {
+ApngEffort EffortOf(EncodingSpeed speed) {
     switch (speed) {
         case EncodingSpeed::Fast:
             return {PngFilter::Sub, 1};
@@ -38,19 +49,6 @@ ApngEffort ApngEffortOf(EncodingSpeed speed) {
     return {PngFilter::Paeth, 6};
 }
 
-namespace {
-
-void PutBe32(std::uint8_t* to, std::uint32_t v) {
-    to[0] = static_cast<std::uint8_t>(v >> 24);
-    to[1] = static_cast<std::uint8_t>(v >> 16);
-    to[2] = static_cast<std::uint8_t>(v >> 8);
-    to[3] = static_cast<std::uint8_t>(v);
-}
-void PutBe16(std::uint8_t* to, std::uint32_t v) {
-    to[0] = static_cast<std::uint8_t>(v >> 8);
-    to[1] = static_cast<std::uint8_t>(v);
-}
-
 // A chunk's CRC covers its type and data: the bytes after the length.
 std::uint32_t ChunkCrc(const std::uint8_t* chunk, std::size_t dataBytes) {
     return static_cast<std::uint32_t>(libdeflate_crc32(0, chunk + 4, 4 + dataBytes));
@@ -58,9 +56,9 @@ std::uint32_t ChunkCrc(const std::uint8_t* chunk, std::size_t dataBytes) {
 
 // Fills in a chunk laid out as length, type, data (already there), CRC.
 void SealChunk(std::uint8_t* chunk, const char* type, std::size_t dataBytes) {
-    PutBe32(chunk, static_cast<std::uint32_t>(dataBytes));
+    PutBe(chunk, dataBytes, 4);
     std::memcpy(chunk + 4, type, 4);
-    PutBe32(chunk + 8 + dataBytes, ChunkCrc(chunk, dataBytes));
+    PutBe(chunk + 8 + dataBytes, ChunkCrc(chunk, dataBytes), 4);
 }
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -94,12 +92,11 @@ void FilterRow(PngFilter filter, const std::uint8_t* row, const std::uint8_t* ab
     }
 }
 
-}  // namespace
-
 // A frame's slot: its rows filtered, then the chunks it is written as, and
 // the compressor that made them (one each: a compressor is not shared
 // between threads).
-struct FrameSlot {
+struct ApngSlot {
+    ~ApngSlot() { libdeflate_free_compressor(compressor); }
     std::int64_t index = 0;
     std::vector<std::uint8_t> filtered;
     // Made without zeroing: only the pages deflate fills become resident.
@@ -108,25 +105,26 @@ struct FrameSlot {
     libdeflate_compressor* compressor = nullptr;
 };
 
-struct ApngWriter::Frames {
-    AtomicFileWriter& file;
-    std::string path;
-    Settings settings;
-    ApngEffort effort;
-    std::uint16_t delayNum = 1, delayDen = 1;
-    std::int64_t added = 0, written = 0;
-    std::vector<std::uint8_t> rgb, above;  // the row being filtered and the one above it, as RGB
-    std::vector<FrameSlot> slots;
-    std::unique_ptr<FrameWorkers> workers;  // after the slots: stops before they go
+class ApngWriter final : public AnimationEncoder {
+public:
+    explicit ApngWriter(const EncoderContext& context);
+    ~ApngWriter() override { Abandon(); }
 
-    Frames(AtomicFileWriter& f, std::string p, const Settings& s) : file(f), path(std::move(p)), settings(s) {}
-    ~Frames() {
-        workers.reset();
-        for (FrameSlot& slot : slots) libdeflate_free_compressor(slot.compressor);
-    }
+    void Add(HeldFrame& held, int pass) override;
+    // Writes every frame still in hand and the end of the file, and puts the
+    // number of frames into its header.
+    void Finish() override;
+    void Abandon() override { queue_.reset(); }
 
-    void Deflate(FrameSlot& slot) const;
-    void WriteOldest();
+private:
+    void Deflate(ApngSlot& slot) const;
+
+    EncoderContext context_;
+    ApngEffort effort_;
+    std::uint16_t delayNum_ = 1, delayDen_ = 1;
+    std::int64_t added_ = 0;
+    std::vector<std::uint8_t> rgb_, above_;  // the row being filtered and the one above it, as RGB
+    std::unique_ptr<OrderedFrameQueue<ApngSlot>> queue_;
 };
 
 // On a worker thread: the frame's fcTL chunk, then its data as IDAT (the
@@ -134,9 +132,9 @@ struct ApngWriter::Frames {
 // show) or fdAT, each with its CRC. fcTL and fdAT share one run of sequence
 // numbers from 0: frame k's fcTL has 2k - 1 and its fdAT 2k, the first
 // frame's fcTL 0.
-void ApngWriter::Frames::Deflate(FrameSlot& slot) const {
+void ApngWriter::Deflate(ApngSlot& slot) const {
     if (slot.compressor == nullptr) {
-        slot.compressor = libdeflate_alloc_compressor(effort.level);
+        slot.compressor = libdeflate_alloc_compressor(effort_.level);
         if (slot.compressor == nullptr) throw std::bad_alloc();
     }
     const bool first = slot.index == 0;
@@ -151,17 +149,17 @@ void ApngWriter::Frames::Deflate(FrameSlot& slot) const {
     // A chunk holds at most 2^31 - 1 bytes; no picture FFmpeg's size limit
     // lets through deflates to more.
     if (deflated == 0 || deflated + 4 > 0x7FFFFFFF)
-        throw AnimationError("Cannot write the APNG animation \"" + path + "\": deflate failed");
+        throw AnimationError("Cannot write the APNG animation \"" + context_.path + "\": deflate failed");
 
     std::uint8_t* fctl = slot.chunks.get();
     const auto sequence = static_cast<std::uint32_t>(first ? 0 : 2 * slot.index - 1);
-    PutBe32(fctl + 8, sequence);
-    PutBe32(fctl + 12, static_cast<std::uint32_t>(settings.width));
-    PutBe32(fctl + 16, static_cast<std::uint32_t>(settings.height));
-    PutBe32(fctl + 20, 0);  // x offset
-    PutBe32(fctl + 24, 0);  // y offset
-    PutBe16(fctl + 28, delayNum);
-    PutBe16(fctl + 30, delayDen);
+    PutBe(fctl + 8, sequence, 4);
+    PutBe(fctl + 12, static_cast<std::uint32_t>(context_.options.size.width), 4);
+    PutBe(fctl + 16, static_cast<std::uint32_t>(context_.options.size.height), 4);
+    PutBe(fctl + 20, 0, 4);  // x offset
+    PutBe(fctl + 24, 0, 4);  // y offset
+    PutBe(fctl + 28, delayNum_, 2);
+    PutBe(fctl + 30, delayDen_, 2);
     fctl[32] = 0;  // dispose: none
     fctl[33] = 0;  // blend: source, the frame replaces what was there
     SealChunk(fctl, "fcTL", 26);
@@ -170,97 +168,89 @@ void ApngWriter::Frames::Deflate(FrameSlot& slot) const {
     if (first) {
         SealChunk(data, "IDAT", deflated);
     } else {
-        PutBe32(data + 8, sequence + 1);
+        PutBe(data + 8, sequence + 1, 4);
         SealChunk(data, "fdAT", 4 + deflated);
     }
     slot.chunkBytes = head + deflated + 4;
 }
 
-void ApngWriter::Frames::WriteOldest() {
-    const FrameSlot& slot = slots[static_cast<std::size_t>(*workers->Oldest(true))];
-    file.Write({slot.chunks.get(), slot.chunkBytes});
-    workers->Release();
-    ++written;
-}
-
-ApngWriter::ApngWriter(AtomicFileWriter& file, std::string path, const Settings& settings)
-    : frames_(std::make_unique<Frames>(file, std::move(path), settings)) {
-    Frames& f = *frames_;
-    f.effort = ApngEffortOf(settings.speed);
+ApngWriter::ApngWriter(const EncoderContext& context) : context_(context), effort_(EffortOf(context.options.speed)) {
+    const AnimationOptions& o = context.options;
     // Each frame lasts den / num seconds, as a fraction of 16-bit terms
     // (rates such as 30000/1001 and 2997/100 fit exactly).
     int num = 0, den = 0;
-    av_reduce(&num, &den, settings.rate.den, settings.rate.num, 65535);
-    f.delayNum = static_cast<std::uint16_t>(std::max(num, 1));
-    f.delayDen = static_cast<std::uint16_t>(std::max(den, 1));
+    av_reduce(&num, &den, o.rate.den, o.rate.num, 65535);
+    delayNum_ = static_cast<std::uint16_t>(std::max(num, 1));
+    delayDen_ = static_cast<std::uint16_t>(std::max(den, 1));
 
     std::array<std::uint8_t, sizeof kSignature + kIhdrBytes + kActlBytes> header{};
     std::memcpy(header.data(), kSignature, sizeof kSignature);
     std::uint8_t* ihdr = header.data() + sizeof kSignature;
-    PutBe32(ihdr + 8, static_cast<std::uint32_t>(settings.width));
-    PutBe32(ihdr + 12, static_cast<std::uint32_t>(settings.height));
+    PutBe(ihdr + 8, static_cast<std::uint32_t>(o.size.width), 4);
+    PutBe(ihdr + 12, static_cast<std::uint32_t>(o.size.height), 4);
     ihdr[16] = 8;  // bits a channel
     ihdr[17] = 2;  // RGB
     SealChunk(ihdr, "IHDR", 13);
     std::uint8_t* actl = header.data() + kActlAt;
-    PutBe32(actl + 8, 0);  // frames: set at the end
-    PutBe32(actl + 12, static_cast<std::uint32_t>(settings.plays));
+    PutBe(actl + 8, 0, 4);  // frames: set at the end
+    PutBe(actl + 12, static_cast<std::uint32_t>(o.loopCount), 4);
     SealChunk(actl, "acTL", 8);
-    file.Write(header);
+    context.file.Write(header);
 
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(settings.width);
-    f.rgb.resize(rowBytes);
-    f.above.resize(rowBytes);
-    // A slot more than threads, so that a frame can be filtered while the
-    // threads deflate, and one waits to be written.
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(o.size.width);
+    rgb_.resize(rowBytes);
+    above_.resize(rowBytes);
     const int threads = CoreCount();
-    f.slots.resize(static_cast<std::size_t>(threads) + 1);
-    f.workers = std::make_unique<FrameWorkers>(threads, threads + 1,
-                                               [&f](int slot) { f.Deflate(f.slots[static_cast<std::size_t>(slot)]); });
+    queue_ = std::make_unique<OrderedFrameQueue<ApngSlot>>(
+        threads, threads + 1, [this](ApngSlot& slot) { Deflate(slot); },
+        [this](ApngSlot& slot) {
+            context_.file.Write({slot.chunks.get(), slot.chunkBytes});
+            context_.frameWritten();
+        });
 }
 
-ApngWriter::~ApngWriter() = default;
-
-void ApngWriter::Add(const FastDIB& frame) {
-    Frames& f = *frames_;
-    while (f.workers->Full()) f.WriteOldest();
-    FrameSlot& slot = f.slots[static_cast<std::size_t>(f.workers->FreeSlot())];
-    slot.index = f.added;
-    const std::size_t rowBytes = f.rgb.size();
-    slot.filtered.resize((rowBytes + 1) * static_cast<std::size_t>(f.settings.height));
-    std::fill(f.above.begin(), f.above.end(), std::uint8_t{0});
-    for (int y = 0; y < f.settings.height; ++y) {
+// The frame filtered here, deflated on a worker.
+void ApngWriter::Add(HeldFrame& held, int /*pass*/) {
+    const FastDIB& frame = *held.picture;
+    ApngSlot& slot = queue_->Next();
+    slot.index = added_;
+    const std::size_t rowBytes = rgb_.size();
+    const int height = context_.options.size.height;
+    slot.filtered.resize((rowBytes + 1) * static_cast<std::size_t>(height));
+    std::fill(above_.begin(), above_.end(), std::uint8_t{0});
+    for (int y = 0; y < height; ++y) {
         const std::uint8_t* bgr = frame.Row(y);
-        std::uint8_t* rgb = f.rgb.data();
+        std::uint8_t* rgb = rgb_.data();
         for (std::size_t i = 0; i < rowBytes; i += 3) {
             rgb[i] = bgr[i + 2];
             rgb[i + 1] = bgr[i + 1];
             rgb[i + 2] = bgr[i];
         }
-        FilterRow(f.effort.filter, rgb, f.above.data(), rowBytes,
+        FilterRow(effort_.filter, rgb, above_.data(), rowBytes,
                   slot.filtered.data() + (rowBytes + 1) * static_cast<std::size_t>(y));
-        std::swap(f.rgb, f.above);
+        std::swap(rgb_, above_);
     }
-    f.workers->Submit(static_cast<int>(&slot - f.slots.data()));
-    ++f.added;
-    // Frames done meanwhile go to the file now rather than waiting.
-    while (f.workers->Oldest(false)) f.WriteOldest();
+    queue_->Submit();
+    ++added_;
 }
 
 void ApngWriter::Finish() {
-    Frames& f = *frames_;
-    while (f.written < f.added) f.WriteOldest();
+    queue_->Drain();
     std::array<std::uint8_t, 12> end{};
     SealChunk(end.data(), "IEND", 0);
-    f.file.Write(end);
+    context_.file.Write(end);
 
     std::array<std::uint8_t, kActlBytes> actl{};
-    PutBe32(actl.data() + 8, static_cast<std::uint32_t>(f.added));
-    PutBe32(actl.data() + 12, static_cast<std::uint32_t>(f.settings.plays));
+    PutBe(actl.data() + 8, static_cast<std::uint32_t>(added_), 4);
+    PutBe(actl.data() + 12, static_cast<std::uint32_t>(context_.options.loopCount), 4);
     SealChunk(actl.data(), "acTL", 8);
-    if (::pwrite(f.file.Fd(), actl.data(), actl.size(), static_cast<off_t>(kActlAt)) !=
-        static_cast<ssize_t>(actl.size()))
-        throw AtomicWriteError(f.path, errno != 0 ? errno : EIO);
+    context_.file.WriteAt(actl, kActlAt);
+}
+
+}  // namespace
+
+std::unique_ptr<AnimationEncoder> MakeApngEncoder(const EncoderContext& context) {
+    return std::make_unique<ApngWriter>(context);
 }
 
 }  // namespace ondulix

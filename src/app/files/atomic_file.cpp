@@ -92,6 +92,17 @@ void AtomicFileWriter::Write(std::span<const std::uint8_t> bytes) {
     written_ += bytes.size();
 }
 
+void AtomicFileWriter::WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+    if (fd_ < 0) Fail(path_, EBADF);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail(path_, n < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 void AtomicFileWriter::Commit() {
     if (fd_ < 0) Fail(path_, EBADF);
     // A fault that has not struck yet strikes at the end, as a disk that

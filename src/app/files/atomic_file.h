@@ -49,6 +49,10 @@ public:
     int Fd() const { return fd_; }
     // Writes all of bytes at the file's current position.
     void Write(std::span<const std::uint8_t> bytes);
+    // Writes all of bytes at offset, over what is there, leaving the file's
+    // position as it was: a header's field known only once the rest is
+    // written (a frame count, a size).
+    void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset);
     void Commit();
     // Removes the new file now; path stays as it was.
     void Abandon();

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/files/bmp_codec.h"
+#include "app/files/byte_order.h"
 #include "app/files/file_error.h"
 
 namespace ondulix {
@@ -10,15 +11,8 @@ namespace {
 
 constexpr std::uint32_t kHeadersBytes = 14 + 40;
 
-void PutU16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-    PutU16(p, v & 0xFFFF);
-    PutU16(p + 2, v >> 16);
-}
+void PutU16(std::uint8_t* p, std::uint32_t v) { PutLe(p, v, 2); }
+void PutU32(std::uint8_t* p, std::uint32_t v) { PutLe(p, v, 4); }
 
 }  // namespace
 

@@ -3,19 +3,17 @@
 #include <array>
 #include <utility>
 
+#include "app/files/animation_formats.h"
+
 namespace ondulix {
 namespace {
 
-constexpr std::array<std::pair<const char*, FileKind>, 9> kExtensions = {{
+// The picture files; the animation formats' extensions are in their table.
+constexpr std::array<std::pair<const char*, FileKind>, 4> kPictureExtensions = {{
     {"bmp", FileKind::Bmp},
     {"jpg", FileKind::Jpeg},
     {"jpeg", FileKind::Jpeg},
     {"png", FileKind::Png},
-    {"gif", FileKind::Gif},
-    {"mp4", FileKind::Mp4},
-    {"webm", FileKind::WebM},
-    {"webp", FileKind::WebP},
-    {"apng", FileKind::APng},
 }};
 
 std::string Lowered(std::string text) {
@@ -36,9 +34,9 @@ std::string FileExtension(const std::string& path) {
 
 FileKind FileKindOf(const std::string& path) {
     const std::string extension = Lowered(FileExtension(path));
-    for (const auto& [name, kind] : kExtensions)
+    for (const auto& [name, kind] : kPictureExtensions)
         if (extension == name) return kind;
-    return FileKind::None;
+    return AnimationFormatOf(path) ? FileKind::Animation : FileKind::None;
 }
 
 }  // namespace ondulix

@@ -7,15 +7,17 @@
 
 namespace ondulix {
 
-enum class FileKind { Bmp, Jpeg, Png, Gif, Mp4, WebM, WebP, APng, None };
+// Animation: one of the animation formats (animation_formats.h), whose table
+// holds their extensions.
+enum class FileKind { Bmp, Jpeg, Png, Animation, None };
 
 // The part of the name's last path element after its last dot, as written;
 // empty when that element has no dot or ends with one.
 std::string FileExtension(const std::string& path);
 
 // The kind of file a name stands for, its extension compared without regard
-// to case: "bmp", "jpg" or "jpeg", "png", "gif", "mp4", "webm", "webp",
-// "apng"; None for any other name.
+// to case: "bmp", "jpg" or "jpeg", "png", an animation format's; None for
+// any other name.
 FileKind FileKindOf(const std::string& path);
 
 // BMP, JPEG and PNG: one picture a file.

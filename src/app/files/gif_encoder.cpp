@@ -4,13 +4,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/files/byte_order.h"
+#include "app/files/changed_area.h"
+
 namespace ondulix {
 namespace {
 
-void PutLe16(std::vector<std::uint8_t>& out, int v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(v >> 8 & 0xFF));
-}
+void PutLe16(std::vector<std::uint8_t>& out, int v) { AppendLe(out, static_cast<std::uint16_t>(v), 2); }
 
 void PutRgb(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> 16 & 0xFF));
@@ -219,7 +219,6 @@ std::vector<std::uint8_t> GifHeader(int width, int height, const GifPalette& pal
 void AppendGifFrame(const std::uint8_t* frame, const std::uint8_t* previous, int width, int height,
                     std::ptrdiff_t stride, const GifPalette& palette, int delay, std::vector<std::uint8_t>& out) {
     const int transparent = GifTransparentEntry(palette);
-    const auto at = [stride](const std::uint8_t* f, int x, int y) { return f[y * stride + x]; };
     if (previous == nullptr) {
         // The first frame carries the palette again as a local table, each
         // colour once (a repeat is left out and its pixels would read the
@@ -249,19 +248,11 @@ void AppendGifFrame(const std::uint8_t* frame, const std::uint8_t* previous, int
     }
     // Only the rectangle that changed; a frame that did not change at all
     // gives its bottom right pixel.
-    int top = 0, bottom = height - 1, left = 0, right = width - 1;
-    const auto rowSame = [&](int y) {
-        return std::memcmp(frame + y * stride, previous + y * stride, static_cast<std::size_t>(width)) == 0;
-    };
-    while (top < bottom && rowSame(top)) ++top;
-    while (bottom > top && rowSame(bottom)) --bottom;
-    const auto columnSame = [&](int x) {
-        for (int y = top; y <= bottom; ++y)
-            if (at(frame, x, y) != at(previous, x, y)) return false;
-        return true;
-    };
-    while (left < right && columnSame(left)) ++left;
-    while (right > left && columnSame(right)) --right;
+    const ChangedArea area =
+        FindChangedArea<1>(
+            width, height, [&](int y) { return frame + y * stride; }, [&](int y) { return previous + y * stride; })
+            .value_or(ChangedArea{width - 1, height - 1, 1, 1});
+    const int top = area.y, bottom = area.y + area.height - 1, left = area.x, right = area.x + area.width - 1;
     PutControl(out, delay, transparent);
     PutImage(out, left, top, right + 1 - left, bottom + 1 - top);
     out.push_back(0x00);  // the global colour table

@@ -1,28 +1,33 @@
-#include "app/files/webp_writer.h"
-
+// Animated WebP written chunk by chunk: each frame encoded by libwebp on its
+// own, several frames at once on the machine's cores, and written as an ANMF
+// chunk as soon as it and the frames before it are done. libwebp's animation
+// encoder (and FFmpeg's encoder built on it) keeps every encoded frame and
+// puts the whole file together in memory at the end, so its memory grows
+// with the length, and it encodes one frame at a time.
+//
+// A frame covers only the part of the picture that changed since the frame
+// before (a motion mask keeps much of the picture still) and replaces what was
+// there, or, when much of that part stayed as it was, leaves those pixels
+// transparent and is blended onto the frame before. Nothing is disposed.
 extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-#include <unistd.h>
 #include <webp/encode.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <span>
 #include <vector>
 
-#include "app/files/frame_workers.h"
+#include "app/files/animation_encoder.h"
+#include "app/files/byte_order.h"
+#include "app/files/changed_area.h"
+#include "app/files/ordered_queue.h"
 #include "effects/cores.h"
 
 namespace ondulix {
 namespace {
-
-void PutLe(std::uint8_t* to, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) to[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // The file begins "RIFF", the size of the rest, "WEBP"; then the VP8X chunk
 // (what the file holds and the canvas's size), the ANIM chunk (background and
@@ -88,12 +93,6 @@ int AppendToChunk(const std::uint8_t* data, std::size_t size, const WebPPicture*
     }
 }
 
-// The part of the canvas a frame covers. ANMF chunks place frames at even
-// offsets only.
-struct Area {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
 // A frame's slot: the part of it that changed, as libwebp takes it, and then
 // its ANMF chunk.
 struct WebPSlot {
@@ -104,7 +103,7 @@ struct WebPSlot {
     WebPSlot(const WebPSlot&) = delete;
     WebPSlot& operator=(const WebPSlot&) = delete;
 
-    Area area;
+    ChangedArea area;
     std::int64_t duration = 0;  // milliseconds
     // Whether the pixels that stayed as they were are left transparent, for
     // the ones of the frame before to show through.
@@ -114,69 +113,59 @@ struct WebPSlot {
     std::vector<std::uint8_t> chunk;
 };
 
-}  // namespace
+class WebPWriter final : public AnimationEncoder {
+public:
+    // Writes the file's header; throws AnimationError when libwebp cannot
+    // take the settings.
+    explicit WebPWriter(const EncoderContext& context);
+    ~WebPWriter() override { Abandon(); }
 
-struct WebPWriter::Frames {
-    AtomicFileWriter& file;
-    std::string path;
-    Settings settings;
-    WebPConfig config{};
-    std::int64_t added = 0, written = 0;
-    std::uint64_t bytes = 0;  // written to the file so far
-    FastDIB previous;         // the last frame given, to see what the next one changes
-    bool alpha = false;       // a frame has transparent pixels
-    bool oneAtATime = false;  // large lossless frames: one encoded at a time, at method 0
-    std::unique_ptr<WebPSlot[]> slots;
-    std::unique_ptr<FrameWorkers> workers;  // after the slots: stops before they go
+    // Not for large lossless frames, which take a second or more each.
+    bool WantsFramesAhead() const override { return !oneAtATime_; }
+    void Add(HeldFrame& held, int pass) override;
+    // Writes every frame still in hand and puts the file's size into its
+    // header.
+    void Finish() override;
+    void Abandon() override { queue_.reset(); }
 
-    Frames(AtomicFileWriter& f, std::string p, const Settings& s) : file(f), path(std::move(p)), settings(s) {}
-    ~Frames() { workers.reset(); }
-
+private:
     AnimationError Failure(const std::string& what, const std::string& why) const {
-        return AnimationError("Cannot write the WebP animation \"" + path + "\": " + what + " failed (" + why + ")");
+        return AnimationError("Cannot write the WebP animation \"" + context_.path + "\": " + what + " failed (" + why +
+                              ")");
     }
     // When frame i starts, in whole milliseconds: i / rate rounded down once,
     // so that the durations add up to the exact time however many there are.
     std::int64_t Start(std::int64_t i) const {
-        return av_rescale_rnd(i * 1000, settings.rate.den, settings.rate.num, AV_ROUND_DOWN);
+        const FrameRate& rate = context_.options.rate;
+        return av_rescale_rnd(i * 1000, rate.den, rate.num, AV_ROUND_DOWN);
     }
-    Area Changed(const FastDIB& frame) const;
-    bool MostlyStill(const FastDIB& frame, const Area& area) const;
+    ChangedArea Changed(const FastDIB& frame) const;
+    bool MostlyStill(const FastDIB& frame, const ChangedArea& area) const;
     void MarkStill(const FastDIB& frame, WebPSlot& slot) const;
-    void Keep(const FastDIB& frame, const Area& area);
+    void Keep(const FastDIB& frame, const ChangedArea& area);
     void Encode(WebPSlot& slot) const;
-    void WriteOldest();
+    void Write(WebPSlot& slot);
+
+    EncoderContext context_;
+    WebPConfig config_{};
+    std::int64_t added_ = 0;
+    std::uint64_t bytes_ = 0;  // written to the file so far
+    FastDIB previous_;         // the last frame given, to see what the next one changes
+    bool alpha_ = false;       // a frame has transparent pixels
+    bool oneAtATime_ = false;  // large lossless frames: one encoded at a time, at method 0
+    std::unique_ptr<OrderedFrameQueue<WebPSlot>> queue_;
 };
 
 // The smallest area at even offsets that holds every pixel that differs
 // from the frame before; a frame the same as the one before still needs a
 // pixel.
-Area WebPWriter::Frames::Changed(const FastDIB& frame) const {
-    const int w = settings.width, h = settings.height;
-    const auto rowBytes = static_cast<std::size_t>(w) * 3;
-    const auto same = [&](int y) { return std::memcmp(frame.Row(y), previous.Row(y), rowBytes) == 0; };
-    int top = 0;
-    while (top < h && same(top)) ++top;
-    if (top == h) return {0, 0, 1, 1};
-    int bottom = h;
-    while (same(bottom - 1)) --bottom;
-    int left = w, right = 0;
-    for (int y = top; y < bottom; ++y) {
-        const std::uint8_t* a = frame.Row(y);
-        const std::uint8_t* b = previous.Row(y);
-        const auto samePixel = [&](int x) {
-            return a[3 * x] == b[3 * x] && a[3 * x + 1] == b[3 * x + 1] && a[3 * x + 2] == b[3 * x + 2];
-        };
-        int x = 0;
-        while (x < left && samePixel(x)) ++x;
-        left = std::min(left, x);
-        int end = w;
-        while (end > right && samePixel(end - 1)) --end;
-        right = std::max(right, end);
-    }
-    left &= ~1;
-    top &= ~1;
-    return {left, top, right - left, bottom - top};
+ChangedArea WebPWriter::Changed(const FastDIB& frame) const {
+    const auto area = FindChangedArea<3>(
+        context_.options.size.width, context_.options.size.height, [&](int y) { return frame.Row(y); },
+        [&](int y) { return previous_.Row(y); });
+    if (!area) return {0, 0, 1, 1};
+    const int left = area->x & ~1, top = area->y & ~1;
+    return {left, top, area->x + area->width - left, area->y + area->height - top};
 }
 
 // Whether enough of the area stayed as it was to be worth leaving
@@ -185,11 +174,11 @@ Area WebPWriter::Frames::Changed(const FastDIB& frame) const {
 // moving parts far apart may be mostly still between them. The encoders
 // spend next to nothing on transparent blocks (lossy) and pixels (lossless),
 // and the alpha costs little.
-bool WebPWriter::Frames::MostlyStill(const FastDIB& frame, const Area& area) const {
+bool WebPWriter::MostlyStill(const FastDIB& frame, const ChangedArea& area) const {
     std::int64_t still = 0, seen = 0;
     for (int y = area.y; y < area.y + area.height; y += 8) {
         const std::uint8_t* a = frame.Row(y) + 3 * area.x;
-        const std::uint8_t* b = previous.Row(y) + 3 * area.x;
+        const std::uint8_t* b = previous_.Row(y) + 3 * area.x;
         for (int x = 0; x < 3 * area.width; x += 3)
             still += a[x] == b[x] && a[x + 1] == b[x + 1] && a[x + 2] == b[x + 2];
         seen += area.width;
@@ -199,13 +188,13 @@ bool WebPWriter::Frames::MostlyStill(const FastDIB& frame, const Area& area) con
 
 // The area as BGRA, each pixel that stayed as it was transparent. Its colour
 // does not matter then; the encoders may change it.
-void WebPWriter::Frames::MarkStill(const FastDIB& frame, WebPSlot& slot) const {
-    const Area& area = slot.area;
+void WebPWriter::MarkStill(const FastDIB& frame, WebPSlot& slot) const {
+    const ChangedArea& area = slot.area;
     slot.bgra.resize(4 * static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
     std::uint8_t* to = slot.bgra.data();
     for (int y = area.y; y < area.y + area.height; ++y) {
         const std::uint8_t* a = frame.Row(y) + 3 * area.x;
-        const std::uint8_t* b = previous.Row(y) + 3 * area.x;
+        const std::uint8_t* b = previous_.Row(y) + 3 * area.x;
         for (int x = 0; x < 3 * area.width; x += 3, to += 4) {
             to[0] = a[x];
             to[1] = a[x + 1];
@@ -216,13 +205,13 @@ void WebPWriter::Frames::MarkStill(const FastDIB& frame, WebPSlot& slot) const {
 }
 
 // Only the area changed: the rest of previous is already the frame's.
-void WebPWriter::Frames::Keep(const FastDIB& frame, const Area& area) {
-    if (previous.Width() != frame.Width() || previous.Height() != frame.Height()) {
-        previous.CopyFrom(frame);
+void WebPWriter::Keep(const FastDIB& frame, const ChangedArea& area) {
+    if (previous_.Width() != frame.Width() || previous_.Height() != frame.Height()) {
+        previous_.CopyFrom(frame);
         return;
     }
     for (int y = area.y; y < area.y + area.height; ++y)
-        std::memcpy(previous.Row(y) + 3 * area.x, frame.Row(y) + 3 * area.x, 3 * static_cast<std::size_t>(area.width));
+        std::memcpy(previous_.Row(y) + 3 * area.x, frame.Row(y) + 3 * area.x, 3 * static_cast<std::size_t>(area.width));
 }
 
 // On a worker thread: the frame's area encoded as a still WebP file, whose
@@ -230,12 +219,12 @@ void WebPWriter::Frames::Keep(const FastDIB& frame, const Area& area) {
 // written over. Its chunks are the frame's data: VP8L (lossless), or VP8
 // (lossy) after ALPH when the frame has transparent pixels, which also
 // brings a VP8X chunk that an ANMF chunk does not take.
-void WebPWriter::Frames::Encode(WebPSlot& slot) const {
+void WebPWriter::Encode(WebPSlot& slot) const {
     std::vector<std::uint8_t>& chunk = slot.chunk;
     chunk.assign(kAnmfHeadBytes - kRiffBytes, 0);
     slot.picture.writer = AppendToChunk;
     slot.picture.custom_ptr = &chunk;
-    if (!WebPEncode(&config, &slot.picture))
+    if (!WebPEncode(&config_, &slot.picture))
         throw Failure("encoding a frame", EncodingErrorText(slot.picture.error_code));
     const auto dataIs = [&](const char* tag) {
         return chunk.size() >= kAnmfHeadBytes + 8 && std::memcmp(chunk.data() + kAnmfHeadBytes, tag, 4) == 0;
@@ -260,25 +249,23 @@ void WebPWriter::Frames::Encode(WebPSlot& slot) const {
     if (chunk.size() % 2 != 0) chunk.push_back(0);
 }
 
-void WebPWriter::Frames::WriteOldest() {
-    WebPSlot& slot = slots[static_cast<std::size_t>(*workers->Oldest(true))];
-    if (bytes + slot.chunk.size() - 8 > kMaxRiffSize)
-        throw AnimationError("Cannot write the WebP animation \"" + path +
+void WebPWriter::Write(WebPSlot& slot) {
+    if (bytes_ + slot.chunk.size() - 8 > kMaxRiffSize)
+        throw AnimationError("Cannot write the WebP animation \"" + context_.path +
                              "\": it would be larger than the 4 GB a WebP file can hold. Choose a lower quality, "
                              "fewer frames or another format");
-    file.Write(slot.chunk);
-    bytes += slot.chunk.size();
+    context_.file.Write(slot.chunk);
+    bytes_ += slot.chunk.size();
     // Given back rather than kept for the slot's next frame: grown as
     // libwebp wrote, it can hold twice the frame, and a slot waiting for its
     // frame would hold that for nothing.
     std::vector<std::uint8_t>().swap(slot.chunk);
-    workers->Release();
-    ++written;
+    context_.frameWritten();
 }
 
-WebPWriter::WebPWriter(AtomicFileWriter& file, std::string path, const Settings& settings)
-    : frames_(std::make_unique<Frames>(file, std::move(path), settings)) {
-    Frames& f = *frames_;
+WebPWriter::WebPWriter(const EncoderContext& context) : context_(context) {
+    const AnimationOptions& o = context.options;
+    const int quality = context.quality;
     // As FFmpeg's WebP encoders set libwebp up: its defaults, the method,
     // and either lossless (where quality is how hard it tries: the default
     // 75) or lossy at the quality.
@@ -290,14 +277,14 @@ WebPWriter::WebPWriter(AtomicFileWriter& file, std::string path, const Settings&
     // than 3 million pixels are encoded at method 0, one at a time: as fast
     // as two at once at method 2, within 400 MB at 3840 x 2160, for a file
     // up to a quarter larger.
-    if (!WebPConfigInit(&f.config)) throw f.Failure("opening the encoder", "libwebp does not match");
-    f.oneAtATime = settings.quality >= 100 && std::int64_t{settings.width} * settings.height > kLargeLosslessPixels;
-    f.config.method = f.oneAtATime ? 0 : MethodOf(settings.speed);
-    if (settings.quality >= 100)
-        f.config.lossless = 1;
+    if (!WebPConfigInit(&config_)) throw Failure("opening the encoder", "libwebp does not match");
+    oneAtATime_ = quality >= 100 && std::int64_t{o.size.width} * o.size.height > kLargeLosslessPixels;
+    config_.method = oneAtATime_ ? 0 : MethodOf(o.speed);
+    if (quality >= 100)
+        config_.lossless = 1;
     else
-        f.config.quality = static_cast<float>(settings.quality);
-    if (!WebPValidateConfig(&f.config)) throw f.Failure("opening the encoder", "invalid settings");
+        config_.quality = static_cast<float>(quality);
+    if (!WebPValidateConfig(&config_)) throw Failure("opening the encoder", "invalid settings");
 
     std::array<std::uint8_t, kRiffBytes + kVp8xBytes + kAnimBytes> header{};
     std::uint8_t* h = header.data();
@@ -307,71 +294,65 @@ WebPWriter::WebPWriter(AtomicFileWriter& file, std::string path, const Settings&
     std::memcpy(vp8x, "VP8X", 4);
     PutLe(vp8x + 4, 10, 4);
     vp8x[8] = kVp8xAnimation;
-    PutLe(vp8x + 12, static_cast<std::uint64_t>(settings.width - 1), 3);
-    PutLe(vp8x + 15, static_cast<std::uint64_t>(settings.height - 1), 3);
+    PutLe(vp8x + 12, static_cast<std::uint64_t>(o.size.width - 1), 3);
+    PutLe(vp8x + 15, static_cast<std::uint64_t>(o.size.height - 1), 3);
     std::uint8_t* anim = vp8x + kVp8xBytes;
     std::memcpy(anim, "ANIM", 4);
     PutLe(anim + 4, 6, 4);
     PutLe(anim + 8, 0xFFFFFFFF, 4);  // background: opaque white, which players mostly ignore
-    PutLe(anim + 12, static_cast<std::uint64_t>(settings.plays), 2);
-    file.Write(header);
-    f.bytes = header.size();
+    PutLe(anim + 12, static_cast<std::uint64_t>(o.loopCount), 2);
+    context.file.Write(header);
+    bytes_ = header.size();
 
     // A slot more than threads, so that a frame can be taken in while the
     // threads encode, and one waits to be written. A large lossless frame
     // takes a second or more to encode against a few hundredths to take in,
     // so it has a slot alone, and the next frame is made meanwhile.
-    const int threads = f.oneAtATime ? 1 : CoreCount();
-    const int slots = f.oneAtATime ? 1 : threads + 1;
-    f.slots = std::make_unique<WebPSlot[]>(static_cast<std::size_t>(slots));
-    f.workers = std::make_unique<FrameWorkers>(threads, slots,
-                                               [&f](int slot) { f.Encode(f.slots[static_cast<std::size_t>(slot)]); });
+    const int threads = oneAtATime_ ? 1 : CoreCount();
+    const int slots = oneAtATime_ ? 1 : threads + 1;
+    queue_ = std::make_unique<OrderedFrameQueue<WebPSlot>>(
+        threads, slots, [this](WebPSlot& slot) { Encode(slot); }, [this](WebPSlot& slot) { Write(slot); });
 }
 
-WebPWriter::~WebPWriter() = default;
-
-bool WebPWriter::NeedsNoFramesAhead() const { return frames_->oneAtATime; }
-
-void WebPWriter::Add(const FastDIB& frame) {
-    Frames& f = *frames_;
-    while (f.workers->Full()) f.WriteOldest();
-    WebPSlot& slot = f.slots[static_cast<std::size_t>(f.workers->FreeSlot())];
-    slot.area = f.added == 0 ? Area{0, 0, f.settings.width, f.settings.height} : f.Changed(frame);
-    slot.duration = std::clamp<std::int64_t>(f.Start(f.added + 1) - f.Start(f.added), 1, 0xFFFFFF);
-    slot.blend = f.added > 0 && f.MostlyStill(frame, slot.area);
+void WebPWriter::Add(HeldFrame& held, int /*pass*/) {
+    const FastDIB& frame = *held.picture;
+    const int width = context_.options.size.width, height = context_.options.size.height;
+    WebPSlot& slot = queue_->Next();
+    slot.area = added_ == 0 ? ChangedArea{0, 0, width, height} : Changed(frame);
+    slot.duration = std::clamp<std::int64_t>(Start(added_ + 1) - Start(added_), 1, 0xFFFFFF);
+    slot.blend = added_ > 0 && MostlyStill(frame, slot.area);
     // Lossless works on ARGB, lossy on YUV (and alpha): taken in straight
     // from the rows.
-    slot.picture.use_argb = f.config.lossless;
+    slot.picture.use_argb = config_.lossless;
     slot.picture.width = slot.area.width;
     slot.picture.height = slot.area.height;
     if (slot.blend) {
-        f.MarkStill(frame, slot);
-        f.alpha = true;
+        MarkStill(frame, slot);
+        alpha_ = true;
         if (!WebPPictureImportBGRA(&slot.picture, slot.bgra.data(), 4 * slot.area.width)) throw std::bad_alloc();
     } else if (!WebPPictureImportBGR(&slot.picture, frame.Row(slot.area.y) + 3 * slot.area.x, frame.RowBytes())) {
         throw std::bad_alloc();
     }
-    f.Keep(frame, slot.area);
-    f.workers->Submit(static_cast<int>(&slot - f.slots.get()));
-    ++f.added;
-    // Frames done meanwhile go to the file now rather than waiting.
-    while (f.workers->Oldest(false)) f.WriteOldest();
+    Keep(frame, slot.area);
+    queue_->Submit();
+    ++added_;
 }
 
 void WebPWriter::Finish() {
-    Frames& f = *frames_;
-    while (f.written < f.added) f.WriteOldest();
-    const auto patch = [&f](std::span<const std::uint8_t> bytes, off_t at) {
-        if (::pwrite(f.file.Fd(), bytes.data(), bytes.size(), at) != static_cast<ssize_t>(bytes.size()))
-            throw AtomicWriteError(f.path, errno != 0 ? errno : EIO);
-    };
+    queue_->Drain();
     std::array<std::uint8_t, 4> size{};
-    PutLe(size.data(), f.bytes - 8, 4);
-    patch(size, 4);
-    if (f.alpha) {
+    PutLe(size.data(), bytes_ - 8, 4);
+    context_.file.WriteAt(size, 4);
+    if (alpha_) {
         const std::array<std::uint8_t, 1> flags{kVp8xAnimation | kVp8xAlpha};
-        patch(flags, static_cast<off_t>(kVp8xFlagsAt));
+        context_.file.WriteAt(flags, kVp8xFlagsAt);
     }
+}
+
+}  // namespace
+
+std::unique_ptr<AnimationEncoder> MakeWebPEncoder(const EncoderContext& context) {
+    return std::make_unique<WebPWriter>(context);
 }
 
 }  // namespace ondulix

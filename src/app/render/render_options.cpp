@@ -1,6 +1,8 @@
 #include "app/render/render_options.h"
 
 #include <charconv>
+#include <string>
+#include <vector>
 
 #include "app/engine/export_job.h"
 
@@ -13,6 +15,53 @@ std::int64_t WholeNumber(const std::string& option, const std::string& text, std
     if (error != std::errc() || end != text.data() + text.size() || value < min || value > max)
         throw UsageError(option + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max));
     return value;
+}
+
+bool AllFormats(const AnimationFormatInfo&) { return true; }
+bool Loops(const AnimationFormatInfo& f) { return f.loops; }
+bool HasSpeed(const AnimationFormatInfo& f) { return f.encodingSpeed; }
+
+// ".gif, .mp4 (H.264), ... or .apng": each format's extension and its note.
+std::string FormatsWithNotes() {
+    std::string list;
+    const auto formats = AnimationFormats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (i > 0) list += i + 1 == formats.size() ? " or " : ", ";
+        list += std::string(".") + formats[i].extension;
+        if (*formats[i].codecNote != '\0') list += std::string(" (") + formats[i].codecNote + ")";
+    }
+    return list;
+}
+
+// An option and its words in the help: the words from the 21st column,
+// wrapped within 80 columns, a note in brackets kept with the word before.
+std::string HelpEntry(const std::string& option, const std::string& text) {
+    constexpr std::size_t kColumn = 20, kWidth = 80;
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        if (!words.empty() && word.starts_with("("))
+            words.back() += " " + word;
+        else
+            words.push_back(word);
+        at = end + 1;
+    }
+    std::string entry = "  " + option + std::string(kColumn - 2 - option.size(), ' ');
+    std::size_t column = kColumn;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0 && column + 1 + words[i].size() > kWidth) {
+            entry += "\n" + std::string(kColumn, ' ');
+            column = kColumn;
+        } else if (i > 0) {
+            entry += ' ';
+            ++column;
+        }
+        entry += words[i];
+        column += words[i].size();
+    }
+    return entry + "\n";
 }
 
 }  // namespace
@@ -112,22 +161,14 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     o.animation = AnimationFormatOf(o.out);
     if (!o.out.empty() && !o.animation) CheckFramePattern(o.out);
     if (!o.animation && (o.fps || o.loopCount != 0 || o.encoding))
-        throw UsageError(
-            "--fps, --loop-count and --encoding are for animation files (--out anim.gif, .mp4, .webm, .webp or "
-            ".apng)");
+        throw UsageError("--fps, --loop-count and --encoding are for animation files (--out anim" +
+                         FormatList(AllFormats, true) + ")");
     // Both sides given: the format's own limits are known before any picture
     // is read. A side that follows the aspect, or a factor, is checked by the
     // export once the picture's size is known.
     if (o.animation && o.size && o.size->width > 0 && o.size->height > 0) {
-        AnimationOptions check;
-        check.format = *o.animation;
-        check.width = o.size->width;
-        check.height = o.size->height;
-        try {
-            CheckAnimationOptions(check);
-        } catch (const AnimationError& e) {
-            throw UsageError(std::string("--size: ") + e.what());
-        }
+        if (const auto fault = AnimationSizeFault(*o.animation, {o.size->width, o.size->height}))
+            throw UsageError("--size: " + *fault);
     }
     return o;
 }
@@ -156,18 +197,17 @@ std::string RenderUsage() {
            std::to_string(kMaxLoopFrames) +
            " frames)\n"
            "  --out PATTERN     one file per frame; %d (or %04d) is the frame number;\n"
-           "                    .bmp writes BMP, .png PNG, .jpg or .jpeg JPEG\n"
-           "  --out FILE        one animation file: .gif, .mp4 (H.264), .webm (VP9),\n"
-           "                    .webp (animated) or .apng\n"
+           "                    .bmp writes BMP, .png PNG, .jpg or .jpeg JPEG\n" +
+           HelpEntry("--out FILE", "one animation file: " + FormatsWithNotes()) +
            "  --fps R           frames per second of an animation file, such as 25, 29.97\n"
-           "                    or 30000/1001 (default: 1000 / the step interval)\n"
-           "  --loop-count N    times a GIF, WebP or APNG plays; 0 for ever (default 0)\n"
+           "                    or 30000/1001 (default: 1000 / the step interval)\n" +
+           HelpEntry("--loop-count N", "times a " + FormatList(Loops, false) + " plays; 0 for ever (default 0)") +
            "  --first K         start at frame K: the sweeps move on K - 1 frames first, so\n"
            "                    --first K --frames N gives frames K .. K+N-1 of one run\n"
            "  --quality Q       1 to 100: JPEG quality (default 100); for animation files\n"
-           "                    GIF palette size, MP4/WebM constant quality, WebP (100 lossless)\n"
-           "  --encoding E      fast, balanced or small: how much time an MP4, WebM, WebP or\n"
-           "                    APNG encoder takes for a smaller file (default balanced)\n"
+           "                    GIF palette size, MP4/WebM constant quality, WebP (100 lossless)\n" +
+           HelpEntry("--encoding E", "fast, balanced or small: how much time an " + FormatList(HasSpeed, false) +
+                                         " encoder takes for a smaller file (default balanced)") +
            "  --size WxH        frames of W x H pixels; Wx or xH keeps the picture's aspect\n"
            "                    (such as 1280x720, 1280x, x720); each side 1 to " +
            std::to_string(kMaxOutputSide) +

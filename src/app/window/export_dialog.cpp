@@ -52,7 +52,28 @@ QString RateText(const FrameRate& rate) {
     return QStringLiteral("%1/%2").arg(rate.num).arg(rate.den);
 }
 
-bool IsNumberedFrames(const std::string& path) { return IsPictureKind(FileKindOf(path)); }
+// What a file name asks of the export, its extension classified once: an
+// animation file of a format, numbered picture frames of a kind, or nothing
+// the export writes.
+struct Target {
+    FileKind kind = FileKind::None;
+    std::optional<AnimationFormat> animation;
+    bool Numbered() const { return IsPictureKind(kind); }
+    bool Known() const { return animation || Numbered(); }
+};
+
+Target TargetOf(const std::string& path) {
+    Target t;
+    t.kind = FileKindOf(path);
+    if (t.kind == FileKind::Animation) t.animation = AnimationFormatOf(path);
+    return t;
+}
+
+bool AllFormats(const AnimationFormatInfo&) { return true; }
+bool Loops(const AnimationFormatInfo& f) { return f.loops; }
+bool HasEncodingSpeed(const AnimationFormatInfo& f) { return f.encodingSpeed; }
+
+QString Words(const std::string& text) { return QString::fromStdString(text); }
 
 QString Filters() {
     QStringList filters;
@@ -65,14 +86,14 @@ QString Filters() {
 
 // The first file an export would write: the animation file, or the first of
 // the numbered frames.
-QString FirstFileWritten(const std::string& path) {
-    return QString::fromStdString(AnimationFormatOf(path) ? path : NumberedFrameName(path, 1));
+QString FirstFileWritten(const std::string& path, const Target& target) {
+    return QString::fromStdString(target.animation ? path : NumberedFrameName(path, 1));
 }
 
 // Asks, as the save dialogs do, before an export replaces a file; true when
 // there is none or the answer is Yes. Numbered frames ask about their first.
-bool MayReplace(QWidget* parent, const std::string& path, const ExportHooks& hooks) {
-    const QFileInfo target(FirstFileWritten(path));
+bool MayReplace(QWidget* parent, const std::string& path, const Target& kind, const ExportHooks& hooks) {
+    const QFileInfo target(FirstFileWritten(path, kind));
     if (!target.exists()) return true;
     const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(target.fileName());
     if (hooks.replace) return hooks.replace(question);
@@ -98,10 +119,6 @@ void StartFrom(QFileDialog& save, const QString& typed) {
     }
 }
 
-// The formats whose encoders have a speed to choose: a GIF's palette and
-// its encoder have no such setting.
-bool HasEncodingSpeed(AnimationFormat format) { return format != AnimationFormat::Gif; }
-
 // The largest side a custom size may take along one side when the other
 // follows the picture's aspect and must stay within kMaxOutputSide too.
 int LargestSide(bool widthGiven, int pictureWidth, int pictureHeight) {
@@ -117,218 +134,287 @@ int LargestSide(bool widthGiven, int pictureWidth, int pictureHeight) {
     return side;
 }
 
-// The dialog a person sees.
-bool AskUser(TfMain& window, ExportChoice& choice, const ExportDefaults& defaults) {
-    const ExportHooks& hooks = window.exportHooks;
-    QDialog dialog(&window);
-    dialog.setWindowTitle(kTitle);
-    auto* form = new QFormLayout(&dialog);
+// The dialog a person sees, row by row. Each row's widgets are made by one
+// method; ShowKind follows the file's extension, Check and Fill read the
+// choice when OK is pressed.
+class ExportForm {
+public:
+    ExportForm(TfMain& window, QDialog& dialog, const ExportDefaults& defaults)
+        : window_(window), dialog_(dialog), defaults_(defaults), form_(new QFormLayout(&dialog)) {
+        dialog.setWindowTitle(kTitle);
+        AddFileRows();
+        AddLengthRows();
+        AddEncodingRows();
+        AddSizeRows();
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        buttons->setObjectName(QStringLiteral("buttons"));
+        form_->addRow(buttons);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [this] { Accept(); });
+        ShowKind();
+    }
 
-    auto* file = new QLineEdit(&dialog);
-    file->setObjectName(QStringLiteral("file"));
-    auto* browse = new QPushButton(QStringLiteral("Browse..."), &dialog);
+    bool Run(ExportChoice& choice) {
+        choice_ = &choice;
+        return dialog_.exec() == QDialog::Accepted;
+    }
+
+private:
+    void AddFileRows();
+    void AddLengthRows();
+    void AddEncodingRows();
+    void AddSizeRows();
+    void UpdateLoop();
+    void UpdateSize();
+    void ShowSize(PixelSize shown);
+    void ShowKind();
+    void Browse();
+    std::optional<OutputSize> ChosenSize() const;
+    QString Problem(const Target& target, const std::optional<FrameRate>& rate,
+                    const std::optional<OutputSize>& size) const;
+    void Accept();
+
+    // Item data of the size box: percent of the picture's size.
+    static constexpr int kOwnSize = 100, kCustom = 0;
+
+    TfMain& window_;
+    QDialog& dialog_;
+    const ExportDefaults& defaults_;
+    QFormLayout* form_;
+    ExportChoice* choice_ = nullptr;
+    QLineEdit* file_ = nullptr;
+    QLabel* kind_ = nullptr;
+    QRadioButton* loop_ = nullptr;
+    QRadioButton* count_ = nullptr;
+    QSpinBox* frames_ = nullptr;
+    QLineEdit* rate_ = nullptr;
+    QSpinBox* loops_ = nullptr;
+    QSpinBox* quality_ = nullptr;
+    QComboBox* encoding_ = nullptr;
+    QComboBox* size_ = nullptr;
+    QSpinBox* width_ = nullptr;
+    QSpinBox* height_ = nullptr;
+    int pictureWidth_ = 1, pictureHeight_ = 1;
+    bool following_ = false;  // one size box is being set from the other
+};
+
+void ExportForm::AddFileRows() {
+    file_ = new QLineEdit(&dialog_);
+    file_->setObjectName(QStringLiteral("file"));
+    auto* browse = new QPushButton(QStringLiteral("Browse..."), &dialog_);
     browse->setObjectName(QStringLiteral("browse"));
     auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(file, 1);
+    fileRow->addWidget(file_, 1);
     fileRow->addWidget(browse);
-    form->addRow(QStringLiteral("File:"), fileRow);
-    auto* kind = new QLabel(&dialog);
-    form->addRow(QString(), kind);
+    form_->addRow(QStringLiteral("File:"), fileRow);
+    kind_ = new QLabel(&dialog_);
+    form_->addRow(QString(), kind_);
+    QObject::connect(file_, &QLineEdit::textChanged, &dialog_, [this] { ShowKind(); });
+    QObject::connect(browse, &QPushButton::clicked, &dialog_, [this] { Browse(); });
+}
 
-    auto* loop = new QRadioButton(&dialog);
-    auto* count = new QRadioButton(QStringLiteral("Frames:"), &dialog);
-    auto* frames = new QSpinBox(&dialog);
-    frames->setObjectName(QStringLiteral("frames"));
-    frames->setRange(1, 100000000);
-    frames->setValue(100);
-    auto* rate = new QLineEdit(&dialog);
-    rate->setObjectName(QStringLiteral("rate"));
-    const auto defaultRate = FrameRateOfInterval(defaults.interval);
-    rate->setText(defaultRate ? RateText(*defaultRate) : QStringLiteral("25"));
-    const auto seconds = [&](std::int64_t n) {
-        const auto r = ParseFrameRate(rate->text().trimmed().toStdString());
-        return r ? QString::number(static_cast<double>(n) / r->Value(), 'f', 2) + QStringLiteral(" s")
-                 : QStringLiteral("? s");
-    };
-    const auto updateLoop = [&] {
-        if (defaults.period) {
-            loop->setText(QStringLiteral("One seamless loop: %1 frames, %2")
-                              .arg(*defaults.period)
-                              .arg(seconds(*defaults.period)));
-        } else {
-            loop->setText(
-                QStringLiteral("One seamless loop: not available, the animation does not repeat within %1 frames")
-                    .arg(defaults.periodLimit));
-        }
-    };
-    updateLoop();
-    loop->setEnabled(defaults.period.has_value());
-    (defaults.period ? loop : count)->setChecked(true);
-    form->addRow(QStringLiteral("Length:"), loop);
+void ExportForm::AddLengthRows() {
+    loop_ = new QRadioButton(&dialog_);
+    count_ = new QRadioButton(QStringLiteral("Frames:"), &dialog_);
+    frames_ = new QSpinBox(&dialog_);
+    frames_->setObjectName(QStringLiteral("frames"));
+    frames_->setRange(1, 100000000);
+    frames_->setValue(100);
+    rate_ = new QLineEdit(&dialog_);
+    rate_->setObjectName(QStringLiteral("rate"));
+    const auto defaultRate = FrameRateOfInterval(defaults_.interval);
+    rate_->setText(defaultRate ? RateText(*defaultRate) : QStringLiteral("25"));
+    UpdateLoop();
+    loop_->setEnabled(defaults_.period.has_value());
+    (defaults_.period ? loop_ : count_)->setChecked(true);
+    form_->addRow(QStringLiteral("Length:"), loop_);
     auto* countRow = new QHBoxLayout;
-    countRow->addWidget(count);
-    countRow->addWidget(frames);
+    countRow->addWidget(count_);
+    countRow->addWidget(frames_);
     countRow->addStretch();
-    form->addRow(QString(), countRow);
-    form->addRow(QStringLiteral("Frames per second:"), rate);
-    auto* loops = new QSpinBox(&dialog);
-    loops->setRange(0, 65535);
-    loops->setSpecialValueText(QStringLiteral("0 (for ever)"));
-    form->addRow(QStringLiteral("Plays (GIF, WebP, APNG):"), loops);
-    auto* quality = new QSpinBox(&dialog);
-    quality->setRange(1, 100);
-    quality->setValue(100);
-    form->addRow(QStringLiteral("Quality:"), quality);
-    auto* encoding = new QComboBox(&dialog);
-    encoding->setObjectName(QStringLiteral("encoding"));
-    encoding->addItem(QStringLiteral("Fast"), static_cast<int>(EncodingSpeed::Fast));
-    encoding->addItem(QStringLiteral("Balanced"), static_cast<int>(EncodingSpeed::Balanced));
-    encoding->addItem(QStringLiteral("Small"), static_cast<int>(EncodingSpeed::Small));
-    encoding->setCurrentIndex(encoding->findData(static_cast<int>(EncodingSpeed::Balanced)));
-    encoding->setToolTip(QStringLiteral("How much time the MP4, WebM, WebP or APNG encoder takes for a smaller file"));
+    form_->addRow(QString(), countRow);
+    form_->addRow(QStringLiteral("Frames per second:"), rate_);
+    QObject::connect(rate_, &QLineEdit::textChanged, &dialog_, [this] { UpdateLoop(); });
+}
+
+// The seamless loop's length in frames and, at the rate typed, in seconds.
+void ExportForm::UpdateLoop() {
+    if (!defaults_.period) {
+        loop_->setText(
+            QStringLiteral("One seamless loop: not available, the animation does not repeat within %1 frames")
+                .arg(defaults_.periodLimit));
+        return;
+    }
+    const auto r = ParseFrameRate(rate_->text().trimmed().toStdString());
+    const QString seconds =
+        r ? QString::number(static_cast<double>(*defaults_.period) / r->Value(), 'f', 2) + QStringLiteral(" s")
+          : QStringLiteral("? s");
+    loop_->setText(QStringLiteral("One seamless loop: %1 frames, %2").arg(*defaults_.period).arg(seconds));
+}
+
+void ExportForm::AddEncodingRows() {
+    loops_ = new QSpinBox(&dialog_);
+    loops_->setRange(0, 65535);
+    loops_->setSpecialValueText(QStringLiteral("0 (for ever)"));
+    form_->addRow(QStringLiteral("Plays (%1):").arg(Words(FormatList(Loops, false, ", "))), loops_);
+    quality_ = new QSpinBox(&dialog_);
+    quality_->setRange(1, 100);
+    quality_->setValue(100);
+    form_->addRow(QStringLiteral("Quality:"), quality_);
+    encoding_ = new QComboBox(&dialog_);
+    encoding_->setObjectName(QStringLiteral("encoding"));
+    encoding_->addItem(QStringLiteral("Fast"), static_cast<int>(EncodingSpeed::Fast));
+    encoding_->addItem(QStringLiteral("Balanced"), static_cast<int>(EncodingSpeed::Balanced));
+    encoding_->addItem(QStringLiteral("Small"), static_cast<int>(EncodingSpeed::Small));
+    encoding_->setCurrentIndex(encoding_->findData(static_cast<int>(EncodingSpeed::Balanced)));
+    encoding_->setToolTip(QStringLiteral("How much time the %1 encoder takes for a smaller file")
+                              .arg(Words(FormatList(HasEncodingSpeed, false))));
     auto* encodingRow = new QHBoxLayout;
-    encodingRow->addWidget(encoding);
+    encodingRow->addWidget(encoding_);
     encodingRow->addStretch();
-    form->addRow(QStringLiteral("Encoding:"), encodingRow);
+    form_->addRow(QStringLiteral("Encoding:"), encodingRow);
+}
 
-    // The size of the frames: the picture's own (exactly the frames the
-    // preview shows), a share of it, or a width or height of the user's with
-    // the picture's aspect kept. The two boxes always show the pixels written.
-    const int pictureWidth = std::max(defaults.width, 1), pictureHeight = std::max(defaults.height, 1);
-    auto* size = new QComboBox(&dialog);
-    size->setObjectName(QStringLiteral("size"));
-    constexpr int kOwnSize = 100, kCustom = 0;  // item data: percent of the picture's size
-    size->addItem(QStringLiteral("Picture's size"), kOwnSize);
-    for (const int percent : {75, 50, 25}) size->addItem(QStringLiteral("%1 %").arg(percent), percent);
-    size->addItem(QStringLiteral("Custom"), kCustom);
-    auto* width = new QSpinBox(&dialog);
-    width->setObjectName(QStringLiteral("width"));
-    width->setRange(1, LargestSide(true, pictureWidth, pictureHeight));
-    auto* height = new QSpinBox(&dialog);
-    height->setObjectName(QStringLiteral("height"));
-    height->setRange(1, LargestSide(false, pictureWidth, pictureHeight));
+// The size of the frames: the picture's own (exactly the frames the preview
+// shows), a share of it, or a width or height of the user's with the
+// picture's aspect kept. The two boxes always show the pixels written.
+void ExportForm::AddSizeRows() {
+    pictureWidth_ = std::max(defaults_.width, 1);
+    pictureHeight_ = std::max(defaults_.height, 1);
+    size_ = new QComboBox(&dialog_);
+    size_->setObjectName(QStringLiteral("size"));
+    size_->addItem(QStringLiteral("Picture's size"), kOwnSize);
+    for (const int percent : {75, 50, 25}) size_->addItem(QStringLiteral("%1 %").arg(percent), percent);
+    size_->addItem(QStringLiteral("Custom"), kCustom);
+    width_ = new QSpinBox(&dialog_);
+    width_->setObjectName(QStringLiteral("width"));
+    width_->setRange(1, LargestSide(true, pictureWidth_, pictureHeight_));
+    height_ = new QSpinBox(&dialog_);
+    height_->setObjectName(QStringLiteral("height"));
+    height_->setRange(1, LargestSide(false, pictureWidth_, pictureHeight_));
     auto* sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(size);
-    sizeRow->addWidget(width);
-    sizeRow->addWidget(new QLabel(QStringLiteral("x"), &dialog));
-    sizeRow->addWidget(height);
-    sizeRow->addWidget(new QLabel(QStringLiteral("pixels"), &dialog));
+    sizeRow->addWidget(size_);
+    sizeRow->addWidget(width_);
+    sizeRow->addWidget(new QLabel(QStringLiteral("x"), &dialog_));
+    sizeRow->addWidget(height_);
+    sizeRow->addWidget(new QLabel(QStringLiteral("pixels"), &dialog_));
     sizeRow->addStretch();
-    form->addRow(QStringLiteral("Size:"), sizeRow);
-    bool following = false;  // one box is being set from the other
-    const auto showSize = [&](PixelSize shown) {
-        following = true;
-        width->setValue(shown.width);
-        height->setValue(shown.height);
-        following = false;
-    };
-    const auto updateSize = [&] {
-        const int percent = size->currentData().toInt();
-        width->setEnabled(percent == kCustom);
-        height->setEnabled(percent == kCustom);
-        if (percent != kCustom)
-            showSize(ResolveOutputSize(OutputSize::Scale(percent, 100), pictureWidth, pictureHeight));
-    };
-    QObject::connect(size, &QComboBox::currentIndexChanged, &dialog, updateSize);
-    QObject::connect(width, &QSpinBox::valueChanged, &dialog, [&](int w) {
-        if (!following) showSize(ResolveOutputSize(OutputSize::Sides(w, 0), pictureWidth, pictureHeight));
+    form_->addRow(QStringLiteral("Size:"), sizeRow);
+    QObject::connect(size_, &QComboBox::currentIndexChanged, &dialog_, [this] { UpdateSize(); });
+    QObject::connect(width_, &QSpinBox::valueChanged, &dialog_, [this](int w) {
+        if (!following_) ShowSize(ResolveOutputSize(OutputSize::Sides(w, 0), pictureWidth_, pictureHeight_));
     });
-    QObject::connect(height, &QSpinBox::valueChanged, &dialog, [&](int h) {
-        if (!following) showSize(ResolveOutputSize(OutputSize::Sides(0, h), pictureWidth, pictureHeight));
+    QObject::connect(height_, &QSpinBox::valueChanged, &dialog_, [this](int h) {
+        if (!following_) ShowSize(ResolveOutputSize(OutputSize::Sides(0, h), pictureWidth_, pictureHeight_));
     });
-    updateSize();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->setObjectName(QStringLiteral("buttons"));
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    UpdateSize();
+}
 
-    const auto updateKind = [&] {
-        const std::string path = file->text().toStdString();
-        if (const auto format = AnimationFormatOf(path)) {
-            const AnimationFormatInfo& info = FormatInfo(*format);
-            kind->setText(QLatin1String(info.description) + (info.lossless ? QStringLiteral(", lossless") : QString()));
-            quality->setValue(info.defaultQuality);
-            quality->setEnabled(!info.lossless);
-            loops->setEnabled(info.loops);
-            rate->setEnabled(true);
-            encoding->setEnabled(HasEncodingSpeed(*format));
-        } else if (IsNumberedFrames(path)) {
-            kind->setText(
-                QStringLiteral("Numbered frames: %1, ...").arg(QString::fromStdString(NumberedFrameName(path, 1))));
-            quality->setValue(100);
-            quality->setEnabled(FileKindOf(path) == FileKind::Jpeg);
-            loops->setEnabled(false);
-            // Pictures on disk have no frame rate.
-            rate->setEnabled(false);
-            encoding->setEnabled(false);
-        } else {
-            kind->setText(
-                QStringLiteral("The extension chooses the format: .gif, .mp4, .webm, .webp, .apng, "
-                               "or .png, .jpg, .bmp for numbered frames"));
-            rate->setEnabled(true);
-            encoding->setEnabled(true);
-        }
-    };
-    QObject::connect(file, &QLineEdit::textChanged, &dialog, updateKind);
-    QObject::connect(rate, &QLineEdit::textChanged, &dialog, updateLoop);
-    QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        QFileDialog save(&dialog, kTitle);
-        save.setAcceptMode(QFileDialog::AcceptSave);
-        save.setNameFilter(Filters());
-        save.setDefaultSuffix(QStringLiteral("gif"));
-        // OK asks about the file the export would really replace (for
-        // numbered frames not the name chosen here), once.
-        save.setOption(QFileDialog::DontConfirmOverwrite);
-        StartFrom(save, file->text().trimmed());
-        const QString chosen = window.runFileDialog(save);
-        if (!chosen.isEmpty()) file->setText(chosen);
-    });
-    updateKind();
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        const std::string path = file->text().trimmed().toStdString();
-        QString problem;
-        const auto r = ParseFrameRate(rate->text().trimmed().toStdString());
-        const bool numbered = IsNumberedFrames(path);
-        if (!AnimationFormatOf(path) && !numbered)
-            problem = QStringLiteral(
-                "Choose a file ending in .gif, .mp4, .webm, .webp or .apng, or in .png, .jpg or .bmp "
-                "for numbered frames");
-        else if (!r && !numbered)
-            problem = QStringLiteral("The frame rate is a number above 0 and up to 1000, such as 25, 29.97 or 1000/33");
-        const int percent = size->currentData().toInt();
-        std::optional<OutputSize> chosenSize;
-        if (percent == kCustom)
-            chosenSize = OutputSize::Sides(width->value(), height->value());
-        else if (percent != kOwnSize)
-            chosenSize = OutputSize::Scale(percent, 100);
-        // A size the format cannot take is told here, where it can be changed.
-        if (const auto format = AnimationFormatOf(path); problem.isEmpty() && format && chosenSize) {
-            AnimationOptions check;
-            check.format = *format;
-            check.width = width->value();
-            check.height = height->value();
-            try {
-                CheckAnimationOptions(check);
-            } catch (const AnimationError& e) {
-                problem = QString::fromStdString(e.what());
-            }
-        }
-        if (!problem.isEmpty()) {
-            QMessageBox::warning(&dialog, kTitle, problem);
-            return;
-        }
-        if (!MayReplace(&dialog, path, hooks)) return;  // back to the dialog, for another name
-        choice.path = path;
-        if (r) choice.rate = *r;
-        choice.seamlessLoop = loop->isChecked();
-        choice.frames = frames->value();
-        choice.loopCount = loops->value();
-        choice.quality = quality->value();
-        choice.speed = static_cast<EncodingSpeed>(encoding->currentData().toInt());
-        choice.size = chosenSize;
-        dialog.accept();
-    });
-    return dialog.exec() == QDialog::Accepted;
+void ExportForm::ShowSize(PixelSize shown) {
+    following_ = true;
+    width_->setValue(shown.width);
+    height_->setValue(shown.height);
+    following_ = false;
+}
+
+void ExportForm::UpdateSize() {
+    const int percent = size_->currentData().toInt();
+    width_->setEnabled(percent == kCustom);
+    height_->setEnabled(percent == kCustom);
+    if (percent != kCustom) ShowSize(ResolveOutputSize(OutputSize::Scale(percent, 100), pictureWidth_, pictureHeight_));
+}
+
+// The options that apply to the file named, and what it will be.
+void ExportForm::ShowKind() {
+    const std::string path = file_->text().toStdString();
+    const Target target = TargetOf(path);
+    if (target.animation) {
+        const AnimationFormatInfo& info = FormatInfo(*target.animation);
+        kind_->setText(QLatin1String(info.description) + (info.lossless ? QStringLiteral(", lossless") : QString()));
+        quality_->setValue(info.defaultQuality);
+        quality_->setEnabled(!info.lossless);
+        loops_->setEnabled(info.loops);
+        rate_->setEnabled(true);
+        encoding_->setEnabled(info.encodingSpeed);
+    } else if (target.Numbered()) {
+        kind_->setText(
+            QStringLiteral("Numbered frames: %1, ...").arg(QString::fromStdString(NumberedFrameName(path, 1))));
+        quality_->setValue(100);
+        quality_->setEnabled(target.kind == FileKind::Jpeg);
+        loops_->setEnabled(false);
+        // Pictures on disk have no frame rate.
+        rate_->setEnabled(false);
+        encoding_->setEnabled(false);
+    } else {
+        kind_->setText(QStringLiteral("The extension chooses the format: %1, or .png, .jpg, .bmp for numbered frames")
+                           .arg(Words(FormatList(AllFormats, true, ", "))));
+        rate_->setEnabled(true);
+        encoding_->setEnabled(true);
+    }
+}
+
+void ExportForm::Browse() {
+    QFileDialog save(&dialog_, kTitle);
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    save.setNameFilter(Filters());
+    save.setDefaultSuffix(QStringLiteral("gif"));
+    // OK asks about the file the export would really replace (for numbered
+    // frames not the name chosen here), once.
+    save.setOption(QFileDialog::DontConfirmOverwrite);
+    StartFrom(save, file_->text().trimmed());
+    const QString chosen = window_.runFileDialog(save);
+    if (!chosen.isEmpty()) file_->setText(chosen);
+}
+
+std::optional<OutputSize> ExportForm::ChosenSize() const {
+    const int percent = size_->currentData().toInt();
+    if (percent == kCustom) return OutputSize::Sides(width_->value(), height_->value());
+    if (percent != kOwnSize) return OutputSize::Scale(percent, 100);
+    return std::nullopt;
+}
+
+// Why the choice cannot be exported, or nothing. A size the format cannot
+// take is told here, where it can be changed.
+QString ExportForm::Problem(const Target& target, const std::optional<FrameRate>& rate,
+                            const std::optional<OutputSize>& size) const {
+    if (!target.Known())
+        return QStringLiteral("Choose a file ending in %1, or in .png, .jpg or .bmp for numbered frames")
+            .arg(Words(FormatList(AllFormats, true)));
+    if (!rate && !target.Numbered())
+        return QStringLiteral("The frame rate is a number above 0 and up to 1000, such as 25, 29.97 or 1000/33");
+    if (target.animation && size) {
+        if (const auto fault = AnimationSizeFault(*target.animation, PixelSize{width_->value(), height_->value()}))
+            return QString::fromStdString(*fault);
+    }
+    return {};
+}
+
+void ExportForm::Accept() {
+    const std::string path = file_->text().trimmed().toStdString();
+    const Target target = TargetOf(path);
+    const auto rate = ParseFrameRate(rate_->text().trimmed().toStdString());
+    const std::optional<OutputSize> size = ChosenSize();
+    if (const QString problem = Problem(target, rate, size); !problem.isEmpty()) {
+        QMessageBox::warning(&dialog_, kTitle, problem);
+        return;
+    }
+    if (!MayReplace(&dialog_, path, target, window_.exportHooks)) return;  // back to the dialog, for another name
+    ExportChoice& choice = *choice_;
+    choice.path = path;
+    if (rate) choice.rate = *rate;
+    choice.seamlessLoop = loop_->isChecked();
+    choice.frames = frames_->value();
+    choice.loopCount = loops_->value();
+    choice.quality = quality_->value();
+    choice.speed = static_cast<EncodingSpeed>(encoding_->currentData().toInt());
+    choice.size = size;
+    dialog_.accept();
+}
+
+bool AskUser(TfMain& window, ExportChoice& choice, const ExportDefaults& defaults) {
+    QDialog dialog(&window);
+    ExportForm form(window, dialog, defaults);
+    return form.Run(choice);
 }
 
 QString TimeText(double seconds) {
@@ -367,12 +453,12 @@ void ClearExportSummary(QWidget* parent) {
 
 // Says in the main window's status bar what was written, where it stays
 // until the next export, with a button that opens its folder.
-void ShowExportSummary(QWidget* parent, const std::string& path, std::int64_t count, double seconds,
-                       const std::function<bool(const QString& folder)>& openFolder) {
+void ShowExportSummary(QWidget* parent, const std::string& path, const Target& target, std::int64_t count,
+                       double seconds, const std::function<bool(const QString& folder)>& openFolder) {
     auto* window = qobject_cast<QMainWindow*>(parent);
     if (window == nullptr) return;
-    const bool numbered = !AnimationFormatOf(path);
-    const QFileInfo first(FirstFileWritten(path));
+    const bool numbered = !target.animation;
+    const QFileInfo first(FirstFileWritten(path, target));
     qint64 bytes = 0;
     QString files = QStringLiteral("\"%1\"").arg(first.fileName());
     if (numbered) {
@@ -429,8 +515,9 @@ void ShowExportSummary(QWidget* parent, const std::string& path, std::int64_t co
 bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& choice, const ExportDefaults& defaults,
                const ExportHooks& hooks) {
     ClearExportSummary(parent);
+    const Target target = TargetOf(choice.path);
     ExportSettings settings;
-    settings.out = AnimationFormatOf(choice.path) ? choice.path : NumberedFramePattern(choice.path);
+    settings.out = target.animation ? choice.path : NumberedFramePattern(choice.path);
     if (!choice.seamlessLoop || !defaults.period) settings.frames = choice.frames;
     settings.rate = choice.rate;
     settings.loopCount = choice.loopCount;
@@ -499,7 +586,10 @@ bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& cho
             const std::lock_guard<std::mutex> hold(placeLock);
             at = place;
         }
-        progress.setValue(static_cast<int>(1000 * at.frame / std::max<std::int64_t>(count, 1)));
+        // One bar over every pass: a GIF's second pass goes on from the
+        // middle rather than back from the start.
+        const std::int64_t done = (at.pass - 1) * count + at.frame;
+        progress.setValue(static_cast<int>(1000 * done / std::max<std::int64_t>(count * at.passes, 1)));
         progress.setLabelText(ProgressText(at.frame, count, at.pass, at.passes, clock.elapsed() - at.passBegan));
     });
     QEventLoop loop;
@@ -512,7 +602,7 @@ bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& cho
     delete worker;
     tick.stop();
     if (error) std::rethrow_exception(error);
-    if (written) ShowExportSummary(parent, choice.path, count, clock.elapsed() / 1000.0, hooks.openFolder);
+    if (written) ShowExportSummary(parent, choice.path, target, count, clock.elapsed() / 1000.0, hooks.openFolder);
     return written;
 }
 

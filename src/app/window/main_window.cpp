@@ -401,7 +401,7 @@ void TfMain::BuildMenus() {
          &TfMain::OpenProject1Click);
     item(file, SaveProject1, "SaveProject1", QStringLiteral("Save &Project"), QKeySequence(Qt::CTRL | Qt::Key_S),
          &TfMain::SaveProject1Click);
-    item(file, SaveProjectAs1, "SaveProjectAs1", QStringLiteral("Save Project &As..."),
+    item(file, SaveProjectAs1, "SaveProjectAs1", QStringLiteral("Sav&e Project As..."),
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TfMain::SaveProjectAs1Click);
     file->addSeparator()->setObjectName(QStringLiteral("N3"));
     item(file, Exit1, "Exit1", QStringLiteral("E&xit"), {}, &TfMain::Exit1Click);
