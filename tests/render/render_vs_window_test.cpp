@@ -262,6 +262,45 @@ TEST_F(RenderVsWindowTest, SameFramesWithAMask) {
         << run.output;
 }
 
+// A project saved by the window renders the window's frames: its settings,
+// both pictures and the mask come from the one file; --mask still applies over
+// it, and it cannot be mixed with the options it replaces.
+TEST_F(RenderVsWindowTest, SameFramesFromAProject) {
+    TickOnly({BoxId::cbWaves, BoxId::cbWaterBuffer});
+    window->LoadViewerPicture(QString::fromStdString(Path("view.bmp")));
+    window->LoadBufferPicture(QString::fromStdString(Path("buffer.bmp")));
+    GreyPicture mask(45, 31, 255);
+    for (int x = 0; x < 45; ++x) mask.Row(0)[x] = 0;
+    window->MaskArrived(mask);
+    ASSERT_TRUE(window->WriteProject(QString::fromStdString(Path("p.ondulix"))));
+    constexpr int kFrames = 4;
+    const std::string frames = PreviewFrames(kFrames);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+
+    RenderRun run = RunRender("--project " + Path("p.ondulix") + " --frames " + std::to_string(kFrames) + " --raw",
+                              dir.path());
+    ASSERT_EQ(run.status, 0) << run.output.substr(run.output.find("STDERR:"));
+    EXPECT_TRUE(run.output.substr(0, run.output.rfind("\nSTDERR:")) == frames);
+
+    // With every pixel moving, the top row moves too.
+    SaveMaskFile(Path("moving.png"), GreyPicture(45, 31, 255));
+    run = RunRender("--project " + Path("p.ondulix") + " --mask " + Path("moving.png") + " --frames " +
+                        std::to_string(kFrames) + " --raw",
+                    dir.path());
+    ASSERT_EQ(run.status, 0);
+    EXPECT_FALSE(run.output.substr(0, run.output.rfind("\nSTDERR:")) == frames);
+
+    run = RunRender("--project " + Path("p.ondulix") + " --view " + Path("view.png") + " --frames 1 --raw",
+                    dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("STDERR:ondulix-render: --project holds the settings and both pictures"),
+              std::string::npos)
+        << run.output;
+    run = RunRender("--project " + Path("view.png") + " --frames 1 --raw", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("is not an Ondulix project file"), std::string::npos) << run.output;
+}
+
 // Smooth Motion: the window's frames with it ticked are the renderer's with
 // the settings that tick it, and with --smooth over settings that do not, or
 // whose line for it is bad. A bad line without --smooth ends the render.

@@ -21,6 +21,7 @@
 #include "app/engine/preview_session.h"
 #include "app/engine/settings.h"
 #include "app/files/picture_files.h"
+#include "app/files/project_file.h"
 #include "app/files/settings_file.h"
 #include "app/pictures/builtin_pictures.h"
 #include "app/render/frame_log.h"
@@ -116,6 +117,16 @@ int Render(const RenderOptions& options) {
     FastDIB buffer =
         options.buffer.empty() ? BuiltinBufferPicture() : LoadGiven("--buffer", options.buffer, ReadPicture);
     session->SetPictures(std::move(view), std::move(buffer));
+    // The settings' named lines that the controls cannot take end the render,
+    // as a mask that cannot be read does, unless the command line sets that
+    // control.
+    const auto checkProblems = [&](const std::vector<NamedSettingProblem>& problems, const std::string& file) {
+        for (const NamedSettingProblem& problem : problems) {
+            if (!(options.smooth && problem.control == ControlOf(Info(OptionId::Smooth).box)))
+                throw RenderError(problem.Message(file));
+        }
+    };
+    if (!options.project.empty()) checkProblems(session->OpenProject(LoadProjectFile(options.project)).problems, options.project);
     if (!options.settings.empty()) {
         const SettingsLines lines = ReadSettingsLines(options.settings);
         // The settings load as the window loads them; a mask given on the
@@ -123,12 +134,7 @@ int Render(const RenderOptions& options) {
         const SettingsLoad load = session->LoadSettings(
             options.settings, lines,
             options.mask.empty() ? PreviewSession::MaskLine::Read : PreviewSession::MaskLine::Ignore);
-        // A named line the controls cannot take ends the render, as a mask
-        // that cannot be read does, unless the command line sets that control.
-        for (const NamedSettingProblem& problem : load.problems) {
-            if (!(options.smooth && problem.control == ControlOf(Info(OptionId::Smooth).box)))
-                throw RenderError(problem.Message(options.settings));
-        }
+        checkProblems(load.problems, options.settings);
         // Frames without the mask would not be the ones asked for.
         if (load.maskProblem) throw RenderError(*load.maskProblem);
     }
@@ -172,8 +178,8 @@ int main(int argc, char** argv) {
         options = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
         std::cerr << "ondulix-render: " << e.what() << "\n"
-                  << "Usage: ondulix-render [--settings FILE] [--view FILE] [--buffer FILE] [--mask FILE]\n"
-                  << "                      [--smooth] (--frames N | --loop)\n"
+                  << "Usage: ondulix-render [--project FILE | [--settings FILE] [--view FILE] [--buffer FILE]]\n"
+                  << "                      [--mask FILE] [--smooth] (--frames N | --loop)\n"
                   << "                      (--out PATTERN | --out ANIMATION | --raw) [--first K] [--fps R]\n"
                   << "                      [--loop-count N] [--quality Q] [--encoding E]\n"
                   << "                      [--size WxH | --scale F] [--log FILE] [--threads N]\n"

@@ -100,6 +100,8 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             o.help = true;
         else if (arg == "--version")
             o.version = true;
+        else if (arg == "--project")
+            o.project = fileName();
         else if (arg == "--settings")
             o.settings = fileName();
         else if (arg == "--view")
@@ -156,6 +158,11 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             throw UsageError("Unknown option " + arg);
     }
     if (o.help || o.version) return o;
+    // A project holds the settings and both pictures; taking some from
+    // elsewhere as well would leave it unclear which win.
+    if (!o.project.empty() && !(o.settings.empty() && o.view.empty() && o.buffer.empty()))
+        throw UsageError("--project holds the settings and both pictures: give --settings, --view and --buffer "
+                         "without it");
     if (o.frames.has_value() == o.loop) throw UsageError("Give either --frames N or --loop");
     if (o.out.empty() == !o.raw) throw UsageError("Give either --out PATTERN or --raw");
     o.animation = AnimationFormatOf(o.out);
@@ -181,11 +188,13 @@ std::string RenderUsage() {
     return "Usage: ondulix-render [options]\n"
            "Renders the frames of an Ondulix animation, exactly as the window's Preview shows them.\n"
            "\n"
+           "  --project FILE    a project saved by \"Save Project\": its settings, Viewer and\n"
+           "                    Buffer pictures and mask (instead of --settings, --view, --buffer)\n"
            "  --settings FILE   settings saved by \"Save Settings\" (default: the start-up settings)\n"
            "  --view FILE       Viewer picture, PNG, JPEG or BMP (default: the built-in one)\n"
            "  --buffer FILE     Buffer picture, PNG, JPEG or BMP (default: the built-in one)\n"
            "  --mask FILE       motion mask, PNG, JPEG or BMP, at any size (default: the one the\n"
-           "                    settings name, else none): where it is white the picture moves,\n"
+           "                    settings name or the project holds, else none): where it is white the picture moves,\n"
            "                    where black it stays still, grey in between; a pixel's level is\n"
            "                    (red*77 + green*150 + blue*29 + 128) >> 8, or its alpha in a PNG\n"
            "                    with transparency (transparent stays still)\n"

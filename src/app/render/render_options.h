@@ -21,6 +21,7 @@ public:
 };
 
 struct RenderOptions {
+    std::string project;   // a project file: the settings, both pictures and the mask
     std::string settings;  // empty: the window's start-up settings
     std::string view;      // empty: the built-in Viewer picture
     std::string buffer;    // empty: the built-in Buffer picture
