@@ -131,6 +131,25 @@ TEST_F(RenderVsWindowTest, TheLogKeepsItsBytes) {
               "2,Up Down: -124,Left Right: -124,,,,,,Up Down: -196,Left Right: 126,Up Down: -148,Left Right: 60,\n");
 }
 
+// Animation frames are made ahead of the encoder on another thread: each
+// line of the log still holds the values of its own frame, in every format,
+// as the raw frames' log does.
+TEST_F(RenderVsWindowTest, TheLogOfAnAnimationIsItsFramesLog) {
+    for (int e = 1; e <= kEffectCount; ++e) window->Box(Info(static_cast<Effect>(e)).box)->setChecked(true);
+    window->WriteSettings(QString::fromStdString(Path("all.onx")));
+    const std::string common = "--settings " + Path("all.onx") + " --view " + Path("view.png") + " --frames 30 ";
+    RenderRun run = RunRender(common + "--raw --log " + Path("raw.csv") + " >/dev/null", dir.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream rawLog(Path("raw.csv"));
+    const std::string expected{std::istreambuf_iterator<char>(rawLog), {}};
+    for (const char* out : {"a.gif", "a.webp", "a.apng", "a.mp4"}) {
+        run = RunRender(common + "--out " + Path(out) + " --log " + Path("anim.csv"), dir.path());
+        ASSERT_EQ(run.status, 0) << out << run.output;
+        std::ifstream log(Path("anim.csv"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), expected) << out;
+    }
+}
+
 TEST_F(RenderVsWindowTest, ReportsTheWindowsErrors) {
     RenderRun run = RunRender("--view " + Path("missing.bmp") + " --frames 1 --raw", dir.path());
     EXPECT_EQ(run.status, 1);

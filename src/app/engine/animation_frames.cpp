@@ -45,11 +45,33 @@ std::optional<std::int64_t> AnimationFrames::Period(std::int64_t limit) {
     return session_->engine_.SweepPeriod(limit);
 }
 
-void AnimationFrames::Rewind() { session_->engine_.sweep = start_; }
+void AnimationFrames::Rewind() {
+    session_->engine_.sweep = start_;
+    if (keepLabels_) {
+        const std::lock_guard<std::mutex> lock(labelsMutex_);
+        labels_.clear();
+        firstKept_ = 1;
+    }
+}
 
 const FastDIB& AnimationFrames::NextFrame() {
     session_->Tick();
+    if (keepLabels_) {
+        Labels shown;
+        for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = session_->Controls().ValueLabel(static_cast<ParamId>(i));
+        const std::lock_guard<std::mutex> lock(labelsMutex_);
+        labels_.push_back(shown);
+    }
     return session_->engine_.dibView;
+}
+
+AnimationFrames::Labels AnimationFrames::LabelsOf(std::int64_t frame) {
+    const std::lock_guard<std::mutex> lock(labelsMutex_);
+    while (firstKept_ < frame && !labels_.empty()) {
+        labels_.pop_front();
+        ++firstKept_;
+    }
+    return labels_.empty() || firstKept_ != frame ? Labels{} : labels_.front();
 }
 
 void AnimationFrames::SkipFrames(std::int64_t count) {

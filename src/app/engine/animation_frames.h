@@ -3,7 +3,10 @@
 // an animation never touches the session it was copied from.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <memory>
 #include <optional>
 
@@ -50,6 +53,17 @@ public:
     // The copy's controls, for their value labels.
     const MemoryPanel& Controls() const { return session_->Controls(); }
 
+    // The values the value labels show after a frame. Frames are made ahead
+    // of the encoder on a thread of their own, so a reader that reports
+    // finished frames (the renderer's log) cannot read the labels as they
+    // stand: after KeepLabels, each frame's values are kept as it is made,
+    // until LabelsOf has passed them.
+    using Labels = std::array<std::optional<std::int32_t>, kParamCount>;
+    void KeepLabels() { keepLabels_ = true; }
+    // The values frame n left (counted from 1 since the last Rewind), from
+    // any thread; frames before n are forgotten. Frame n must have been made.
+    Labels LabelsOf(std::int64_t frame);
+
 private:
     explicit AnimationFrames(std::unique_ptr<PreviewSession> session) : session_(std::move(session)) {}
     void PressPreview();
@@ -57,6 +71,10 @@ private:
     std::unique_ptr<PreviewSession> session_;
     SweepState start_;
     std::int32_t interval_ = 0;
+    bool keepLabels_ = false;
+    std::mutex labelsMutex_;
+    std::deque<Labels> labels_;  // of frames firstKept_, firstKept_ + 1, ...
+    std::int64_t firstKept_ = 1;
 };
 
 }  // namespace ondulix

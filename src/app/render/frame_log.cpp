@@ -15,14 +15,16 @@ FrameLog::FrameLog(const std::string& path) : path_(path) {
     out_ << '\n';
 }
 
-void FrameLog::Write(std::int64_t frame, const ControlPanel& panel) {
+void FrameLog::Write(std::int64_t frame, const ControlPanel& panel,
+                     const std::array<std::optional<std::int32_t>, kParamCount>& labels) {
     if (path_.empty()) return;
     out_ << frame;
     for (const LogColumn& column : kLogColumns) {
         out_ << ',';
         if (!panel.BoxChecked(Info(Info(column.id).effect).box)) continue;
         out_ << column.words;
-        if (const std::optional<std::int32_t> value = panel.ValueLabel(column.id)) out_ << ' ' << IntegerText(*value);
+        if (const std::optional<std::int32_t> value = labels[static_cast<std::size_t>(column.id)])
+            out_ << ' ' << IntegerText(*value);
     }
     out_ << '\n';
     out_.flush();

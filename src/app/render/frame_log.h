@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/engine/control_panel.h"
@@ -61,9 +62,11 @@ public:
     // No path: no log. Writes the header line at once.
     explicit FrameLog(const std::string& path);
 
-    // The line of a frame: its number, then each parameter's shown value;
-    // the cells of unticked effects stay empty.
-    void Write(std::int64_t frame, const ControlPanel& panel);
+    // The line of a frame: its number, then each parameter's value as the
+    // frame left it (labels, by ParamId); the cells of effects the panel has
+    // unticked stay empty.
+    void Write(std::int64_t frame, const ControlPanel& panel,
+               const std::array<std::optional<std::int32_t>, kParamCount>& labels);
 
 private:
     std::string path_;

@@ -153,10 +153,11 @@ int Render(const RenderOptions& options) {
     }
     ExportJob job = SetUpJob(*frames, options);
     FrameLog log(options.log);
+    if (!options.log.empty()) frames->KeepLabels();
     Progress progress;
     const bool written = job.Run([&](std::int64_t frame, int pass, int passes) {
         // The last pass is the one the file keeps.
-        if (pass == passes) log.Write(options.first + frame - 1, frames->Controls());
+        if (pass == passes) log.Write(options.first + frame - 1, frames->Controls(), frames->LabelsOf(frame));
         progress.Frame((pass - 1) * job.Frames() + frame, passes * job.Frames());
         return g_interrupted == 0;
     });
