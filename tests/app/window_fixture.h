@@ -31,6 +31,7 @@ protected:
     void SetUp() override {
         SetErrorBoxShower([this](QWidget*, const QString& text) { errors << text; });
         SetNoticeBoxShower([this](QWidget*, const QString& text) { notices << text; });
+        ForgetRememberedExport();  // each test starts as a first run
         window = std::make_unique<TfMain>();
         window->runFileDialog = [this](QFileDialog&) { return nextFileName; };
     }

@@ -385,6 +385,61 @@ TEST_F(ExportWindowTest, ATerminationSignalStopsAnExportAsCancelDoes) {
                  window->findChild<QLabel*>("exportSummary")->isVisibleTo(window.get()));
 }
 
+// The dialog starts from the last choices, in this run and (through the
+// settings) the next; a file that cannot be written shows why and brings the
+// dialog back with the choices as they were, so that the name can be changed.
+TEST_F(ExportWindowTest, TheDialogKeepsTheLastChoicesAndComesBackOnAnError) {
+    const auto choose = [](QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); };
+    ThroughTheDialog([&](QDialog& d) {
+        EXPECT_TRUE(FileField(d)->text().isEmpty());
+        FileField(d)->setText(QString::fromStdString(Path("kept.webm")));
+        CountFrames(d, 3);
+        choose(d.findChild<QComboBox*>("size"), "50 %");
+        choose(d.findChild<QComboBox*>("encoding"), "Small");
+        PressOk(d);
+    });
+    ASSERT_TRUE(Exists("kept.webm")) << errors.join(" ").toStdString();
+
+    window = std::make_unique<TfMain>();  // the next run
+    window->runFileDialog = [this](QFileDialog&) { return nextFileName; };
+    bool cameBack = false;
+    QTimer poll;
+    ThroughTheDialog([&](QDialog& d) {
+        EXPECT_EQ(FileField(d)->text().toStdString(), Path("kept.webm"));
+        EXPECT_EQ(d.findChild<QSpinBox*>("frames")->value(), 3);
+        EXPECT_EQ(d.findChild<QComboBox*>("size")->currentText(), "50 %");
+        EXPECT_EQ(d.findChild<QComboBox*>("encoding")->currentText(), "Small");
+        FileField(d)->setText(QString::fromStdString(Path("missing/x.webm")));
+        d.setProperty("first", true);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* again = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (again == nullptr || again->property("first").toBool()) return;
+            poll.stop();
+            cameBack = true;
+            EXPECT_EQ(FileField(*again)->text().toStdString(), Path("missing/x.webm"));
+            EXPECT_EQ(again->findChild<QComboBox*>("encoding")->currentText(), "Small");
+            again->reject();
+        });
+        poll.start(10);
+        PressOk(d);
+    });
+    EXPECT_TRUE(cameBack);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Cannot create file")) << errors[0].toStdString();
+}
+
+// Nothing on the screen may show that a mask holds part of every frame
+// still: the summary says so.
+TEST_F(ExportWindowTest, TheSummaryNamesAnActiveMask) {
+    window->MaskArrived(GreyPicture(45, 31, 0));
+    Answer(Path("m.apng"), 1);
+    window->ExportAnimation1->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
+    auto* summary = window->findChild<QLabel*>("exportSummary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().endsWith("; Mask: 100% still, 0% moving")) << summary->text().toStdString();
+}
+
 TEST_F(ExportWindowTest, AFinishedExportSaysWhatItWroteInTheStatusBar) {
     QStringList opened;
     bool canOpen = true;

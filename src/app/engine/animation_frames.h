@@ -50,6 +50,8 @@ public:
     // frames would have advanced them.
     void SkipFrames(std::int64_t count);
 
+    // The mask the frames are held by (empty: none).
+    const GreyPicture& Mask() const { return session_->Mask(); }
     // The copy's controls, for their value labels.
     const MemoryPanel& Controls() const { return session_->Controls(); }
 

@@ -22,6 +22,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QThread>
@@ -34,6 +35,8 @@
 
 #include "app/engine/animation_frames.h"
 #include "app/engine/export_job.h"
+#include "app/engine/mask_share.h"
+#include "app/files/file_error.h"
 #include "app/files/file_kinds.h"
 #include "app/files/frame_names.h"
 #include "app/window/error_box.h"
@@ -154,7 +157,10 @@ public:
         ShowKind();
     }
 
-    bool Run(ExportChoice& choice) {
+    // Shows the dialog, starting from choice when preset (the last export's
+    // choices, or the ones an export just failed with); fills it in on OK.
+    bool Run(ExportChoice& choice, bool preset) {
+        if (preset) Preset(choice);
         choice_ = &choice;
         return dialog_.exec() == QDialog::Accepted;
     }
@@ -173,6 +179,7 @@ private:
     QString Problem(const Target& target, const std::optional<FrameRate>& rate,
                     const std::optional<OutputSize>& size) const;
     void Accept();
+    void Preset(const ExportChoice& choice);
 
     // Item data of the size box: percent of the picture's size.
     static constexpr int kOwnSize = 100, kCustom = 0;
@@ -411,11 +418,36 @@ void ExportForm::Accept() {
     dialog_.accept();
 }
 
-bool AskUser(TfMain& window, ExportChoice& choice, const ExportDefaults& defaults) {
+void ExportForm::Preset(const ExportChoice& choice) {
+    file_->setText(QString::fromStdString(choice.path));
+    frames_->setValue(static_cast<int>(std::clamp<std::int64_t>(choice.frames, 1, frames_->maximum())));
+    ((choice.seamlessLoop && defaults_.period) ? loop_ : count_)->setChecked(true);
+    rate_->setText(RateText(choice.rate));
+    loops_->setValue(choice.loopCount);
+    if (choice.quality > 0) quality_->setValue(choice.quality);
+    if (const int at = encoding_->findData(static_cast<int>(choice.speed)); at >= 0) encoding_->setCurrentIndex(at);
+    int item = size_->findData(kOwnSize);
+    if (choice.size && choice.size->scaleNum > 0 && choice.size->scaleDen == 100)
+        item = size_->findData(static_cast<int>(choice.size->scaleNum));
+    else if (choice.size && choice.size->scaleNum == 0)
+        item = size_->findData(kCustom);
+    if (item >= 0) size_->setCurrentIndex(item);
+    if (item == size_->findData(kCustom))
+        ShowSize(ResolveOutputSize(*choice.size, pictureWidth_, pictureHeight_));
+    ShowKind();
+}
+
+bool AskUser(TfMain& window, ExportChoice& choice, const ExportDefaults& defaults, bool preset) {
     QDialog dialog(&window);
     ExportForm form(window, dialog, defaults);
-    return form.Run(choice);
+    return form.Run(choice, preset);
 }
+
+// The keys of the remembered choices. The size is kept as the dialog offers
+// it: nothing (the picture's), a percentage, or both sides.
+const QString kExportGroup = QStringLiteral("export");
+
+QSettings Remembered() { return QSettings(QStringLiteral("Ondulix"), QStringLiteral("Ondulix")); }
 
 QString TimeText(double seconds) {
     const auto s = static_cast<long long>(seconds + 0.5);
@@ -454,7 +486,8 @@ void ClearExportSummary(QWidget* parent) {
 // Says in the main window's status bar what was written, where it stays
 // until the next export, with a button that opens its folder.
 void ShowExportSummary(QWidget* parent, const std::string& path, const Target& target, std::int64_t count,
-                       double seconds, const std::function<bool(const QString& folder)>& openFolder) {
+                       double seconds, const std::function<bool(const QString& folder)>& openFolder,
+                       const std::string& maskNote) {
     auto* window = qobject_cast<QMainWindow*>(parent);
     if (window == nullptr) return;
     const bool numbered = !target.animation;
@@ -476,7 +509,10 @@ void ShowExportSummary(QWidget* parent, const std::string& path, const Target& t
             .arg(count)
             .arg(count == 1 ? QStringLiteral("frame") : QStringLiteral("frames"))
             .arg(SizeText(bytes),
-                 seconds < 10 ? QString::number(seconds, 'f', 1) + QStringLiteral(" s") : TimeText(seconds));
+                 seconds < 10 ? QString::number(seconds, 'f', 1) + QStringLiteral(" s") : TimeText(seconds)) +
+        // A mask holds part of every frame still: say so, since nothing on
+        // the screen may show it.
+        (maskNote.empty() ? QString() : QStringLiteral("; ") + QString::fromStdString(maskNote));
 
     // The window grows by the status bar it gains, so that the controls
     // above keep their room and need no scroll bars.
@@ -602,7 +638,9 @@ bool RunExport(QWidget* parent, AnimationFrames& frames, const ExportChoice& cho
     delete worker;
     tick.stop();
     if (error) std::rethrow_exception(error);
-    if (written) ShowExportSummary(parent, choice.path, target, count, clock.elapsed() / 1000.0, hooks.openFolder);
+    if (written)
+        ShowExportSummary(parent, choice.path, target, count, clock.elapsed() / 1000.0, hooks.openFolder,
+                          MaskShareText(frames.Mask()));
     return written;
 }
 
@@ -618,11 +656,75 @@ void ExportAnimation(TfMain& window) {
     defaults.height = frames->Height();
     ExportChoice choice;
     if (const auto rate = FrameRateOfInterval(defaults.interval)) choice.rate = *rate;
+    const std::optional<ExportChoice> last = RememberedExport();
+    if (last) choice = *last;
+    bool preset = last.has_value();
     const ExportHooks& hooks = window.exportHooks;
-    const bool accepted = hooks.answer ? hooks.answer(choice, defaults) : AskUser(window, choice, defaults);
-    if (!accepted) return;
-    if (hooks.chosen) hooks.chosen(choice);
-    RunExport(&window, *frames, choice, defaults, hooks);
+    for (;;) {
+        const bool accepted = hooks.answer ? hooks.answer(choice, defaults) : AskUser(window, choice, defaults, preset);
+        if (!accepted) return;
+        RememberExport(choice);
+        if (hooks.chosen) hooks.chosen(choice);
+        try {
+            RunExport(&window, *frames, choice, defaults, hooks);
+            return;
+        } catch (const FileError& e) {
+            // A file that cannot be written ("Read-only file system", a full
+            // disk): say why, and go back to the dialog as it was, so that
+            // another name or folder can be chosen. An answerer stands for
+            // a person who leaves it there.
+            ShowErrorBox(&window, QString::fromStdString(e.what()));
+            if (hooks.answer) return;
+            preset = true;
+        }
+    }
 }
+
+std::optional<ExportChoice> RememberedExport() {
+    QSettings settings = Remembered();
+    settings.beginGroup(kExportGroup);
+    if (!settings.contains(QStringLiteral("file"))) return std::nullopt;
+    ExportChoice choice;
+    choice.path = settings.value(QStringLiteral("file")).toString().toStdString();
+    choice.seamlessLoop = settings.value(QStringLiteral("seamlessLoop"), false).toBool();
+    choice.frames = std::clamp<qint64>(settings.value(QStringLiteral("frames"), 100).toLongLong(), 1, 100000000);
+    if (const auto rate = ParseFrameRate(settings.value(QStringLiteral("rate")).toString().toStdString()))
+        choice.rate = *rate;
+    choice.loopCount = std::clamp(settings.value(QStringLiteral("loopCount"), 0).toInt(), 0, 65535);
+    choice.quality = std::clamp(settings.value(QStringLiteral("quality"), 100).toInt(), 1, 100);
+    const int speed = settings.value(QStringLiteral("encoding"), static_cast<int>(EncodingSpeed::Balanced)).toInt();
+    for (const EncodingSpeed s : {EncodingSpeed::Fast, EncodingSpeed::Balanced, EncodingSpeed::Small})
+        if (speed == static_cast<int>(s)) choice.speed = s;
+    // A damaged or hand-edited size is dropped, not trusted.
+    const int percent = settings.value(QStringLiteral("sizePercent"), 0).toInt();
+    const int width = settings.value(QStringLiteral("width"), 0).toInt();
+    const int height = settings.value(QStringLiteral("height"), 0).toInt();
+    if (percent == 75 || percent == 50 || percent == 25)
+        choice.size = OutputSize::Scale(percent, 100);
+    else if (width >= 1 && width <= kMaxOutputSide && height >= 1 && height <= kMaxOutputSide)
+        choice.size = OutputSize::Sides(width, height);
+    return choice;
+}
+
+void RememberExport(const ExportChoice& choice) {
+    QSettings settings = Remembered();
+    settings.remove(kExportGroup);
+    settings.beginGroup(kExportGroup);
+    settings.setValue(QStringLiteral("file"), QString::fromStdString(choice.path));
+    settings.setValue(QStringLiteral("seamlessLoop"), choice.seamlessLoop);
+    settings.setValue(QStringLiteral("frames"), static_cast<qint64>(choice.frames));
+    settings.setValue(QStringLiteral("rate"), RateText(choice.rate));
+    settings.setValue(QStringLiteral("loopCount"), choice.loopCount);
+    settings.setValue(QStringLiteral("quality"), choice.quality);
+    settings.setValue(QStringLiteral("encoding"), static_cast<int>(choice.speed));
+    if (choice.size && choice.size->scaleNum > 0 && choice.size->scaleDen == 100) {
+        settings.setValue(QStringLiteral("sizePercent"), static_cast<int>(choice.size->scaleNum));
+    } else if (choice.size && choice.size->scaleNum == 0) {
+        settings.setValue(QStringLiteral("width"), choice.size->width);
+        settings.setValue(QStringLiteral("height"), choice.size->height);
+    }
+}
+
+void ForgetRememberedExport() { Remembered().remove(kExportGroup); }
 
 }  // namespace ondulix

@@ -59,9 +59,18 @@ struct ExportHooks {
     std::function<bool(const QString& folder)> openFolder;
 };
 
+// The last choices, kept across runs (QSettings, under "export"): the next
+// export's dialog starts from them. Forget drops them (a first run).
+std::optional<ExportChoice> RememberedExport();
+void RememberExport(const ExportChoice& choice);
+void ForgetRememberedExport();
+
 // The command: the frames pressing "Preview" now would show (a bad field gives
 // its usual error and nothing is written), or while a preview runs its
 // frames from the first. The window is not changed; its exportHooks are used.
+// The dialog starts from the last choices (RememberedExport); when the file
+// cannot be written it comes back, with the error shown, so that another name
+// can be chosen.
 void ExportAnimation(TfMain& window);
 
 // Exports choice from frames on a worker thread with a progress dialog that
