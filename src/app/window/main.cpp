@@ -17,8 +17,9 @@ const char* const kUsage =
     "Usage: ondulix [FILE]\n"
     "Animates a still picture with a chain of pixel-displacement effects.\n"
     "\n"
-    "  FILE        a picture (PNG, JPEG or BMP) to open into the Viewer, or a settings\n"
-    "              file (.onx) to load, as the File menu's commands do\n"
+    "  FILE        a picture (PNG, JPEG or BMP) to open into the Viewer, a settings\n"
+    "              file (.onx) to load, or a project (.ondulix) to open, as the File\n"
+    "              menu's commands do\n"
     "  --version   the version\n"
     "  --help      this text and where the help is\n";
 
