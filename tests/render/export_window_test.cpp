@@ -428,6 +428,41 @@ TEST_F(ExportWindowTest, TheDialogKeepsTheLastChoicesAndComesBackOnAnError) {
     EXPECT_TRUE(errors[0].startsWith("Cannot create file")) << errors[0].toStdString();
 }
 
+// A custom size that would take minutes says so before the export starts;
+// No goes back to the dialog. Sizes that take seconds ask nothing.
+TEST_F(ExportWindowTest, ALongCustomExportSaysSoFirst) {
+    QStringList questions;
+    bool yes = false;
+    SetQuestionBoxAnswerer([&](QWidget*, const QString& question) {
+        questions << question;
+        return yes;
+    });
+    const auto custom = [&](QDialog& d, const char* name, int width, int frames) {
+        FileField(d)->setText(QString::fromStdString(Path(name)));
+        CountFrames(d, frames);
+        auto* size = d.findChild<QComboBox*>("size");
+        size->setCurrentIndex(size->findText("Custom"));
+        d.findChild<QSpinBox*>("width")->setValue(width);
+        PressOk(d);
+    };
+    bool stayed = false;
+    ThroughTheDialog([&](QDialog& d) {
+        custom(d, "huge.png", 16000, 1000);
+        stayed = d.isVisible();
+    });
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith("At 16000 x 11022 pixels, these 1000 frames may take about "))
+        << questions[0].toStdString();
+    EXPECT_FALSE(Exists("huge0001.png"));
+
+    questions.clear();
+    ThroughTheDialog([&](QDialog& d) { custom(d, "small.mp4", 90, 2); });
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(Exists("small.mp4")) << errors.join(" ").toStdString();
+    SetQuestionBoxAnswerer(nullptr);
+}
+
 // Nothing on the screen may show that a mask holds part of every frame
 // still: the summary says so.
 TEST_F(ExportWindowTest, TheSummaryNamesAnActiveMask) {

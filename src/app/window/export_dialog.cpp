@@ -72,6 +72,34 @@ Target TargetOf(const std::string& path) {
     return t;
 }
 
+// Roughly what writing one pixel of a frame costs, in nanoseconds, at the
+// Balanced speed: BM_Export at 1920 x 1080 on two cores, rounded up. An
+// estimate only: it tells an export of minutes from one of seconds.
+double WriteNsPerPixel(const Target& target, EncodingSpeed speed) {
+    double ns = 20;  // numbered PNG, JPEG or BMP frames
+    if (target.animation) {
+        switch (*target.animation) {
+            case AnimationFormat::Gif:
+                ns = 65;
+                break;
+            case AnimationFormat::Apng:
+                ns = 150;
+                break;
+            default:
+                ns = 50;
+                break;
+        }
+    }
+    if (speed == EncodingSpeed::Small) ns *= 2;
+    if (speed == EncodingSpeed::Fast) ns *= 0.6;
+    return ns;
+}
+
+QString TimeText(double seconds);
+
+// A custom size this long or longer to export is said before it starts.
+constexpr double kLongExportSeconds = 90;
+
 bool AllFormats(const AnimationFormatInfo&) { return true; }
 bool Loops(const AnimationFormatInfo& f) { return f.loops; }
 bool HasEncodingSpeed(const AnimationFormatInfo& f) { return f.encodingSpeed; }
@@ -405,6 +433,24 @@ void ExportForm::Accept() {
         QMessageBox::warning(&dialog_, kTitle, problem);
         return;
     }
+    if (size_->currentData().toInt() == kCustom && defaults_.secondsPerFrame) {
+        // A large custom size can take far longer than the preview suggests:
+        // say so while the size can still be changed.
+        const std::int64_t count = loop_->isChecked() && defaults_.period ? *defaults_.period : frames_->value();
+        const auto speed = static_cast<EncodingSpeed>(encoding_->currentData().toInt());
+        const double pixels = static_cast<double>(width_->value()) * height_->value();
+        const int passes = target.animation ? FormatInfo(*target.animation).passes : 1;
+        const double seconds = static_cast<double>(count) *
+                               (passes * defaults_.secondsPerFrame() + pixels * WriteNsPerPixel(target, speed) * 1e-9);
+        if (seconds >= kLongExportSeconds &&
+            !AskQuestionBox(&dialog_, QStringLiteral("At %1 x %2 pixels, these %3 frames may take about %4 to export. "
+                                                     "Export them anyway?")
+                                          .arg(width_->value())
+                                          .arg(height_->value())
+                                          .arg(count)
+                                          .arg(TimeText(seconds))))
+            return;
+    }
     if (!MayReplace(&dialog_, path, target, window_.exportHooks)) return;  // back to the dialog, for another name
     ExportChoice& choice = *choice_;
     choice.path = path;
@@ -654,6 +700,23 @@ void ExportAnimation(TfMain& window) {
     defaults.interval = frames->Interval();
     defaults.width = frames->Width();
     defaults.height = frames->Height();
+    // One frame, made and timed only if the dialog asks; the frames start
+    // again from the first afterwards. An error here is the export's to tell.
+    std::optional<double> measured;
+    defaults.secondsPerFrame = [&frames, &measured] {
+        if (!measured) {
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                frames->Rewind();
+                frames->NextFrame();
+            } catch (...) {
+            }
+            frames->Rewind();
+            measured = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+        }
+        return *measured;
+    };
     ExportChoice choice;
     if (const auto rate = FrameRateOfInterval(defaults.interval)) choice.rate = *rate;
     const std::optional<ExportChoice> last = RememberedExport();

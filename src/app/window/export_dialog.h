@@ -26,6 +26,10 @@ struct ExportDefaults {
     std::int64_t periodLimit = 0;
     std::int32_t interval = 0;  // the preview's step interval, milliseconds
     int width = 0, height = 0;
+    // Seconds one frame of the animation takes to make at the picture's
+    // size, measured when first asked (empty: unknown). The dialog asks it only
+    // to warn of a custom size that would take long.
+    std::function<double()> secondsPerFrame;
 };
 
 struct ExportChoice {
