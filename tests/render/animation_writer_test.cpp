@@ -2,6 +2,7 @@
 // count and size, and the file left as it was on every failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -457,6 +458,52 @@ struct AnmfArea {
 AnmfArea AreaOf(const std::vector<std::uint8_t>& b, const RiffChunk& anmf) {
     return {static_cast<int>(Le(b, anmf.at, 3)) * 2, static_cast<int>(Le(b, anmf.at + 3, 3)) * 2,
             static_cast<int>(Le(b, anmf.at + 6, 3)) + 1, static_cast<int>(Le(b, anmf.at + 9, 3)) + 1};
+}
+
+// Lossy frames blended over the ones before keep their quality: a pixel left
+// to show through keeps what it looked like, and what is encoded again is as
+// close as in the first frame. A grainy picture whose grain changes each frame
+// in a checkerboard of blocks in the bottom half, as a motion mask of patches
+// keeps the rest still: every frame's area is the bottom half, half of it
+// still, and every frame as hard to encode as the first.
+TEST_F(AnimationWriterTest, LossyWebPFramesBlendedOverTheOnesBeforeKeepTheirQuality) {
+    constexpr int kCount = 24;
+    const FastDIB smooth = Smooth(kWidth, kHeight);
+    const auto grainy = [&](std::uint32_t seed) {
+        FastDIB p = Copy(smooth);
+        const FastDIB noise = NoisePicture(kWidth, kHeight, seed);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < 3 * kWidth; ++x)
+                p.Row(y)[x] = static_cast<std::uint8_t>(std::clamp(p.Row(y)[x] + noise.Row(y)[x] % 41 - 20, 0, 255));
+        return p;
+    };
+    std::vector<FastDIB> frames;
+    frames.push_back(grainy(0));
+    for (int i = 1; i < kCount; ++i) {
+        frames.push_back(Copy(frames[0]));
+        const FastDIB grain = grainy(static_cast<std::uint32_t>(i));
+        for (int y = kHeight / 2; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if ((x / 8 + y / 8) % 2 == 0) std::memcpy(frames.back().Row(y) + 3 * x, grain.Row(y) + 3 * x, 3);
+    }
+    for (const int quality : {30, 75}) {
+        SCOPED_TRACE("quality " + std::to_string(quality));
+        ListFrames source(frames);
+        AnimationOptions options = Options(AnimationFormat::WebP);
+        options.quality = quality;
+        ASSERT_TRUE(WriteAnimation(File("g.webp"), options, source, kCount));
+        const WebPAnimation webp = ReadWebPAnimation(File("g.webp"));
+        ASSERT_EQ(webp.frames.size(), frames.size());
+        const double first = Psnr(frames.front(), webp.frames.front());
+        for (int i = 1; i < kCount; ++i) EXPECT_GE(Psnr(frames[i], webp.frames[i]), first - 0.5) << "frame " << i + 1;
+        const std::vector<std::uint8_t> b = Bytes(File("g.webp"));
+        std::size_t end = 0;
+        const std::vector<RiffChunk> chunks = RiffChunks(b, end);
+        ASSERT_EQ(chunks.size(), 2u + kCount);
+        int blended = 0;
+        for (int i = 1; i < kCount; ++i) blended += (b[chunks[2 + static_cast<std::size_t>(i)].at + 15] & 0x02) == 0;
+        EXPECT_EQ(blended, kCount - 1);
+    }
 }
 
 TEST_F(AnimationWriterTest, WebPIsOneRiffFileOfAnAnimationHeaderAndAnAnmfChunkPerFrame) {
