@@ -2,12 +2,15 @@
 // count and size, and the file left as it was on every failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <numeric>
 #include <optional>
 
@@ -297,8 +300,15 @@ TEST_F(AnimationWriterTest, ApngChunksHaveTheirCrcsOneRunOfSequenceNumbersAndThe
             }
             if (c.type == "fcTL") {
                 ASSERT_EQ(c.data.size(), 26u);
-                EXPECT_EQ(be(c.data, 4), static_cast<std::uint32_t>(kWidth));
-                EXPECT_EQ(be(c.data, 8), static_cast<std::uint32_t>(kHeight));
+                // The first frame is the whole picture; a later one lies within it.
+                const std::uint32_t w = be(c.data, 4), h = be(c.data, 8), x = be(c.data, 12), y = be(c.data, 16);
+                if (sequence == 1) {
+                    EXPECT_EQ(w, static_cast<std::uint32_t>(kWidth));
+                    EXPECT_EQ(h, static_cast<std::uint32_t>(kHeight));
+                    EXPECT_EQ(x + y, 0u);
+                }
+                EXPECT_TRUE(w >= 1 && h >= 1 && x + w <= kWidth && y + h <= kHeight);
+                EXPECT_EQ(c.data[24], 0);  // never disposed
                 EXPECT_EQ(c.data[20] << 8 | c.data[21], 33);  // 33 / 1000 s, the preview's interval
                 EXPECT_EQ(c.data[22] << 8 | c.data[23], 1000);
             }
@@ -313,6 +323,106 @@ TEST_F(AnimationWriterTest, ApngChunksHaveTheirCrcsOneRunOfSequenceNumbersAndThe
             return total;
         }());
     }
+}
+
+// Frames given as pictures.
+class ListFrames : public FrameSource {
+public:
+    explicit ListFrames(const std::vector<FastDIB>& frames) : frames_(frames) {}
+    void Rewind() override { made_ = 0; }
+    const FastDIB& NextFrame() override { return frames_.at(made_++); }
+
+private:
+    const std::vector<FastDIB>& frames_;
+    std::size_t made_ = 0;
+};
+
+// What an APNG's frames cover and how they are drawn: the pixel format of the
+// file, the rectangle of each frame after the first, and whether any frame is
+// blended over the one before.
+struct ApngLayout {
+    int colourType = -1;
+    std::vector<std::array<std::uint32_t, 4>> areas;  // x, y, width, height
+    bool blendsOver = false;
+};
+ApngLayout LayoutOf(const std::vector<std::uint8_t>& bytes) {
+    const auto be = [](const std::vector<std::uint8_t>& d, std::size_t at) {
+        return std::uint32_t{d.at(at)} << 24 | std::uint32_t{d.at(at + 1)} << 16 | std::uint32_t{d.at(at + 2)} << 8 |
+               d.at(at + 3);
+    };
+    ApngLayout layout;
+    for (const PngChunk& c : PngChunks(bytes)) {
+        if (c.type == "IHDR") layout.colourType = c.data.at(9);
+        if (c.type != "fcTL") continue;
+        layout.areas.push_back({be(c.data, 12), be(c.data, 16), be(c.data, 4), be(c.data, 8)});
+        layout.blendsOver = layout.blendsOver || c.data.at(25) == 1;
+    }
+    return layout;
+}
+
+TEST_F(AnimationWriterTest, ApngFramesCoverWhatChangedBlendWhereThatIsSmallerAndDecodeExactly) {
+    constexpr int kCount = 6;
+    const std::vector<FastDIB> moving = Expected(kCount);
+    // The preview's frames with the top half kept still, as a motion mask
+    // keeps it.
+    std::vector<FastDIB> halfStill;
+    for (const FastDIB& f : moving) {
+        halfStill.push_back(Copy(f));
+        for (int y = 0; y < kHeight / 2; ++y) std::memcpy(halfStill.back().Row(y), moving[0].Row(y), 3 * kWidth);
+    }
+    // A still picture of noise where one pixel in eleven changes each frame,
+    // across the whole of it: every frame's rectangle is the picture, most of
+    // it still, and cheaper transparent than repeated. (On a smooth picture
+    // the pixels repeated deflate to less.)
+    const FastDIB noise = NoisePicture(kWidth, kHeight, 5);
+    std::vector<FastDIB> sparse;
+    for (int i = 0; i < kCount; ++i) {
+        sparse.push_back(Copy(noise));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if ((x * 7 + y * 3 + i) % 11 == 0) sparse.back().Row(y)[3 * x + 1] ^= static_cast<std::uint8_t>(0x40 + i);
+    }
+    // The same frame over and over: a later frame is a single pixel.
+    std::vector<FastDIB> same;
+    for (int i = 0; i < kCount; ++i) same.push_back(Copy(moving[2]));
+    struct Case {
+        const char* name;
+        const std::vector<FastDIB>* frames;
+        int colourType;   // 2: RGB, 6: RGBA
+        int stillRows;    // rows at the top that no frame after the first covers
+        bool blendsOver;
+    };
+    const Case cases[] = {{"moving everywhere", &moving, 2, 0, false},
+                          {"top half still", &halfStill, 2, kHeight / 2, false},
+                          {"a few pixels everywhere", &sparse, 6, 0, true},
+                          {"the same frame", &same, 2, 0, false}};
+    std::map<std::string, std::uintmax_t> sizes;
+    for (const Case& c : cases) {
+        for (const EncodingSpeed speed : {EncodingSpeed::Fast, EncodingSpeed::Small}) {
+            SCOPED_TRACE(std::string(c.name) + (speed == EncodingSpeed::Fast ? ", fast" : ", small"));
+            ListFrames source(*c.frames);
+            AnimationOptions options = Options(AnimationFormat::Apng);
+            options.speed = speed;
+            ASSERT_TRUE(WriteAnimation(File("m.apng"), options, source, kCount));
+            const ApngLayout layout = LayoutOf(Bytes(File("m.apng")));
+            EXPECT_EQ(layout.colourType, c.colourType);
+            EXPECT_EQ(layout.blendsOver, c.blendsOver);
+            ASSERT_EQ(layout.areas.size(), static_cast<std::size_t>(kCount));
+            for (std::size_t i = 1; i < layout.areas.size(); ++i) {
+                EXPECT_GE(layout.areas[i][1], static_cast<std::uint32_t>(c.stillRows)) << "frame " << i + 1;
+                if (c.frames == &same) {
+                    EXPECT_EQ(layout.areas[i][2] * layout.areas[i][3], 1u) << "frame " << i + 1;
+                }
+            }
+            const DecodedAnimation decoded = DecodeAnimation(File("m.apng"), kWidth, kHeight);
+            ASSERT_EQ(decoded.frames.size(), c.frames->size());
+            for (int i = 0; i < kCount; ++i)
+                EXPECT_TRUE(SameFrame(decoded.frames[i], (*c.frames)[i])) << "frame " << i + 1;
+            if (speed == EncodingSpeed::Fast) sizes[c.name] = fs::file_size(File("m.apng"));
+        }
+    }
+    EXPECT_LT(sizes["top half still"], sizes["moving everywhere"] * 3 / 4);
+    EXPECT_LT(sizes["the same frame"], sizes["moving everywhere"] / 2);
 }
 
 std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
@@ -348,6 +458,52 @@ struct AnmfArea {
 AnmfArea AreaOf(const std::vector<std::uint8_t>& b, const RiffChunk& anmf) {
     return {static_cast<int>(Le(b, anmf.at, 3)) * 2, static_cast<int>(Le(b, anmf.at + 3, 3)) * 2,
             static_cast<int>(Le(b, anmf.at + 6, 3)) + 1, static_cast<int>(Le(b, anmf.at + 9, 3)) + 1};
+}
+
+// Lossy frames blended over the ones before keep their quality: a pixel left
+// to show through keeps what it looked like, and what is encoded again is as
+// close as in the first frame. A grainy picture whose grain changes each frame
+// in a checkerboard of blocks in the bottom half, as a motion mask of patches
+// keeps the rest still: every frame's area is the bottom half, half of it
+// still, and every frame as hard to encode as the first.
+TEST_F(AnimationWriterTest, LossyWebPFramesBlendedOverTheOnesBeforeKeepTheirQuality) {
+    constexpr int kCount = 24;
+    const FastDIB smooth = Smooth(kWidth, kHeight);
+    const auto grainy = [&](std::uint32_t seed) {
+        FastDIB p = Copy(smooth);
+        const FastDIB noise = NoisePicture(kWidth, kHeight, seed);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < 3 * kWidth; ++x)
+                p.Row(y)[x] = static_cast<std::uint8_t>(std::clamp(p.Row(y)[x] + noise.Row(y)[x] % 41 - 20, 0, 255));
+        return p;
+    };
+    std::vector<FastDIB> frames;
+    frames.push_back(grainy(0));
+    for (int i = 1; i < kCount; ++i) {
+        frames.push_back(Copy(frames[0]));
+        const FastDIB grain = grainy(static_cast<std::uint32_t>(i));
+        for (int y = kHeight / 2; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if ((x / 8 + y / 8) % 2 == 0) std::memcpy(frames.back().Row(y) + 3 * x, grain.Row(y) + 3 * x, 3);
+    }
+    for (const int quality : {30, 75}) {
+        SCOPED_TRACE("quality " + std::to_string(quality));
+        ListFrames source(frames);
+        AnimationOptions options = Options(AnimationFormat::WebP);
+        options.quality = quality;
+        ASSERT_TRUE(WriteAnimation(File("g.webp"), options, source, kCount));
+        const WebPAnimation webp = ReadWebPAnimation(File("g.webp"));
+        ASSERT_EQ(webp.frames.size(), frames.size());
+        const double first = Psnr(frames.front(), webp.frames.front());
+        for (int i = 1; i < kCount; ++i) EXPECT_GE(Psnr(frames[i], webp.frames[i]), first - 0.5) << "frame " << i + 1;
+        const std::vector<std::uint8_t> b = Bytes(File("g.webp"));
+        std::size_t end = 0;
+        const std::vector<RiffChunk> chunks = RiffChunks(b, end);
+        ASSERT_EQ(chunks.size(), 2u + kCount);
+        int blended = 0;
+        for (int i = 1; i < kCount; ++i) blended += (b[chunks[2 + static_cast<std::size_t>(i)].at + 15] & 0x02) == 0;
+        EXPECT_EQ(blended, kCount - 1);
+    }
 }
 
 TEST_F(AnimationWriterTest, WebPIsOneRiffFileOfAnAnimationHeaderAndAnAnmfChunkPerFrame) {

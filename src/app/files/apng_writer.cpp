@@ -1,10 +1,18 @@
-// Animated PNG written chunk by chunk: every frame a whole picture, filtered
-// row by row and deflated by libdeflate, several frames at once on the
-// machine's cores and written in order. FFmpeg's APNG encoder deflates each
-// frame several times over to try ways of blending it with the one before,
-// which the frames of an animation that moves everywhere never repay.
+// Animated PNG written chunk by chunk: every frame filtered row by row and
+// deflated by libdeflate, several frames at once on the machine's cores and
+// written in order.
+//
+// A frame after the first covers only the rectangle that changed since the
+// frame before (a motion mask keeps much of the picture still) and is drawn
+// over the canvas, never disposed. When the first two frames show that the
+// rectangle keeps many pixels as they were, the file is RGBA rather than
+// RGB, and each frame is deflated twice: as it is, and with the pixels that
+// stayed made transparent and blended over the frame before; the smaller is
+// kept. An animation that moves everywhere stays RGB and is deflated once a
+// frame, which is where FFmpeg's encoder spends its time for nothing.
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +21,7 @@
 #include "app/files/animation_encoder.h"
 #include "app/files/av_helpers.h"
 #include "app/files/byte_order.h"
+#include "app/files/changed_area.h"
 #include "app/files/ordered_queue.h"
 #include "effects/cores.h"
 
@@ -66,24 +75,26 @@ constexpr std::size_t kIhdrBytes = 12 + 13, kActlBytes = 12 + 8, kFctlBytes = 12
 // Where the acTL chunk starts: its frame count is only known at the end.
 constexpr std::size_t kActlAt = sizeof kSignature + kIhdrBytes;
 
-// One row of PNG data: the filter's type byte, then each byte of the row
-// less its prediction from the bytes of the same channel to its left (a),
-// above (b) and above-left (c), which are 0 beyond the picture.
+// One row of PNG data of Bytes bytes a pixel: the filter's type byte, then
+// each byte of the row less its prediction from the bytes of the same
+// channel to its left (a), above (b) and above-left (c), which are 0 beyond
+// the picture.
+template <std::size_t Bytes>
 void FilterRow(PngFilter filter, const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
     *out++ = static_cast<std::uint8_t>(filter);
     switch (filter) {
         case PngFilter::Sub:
-            for (std::size_t i = 0; i < 3 && i < n; ++i) out[i] = row[i];
-            for (std::size_t i = 3; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - row[i - 3]);
+            for (std::size_t i = 0; i < Bytes && i < n; ++i) out[i] = row[i];
+            for (std::size_t i = Bytes; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - row[i - Bytes]);
             return;
         case PngFilter::Up:
             for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
             return;
         case PngFilter::Paeth:
             // Left of the first pixel, a and c are 0: the prediction is b.
-            for (std::size_t i = 0; i < 3 && i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
-            for (std::size_t i = 3; i < n; ++i) {
-                const int a = row[i - 3], b = above[i], c = above[i - 3];
+            for (std::size_t i = 0; i < Bytes && i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+            for (std::size_t i = Bytes; i < n; ++i) {
+                const int a = row[i - Bytes], b = above[i], c = above[i - Bytes];
                 const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
                 const int p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
                 out[i] = static_cast<std::uint8_t>(row[i] - p);
@@ -92,16 +103,43 @@ void FilterRow(PngFilter filter, const std::uint8_t* row, const std::uint8_t* ab
     }
 }
 
-// A frame's slot: its rows filtered, then the chunks it is written as, and
-// the compressor that made them (one each: a compressor is not shared
-// between threads).
+// How the pixels of the file are stored, decided once the first two frames
+// are in (the header, and with it the first frame, waits until then).
+enum class ApngPixels { Undecided, Rgb, Rgba };
+
+// The share of the area's pixels that are the same in now as in before,
+// judged by every eighth row.
+double StillShare(const FastDIB& now, const FastDIB& before, const ChangedArea& area) {
+    std::int64_t still = 0, seen = 0;
+    for (int y = area.y; y < area.y + area.height; y += 8) {
+        const std::uint8_t* a = now.Row(y) + 3 * area.x;
+        const std::uint8_t* b = before.Row(y) + 3 * area.x;
+        for (int x = 0; x < 3 * area.width; x += 3)
+            still += a[x] == b[x] && a[x + 1] == b[x + 1] && a[x + 2] == b[x + 2];
+        seen += area.width;
+    }
+    return seen == 0 ? 0.0 : static_cast<double>(still) / static_cast<double>(seen);
+}
+
+// Whether to store RGBA: when at least a quarter of the rectangle that
+// changed from the first frame to the second stayed as it was. Transparent
+// pixels deflate to next to nothing, and the alpha of the others costs a few
+// per cent: a frame whose rectangle moves everywhere is then deflated as it
+// is, and the choice costs it only that.
+constexpr double kRgbaStillShare = 0.25;
+
+// A frame's slot: the rectangle it covers, its rows filtered (and, when it
+// is worth trying, filtered again with the pixels that stayed transparent),
+// then the chunks it is written as, and the compressor that made them (one
+// each: a compressor is not shared between threads).
 struct ApngSlot {
     ~ApngSlot() { libdeflate_free_compressor(compressor); }
     std::int64_t index = 0;
-    std::vector<std::uint8_t> filtered;
+    ChangedArea area;
+    std::vector<std::uint8_t> filtered, filteredOver;  // filteredOver empty: not tried
     // Made without zeroing: only the pages deflate fills become resident.
-    std::unique_ptr<std::uint8_t[]> chunks;
-    std::size_t chunkCapacity = 0, chunkBytes = 0;
+    std::unique_ptr<std::uint8_t[]> chunks, over;
+    std::size_t chunkCapacity = 0, overCapacity = 0, chunkBytes = 0;
     libdeflate_compressor* compressor = nullptr;
 };
 
@@ -117,15 +155,34 @@ public:
     void Abandon() override { queue_.reset(); }
 
 private:
+    void WriteHeader();
+    // Hands frame (the whole of it for the first frame, else the area that
+    // changed from previous_) to the workers.
+    void Submit(const FastDIB& frame, const ChangedArea& area, std::int64_t index);
+    template <std::size_t Bytes>
+    void FilterArea(const FastDIB& frame, const ChangedArea& area, bool over, std::vector<std::uint8_t>& out);
     void Deflate(ApngSlot& slot) const;
 
     EncoderContext context_;
     ApngEffort effort_;
+    ApngPixels pixels_ = ApngPixels::Undecided;
     std::uint16_t delayNum_ = 1, delayDen_ = 1;
     std::int64_t added_ = 0;
-    std::vector<std::uint8_t> rgb_, above_;  // the row being filtered and the one above it, as RGB
+    FastDIB previous_;                  // the last frame given, to see what the next one changes
+    std::vector<std::uint8_t> row_, above_;  // the row being filtered and the one above it, as RGB(A)
     std::unique_ptr<OrderedFrameQueue<ApngSlot>> queue_;
 };
+
+// Deflates data into to (grown to the bound when short); the deflated size.
+std::size_t DeflateInto(libdeflate_compressor* compressor, const std::vector<std::uint8_t>& data, std::size_t head,
+                        std::unique_ptr<std::uint8_t[]>& to, std::size_t& capacity) {
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, data.size());
+    if (capacity < head + bound + 4) {
+        to = std::make_unique_for_overwrite<std::uint8_t[]>(head + bound + 4);
+        capacity = head + bound + 4;
+    }
+    return libdeflate_zlib_compress(compressor, data.data(), data.size(), to.get() + head, bound);
+}
 
 // On a worker thread: the frame's fcTL chunk, then its data as IDAT (the
 // first frame, which is also the picture that programs without animation
@@ -139,13 +196,17 @@ void ApngWriter::Deflate(ApngSlot& slot) const {
     }
     const bool first = slot.index == 0;
     const std::size_t head = kFctlBytes + 8 + (first ? 0 : 4);
-    const std::size_t bound = libdeflate_zlib_compress_bound(slot.compressor, slot.filtered.size());
-    if (slot.chunkCapacity < head + bound + 4) {
-        slot.chunks = std::make_unique_for_overwrite<std::uint8_t[]>(head + bound + 4);
-        slot.chunkCapacity = head + bound + 4;
+    std::size_t deflated = DeflateInto(slot.compressor, slot.filtered, head, slot.chunks, slot.chunkCapacity);
+    bool blendOver = false;
+    if (!slot.filteredOver.empty()) {
+        const std::size_t over = DeflateInto(slot.compressor, slot.filteredOver, head, slot.over, slot.overCapacity);
+        if (over != 0 && (deflated == 0 || over < deflated)) {
+            std::swap(slot.chunks, slot.over);
+            std::swap(slot.chunkCapacity, slot.overCapacity);
+            deflated = over;
+            blendOver = true;
+        }
     }
-    const std::size_t deflated = libdeflate_zlib_compress(slot.compressor, slot.filtered.data(), slot.filtered.size(),
-                                                          slot.chunks.get() + head, bound);
     // A chunk holds at most 2^31 - 1 bytes; no picture FFmpeg's size limit
     // lets through deflates to more.
     if (deflated == 0 || deflated + 4 > 0x7FFFFFFF)
@@ -154,14 +215,16 @@ void ApngWriter::Deflate(ApngSlot& slot) const {
     std::uint8_t* fctl = slot.chunks.get();
     const auto sequence = static_cast<std::uint32_t>(first ? 0 : 2 * slot.index - 1);
     PutBe(fctl + 8, sequence, 4);
-    PutBe(fctl + 12, static_cast<std::uint32_t>(context_.options.size.width), 4);
-    PutBe(fctl + 16, static_cast<std::uint32_t>(context_.options.size.height), 4);
-    PutBe(fctl + 20, 0, 4);  // x offset
-    PutBe(fctl + 24, 0, 4);  // y offset
+    PutBe(fctl + 12, static_cast<std::uint32_t>(slot.area.width), 4);
+    PutBe(fctl + 16, static_cast<std::uint32_t>(slot.area.height), 4);
+    PutBe(fctl + 20, static_cast<std::uint32_t>(slot.area.x), 4);
+    PutBe(fctl + 24, static_cast<std::uint32_t>(slot.area.y), 4);
     PutBe(fctl + 28, delayNum_, 2);
     PutBe(fctl + 30, delayDen_, 2);
-    fctl[32] = 0;  // dispose: none
-    fctl[33] = 0;  // blend: source, the frame replaces what was there
+    fctl[32] = 0;  // dispose: none, the next frame is drawn over this one
+    // blend: over, the transparent pixels let the frame before show; or
+    // source, the rectangle replaces what was there
+    fctl[33] = blendOver ? 1 : 0;
     SealChunk(fctl, "fcTL", 26);
 
     std::uint8_t* data = fctl + kFctlBytes;
@@ -183,23 +246,6 @@ ApngWriter::ApngWriter(const EncoderContext& context) : context_(context), effor
     delayNum_ = static_cast<std::uint16_t>(std::max(num, 1));
     delayDen_ = static_cast<std::uint16_t>(std::max(den, 1));
 
-    std::array<std::uint8_t, sizeof kSignature + kIhdrBytes + kActlBytes> header{};
-    std::memcpy(header.data(), kSignature, sizeof kSignature);
-    std::uint8_t* ihdr = header.data() + sizeof kSignature;
-    PutBe(ihdr + 8, static_cast<std::uint32_t>(o.size.width), 4);
-    PutBe(ihdr + 12, static_cast<std::uint32_t>(o.size.height), 4);
-    ihdr[16] = 8;  // bits a channel
-    ihdr[17] = 2;  // RGB
-    SealChunk(ihdr, "IHDR", 13);
-    std::uint8_t* actl = header.data() + kActlAt;
-    PutBe(actl + 8, 0, 4);  // frames: set at the end
-    PutBe(actl + 12, static_cast<std::uint32_t>(o.loopCount), 4);
-    SealChunk(actl, "acTL", 8);
-    context.file.Write(header);
-
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(o.size.width);
-    rgb_.resize(rowBytes);
-    above_.resize(rowBytes);
     const int threads = CoreCount();
     queue_ = std::make_unique<OrderedFrameQueue<ApngSlot>>(
         threads, threads + 1, [this](ApngSlot& slot) { Deflate(slot); },
@@ -209,32 +255,99 @@ ApngWriter::ApngWriter(const EncoderContext& context) : context_(context), effor
         });
 }
 
-// The frame filtered here, deflated on a worker.
-void ApngWriter::Add(HeldFrame& held, int /*pass*/) {
-    const FastDIB& frame = *held.picture;
-    ApngSlot& slot = queue_->Next();
-    slot.index = added_;
-    const std::size_t rowBytes = rgb_.size();
-    const int height = context_.options.size.height;
-    slot.filtered.resize((rowBytes + 1) * static_cast<std::size_t>(height));
-    std::fill(above_.begin(), above_.end(), std::uint8_t{0});
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* bgr = frame.Row(y);
-        std::uint8_t* rgb = rgb_.data();
-        for (std::size_t i = 0; i < rowBytes; i += 3) {
-            rgb[i] = bgr[i + 2];
-            rgb[i + 1] = bgr[i + 1];
-            rgb[i + 2] = bgr[i];
+void ApngWriter::WriteHeader() {
+    const AnimationOptions& o = context_.options;
+    std::array<std::uint8_t, sizeof kSignature + kIhdrBytes + kActlBytes> header{};
+    std::memcpy(header.data(), kSignature, sizeof kSignature);
+    std::uint8_t* ihdr = header.data() + sizeof kSignature;
+    PutBe(ihdr + 8, static_cast<std::uint32_t>(o.size.width), 4);
+    PutBe(ihdr + 12, static_cast<std::uint32_t>(o.size.height), 4);
+    ihdr[16] = 8;                                      // bits a channel
+    ihdr[17] = pixels_ == ApngPixels::Rgba ? 6 : 2;  // RGBA or RGB
+    SealChunk(ihdr, "IHDR", 13);
+    std::uint8_t* actl = header.data() + kActlAt;
+    PutBe(actl + 8, 0, 4);  // frames: set at the end
+    PutBe(actl + 12, static_cast<std::uint32_t>(o.loopCount), 4);
+    SealChunk(actl, "acTL", 8);
+    context_.file.Write(header);
+}
+
+// The area of frame as PNG rows of Bytes bytes a pixel, filtered into out;
+// with over, each pixel the same as in previous_ is transparent black.
+template <std::size_t Bytes>
+void ApngWriter::FilterArea(const FastDIB& frame, const ChangedArea& area, bool over, std::vector<std::uint8_t>& out) {
+    const std::size_t rowBytes = Bytes * static_cast<std::size_t>(area.width);
+    out.resize((rowBytes + 1) * static_cast<std::size_t>(area.height));
+    row_.resize(rowBytes);
+    above_.assign(rowBytes, 0);
+    for (int y = 0; y < area.height; ++y) {
+        const std::uint8_t* bgr = frame.Row(area.y + y) + 3 * area.x;
+        const std::uint8_t* before = over ? previous_.Row(area.y + y) + 3 * area.x : nullptr;
+        std::uint8_t* to = row_.data();
+        for (std::size_t i = 0; i < 3 * static_cast<std::size_t>(area.width); i += 3, to += Bytes) {
+            to[0] = bgr[i + 2];
+            to[1] = bgr[i + 1];
+            to[2] = bgr[i];
+            if constexpr (Bytes == 4) {
+                to[3] = 255;
+                if (over && bgr[i] == before[i] && bgr[i + 1] == before[i + 1] && bgr[i + 2] == before[i + 2])
+                    to[0] = to[1] = to[2] = to[3] = 0;
+            }
         }
-        FilterRow(effort_.filter, rgb, above_.data(), rowBytes,
-                  slot.filtered.data() + (rowBytes + 1) * static_cast<std::size_t>(y));
-        std::swap(rgb_, above_);
+        FilterRow<Bytes>(effort_.filter, row_.data(), above_.data(), rowBytes,
+                         out.data() + (rowBytes + 1) * static_cast<std::size_t>(y));
+        std::swap(row_, above_);
+    }
+}
+
+void ApngWriter::Submit(const FastDIB& frame, const ChangedArea& area, std::int64_t index) {
+    ApngSlot& slot = queue_->Next();
+    slot.index = index;
+    slot.area = area;
+    slot.filteredOver.clear();
+    if (pixels_ == ApngPixels::Rgba) {
+        FilterArea<4>(frame, area, false, slot.filtered);
+        // Worth a second deflate only when a few pixels of the area stayed.
+        if (index > 0 && StillShare(frame, previous_, area) * 32 >= 1)
+            FilterArea<4>(frame, area, true, slot.filteredOver);
+    } else {
+        FilterArea<3>(frame, area, false, slot.filtered);
     }
     queue_->Submit();
+}
+
+// The first frame waits in previous_ until the second shows whether the
+// file is to be RGBA; each frame after it is the area that changed.
+void ApngWriter::Add(HeldFrame& held, int /*pass*/) {
+    const FastDIB& frame = *held.picture;
+    const int width = context_.options.size.width, height = context_.options.size.height;
+    if (added_ == 0) {
+        previous_.CopyFrom(frame);
+        ++added_;
+        return;
+    }
+    const auto changed = FindChangedArea<3>(
+        width, height, [&](int y) { return frame.Row(y); }, [&](int y) { return previous_.Row(y); });
+    // A frame the same as the one before still needs a pixel.
+    const ChangedArea area = changed.value_or(ChangedArea{0, 0, 1, 1});
+    if (pixels_ == ApngPixels::Undecided) {
+        pixels_ = changed && StillShare(frame, previous_, area) >= kRgbaStillShare ? ApngPixels::Rgba : ApngPixels::Rgb;
+        WriteHeader();
+        Submit(previous_, ChangedArea{0, 0, width, height}, 0);
+    }
+    Submit(frame, area, added_);
+    for (int y = area.y; y < area.y + area.height; ++y)
+        std::memcpy(previous_.Row(y) + 3 * area.x, frame.Row(y) + 3 * area.x, 3 * static_cast<std::size_t>(area.width));
     ++added_;
 }
 
 void ApngWriter::Finish() {
+    if (pixels_ == ApngPixels::Undecided) {
+        pixels_ = ApngPixels::Rgb;
+        WriteHeader();
+        if (added_ > 0)
+            Submit(previous_, ChangedArea{0, 0, context_.options.size.width, context_.options.size.height}, 0);
+    }
     queue_->Drain();
     std::array<std::uint8_t, 12> end{};
     SealChunk(end.data(), "IEND", 0);
