@@ -51,15 +51,18 @@ public:
         Put(clear_);
     }
 
-    // count pixels more, the i-th of them pixel(i). The coder's state is
-    // worked on in locals: held in the object, it would be read again after
-    // every byte written, as a byte may alias it.
+    // count pixels more: pixel(i) gives the i-th as c | other << 8, where
+    // other is a value that decodes the same (the transparent entry for a
+    // pixel that stayed, or c itself). The string goes on with c when the
+    // table holds that, else with other; a new string starts with c. The
+    // coder's state is worked on in locals: held in the object, it would be
+    // read again after every byte written, as a byte may alias it.
     template <class Pixel>
     void Add(int count, Pixel pixel) {
         int i = 0;
         if (prefix_ < 0) {
             if (count == 0) return;
-            prefix_ = pixel(0);
+            prefix_ = static_cast<int>(pixel(0) & 0xFF);
             i = 1;
         }
         auto prefix = static_cast<std::uint32_t>(prefix_);
@@ -68,21 +71,25 @@ public:
         std::uint64_t buffer = buffer_;
         std::uint8_t* at = at_;
         const auto put = [&](std::uint32_t code) { PutCode(code, bits, buffer, pending, at); };
-        for (; i < count; ++i) {
-            const std::uint32_t c = pixel(i);
-            const std::uint32_t key = prefix << 8 | c;
-            std::uint32_t h = ((key + 1) * 0x9E3779B1u) >> (32 - kHashBits);
-            bool found = false;
-            for (;; h = (h + 1) & (kHashSize - 1)) {
+        // Whether the table holds key; if so prefix becomes its code, if not
+        // h is the empty place it would take.
+        const auto find = [&](std::uint32_t key, std::uint32_t& h) {
+            for (h = ((key + 1) * 0x9E3779B1u) >> (32 - kHashBits);; h = (h + 1) & (kHashSize - 1)) {
                 const std::uint32_t entry = table_[h];
                 if (entry >> 12 == key) {
                     prefix = entry & 0xFFF;
-                    found = true;
-                    break;
+                    return true;
                 }
-                if (entry == kEmpty) break;
+                if (entry == kEmpty) return false;
             }
-            if (found) continue;
+        };
+        for (; i < count; ++i) {
+            const std::uint32_t both = pixel(i);
+            const std::uint32_t c = both & 0xFF, other = both >> 8;
+            const std::uint32_t key = prefix << 8 | c;
+            std::uint32_t h = 0, otherH = 0;
+            if (find(key, h)) continue;
+            if (other != c && find(prefix << 8 | other, otherH)) continue;
             put(prefix);
             table_[h] = key << 12 | next++;
             if (next >= (1u << bits) + 1) ++bits;
@@ -249,7 +256,7 @@ void AppendGifFrame(const std::uint8_t* frame, const std::uint8_t* previous, int
         Lzw lzw(out, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), codeSize);
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = frame + y * stride;
-            lzw.Add(width, [&](int x) { return row[x]; });
+            lzw.Add(width, [&](int x) { return row[x] * 0x101u; });
         }
         lzw.Finish();
         return;
@@ -271,9 +278,16 @@ void AppendGifFrame(const std::uint8_t* frame, const std::uint8_t* previous, int
         const std::uint8_t* before = previous + y * stride;
         const auto kept = static_cast<std::uint8_t>(transparent);
         if (transparent < 0)
-            lzw.Add(right + 1 - left, [&](int i) { return now[left + i]; });
+            lzw.Add(right + 1 - left, [&](int i) { return now[left + i] * 0x101u; });
         else
-            lzw.Add(right + 1 - left, [&](int i) { return now[left + i] == before[left + i] ? kept : now[left + i]; });
+            // A pixel that stayed decodes the same as the transparent entry or
+            // as its own colour: whichever goes on with the string, its colour
+            // first. Trying the transparent entry first breaks the repeating
+            // strings of a picture of few colours (a sixth larger on four).
+            lzw.Add(right + 1 - left, [&](int i) {
+                const std::uint32_t c = now[left + i];
+                return c == before[left + i] ? c | std::uint32_t{kept} << 8 : c * 0x101u;
+            });
     }
     lzw.Finish();
 }
