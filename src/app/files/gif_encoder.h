@@ -6,8 +6,9 @@
 // The file holds one palette, the global colour table, sized to the entries
 // the frames use (the next power of two, at least 2) and written once; every
 // frame's LZW starts at that table's width. The first frame is whole; a frame
-// after it only the rectangle that changed, with the pixels that stayed
-// written as the transparent entry.
+// after it only the rectangle that changed, each pixel that stayed written as
+// the transparent entry or as its own colour, whichever goes on with the LZW
+// string.
 #pragma once
 
 #include <array>
