@@ -139,14 +139,19 @@ void RowWorkers::Help(int self) {
     }
 }
 
-int DefaultThreadCount() {
+int EnvironmentThreadCount() {
     if (const char* text = std::getenv("ONDULIX_THREADS")) {
         int n = 0;
         const char* end = text + std::strlen(text);
         const auto [ptr, ec] = std::from_chars(text, end, n);
         if (ec == std::errc() && ptr == end && n >= 1) return std::min(n, 256);
     }
-    return CoreCount();
+    return 0;
+}
+
+int DefaultThreadCount() {
+    const int threads = EnvironmentThreadCount();
+    return threads > 0 ? threads : CoreCount();
 }
 
 }  // namespace ondulix

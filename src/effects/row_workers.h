@@ -68,6 +68,9 @@ private:
 // The number of threads a program uses: ONDULIX_THREADS when it is set to a
 // whole number from 1 up, otherwise every core the machine has (CoreCount).
 int DefaultThreadCount();
+// ONDULIX_THREADS when it is set to a whole number from 1 up (at most 256),
+// otherwise 0.
+int EnvironmentThreadCount();
 
 namespace fx {
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "app/files/atomic_file.h"
@@ -35,8 +36,11 @@ TEST_F(AtomicFile, CreatesANewFile) {
     EXPECT_EQ(folder_.Names(), std::vector<std::string>{"settings.onx"});
 }
 
+// The new file was made, so a failure from then on, in a write or in the
+// flush at the end (a fault set beyond the bytes strikes there), is one of
+// writing, with the system's reason.
 TEST_F(AtomicFile, AFailurePartWayLeavesTheOldFileByteForByte) {
-    for (const std::size_t written : {std::size_t{0}, std::size_t{10}, new_.size() - 1}) {
+    for (const std::size_t written : {std::size_t{0}, std::size_t{10}, new_.size() - 1, new_.size() + 1}) {
         for (const int error : {ENOSPC, EIO}) {
             SCOPED_TRACE("after " + std::to_string(written) + " bytes, errno " + std::to_string(error));
             test::WriteBytes(target_, old_);
@@ -46,6 +50,7 @@ TEST_F(AtomicFile, AFailurePartWayLeavesTheOldFileByteForByte) {
                 ADD_FAILURE() << "no error";
             } catch (const AtomicWriteError& e) {
                 EXPECT_EQ(e.ErrorNumber(), error);
+                EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + target_ + "\". " + std::strerror(error));
             }
             EXPECT_EQ(test::ReadBytes(target_), old_);
             EXPECT_EQ(folder_.Names(), std::vector<std::string>{"settings.onx"});

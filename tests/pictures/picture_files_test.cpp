@@ -154,7 +154,8 @@ TEST_F(PictureFilesOnDisk, AFailedSaveKeepsTheOldPicture) {
     const std::string message = MessageOf([&] { SavePictureFile(name, test::SmoothPicture(80, 80)); });
     SetWriteFaultForTesting(std::nullopt);
 
-    EXPECT_EQ(message, "Cannot create file \"" + name + "\". No space left on device");
+    // The file was made; writing into it failed.
+    EXPECT_EQ(message, "Cannot write file \"" + name + "\". No space left on device");
     EXPECT_EQ(test::ReadBytes(name), before);
     EXPECT_EQ(folder_.Names(), std::vector<std::string>{"frame.bmp"});
 }

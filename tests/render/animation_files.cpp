@@ -130,7 +130,10 @@ GifBlocks ReadGifBlocks(const std::string& path) {
     gif.width = static_cast<int>(Le(b, 6, 2));
     gif.height = static_cast<int>(Le(b, 8, 2));
     std::size_t at = 13;
-    if (b[10] & 0x80) at += 3u << ((b[10] & 7) + 1);
+    if (b[10] & 0x80) {
+        gif.globalEntries = 2 << (b[10] & 7);
+        at += 3u << ((b[10] & 7) + 1);
+    }
     const auto skipSubBlocks = [&](std::size_t p) {
         while (b.at(p) != 0) p += b[p] + 1u;
         return p + 1;
@@ -150,7 +153,9 @@ GifBlocks ReadGifBlocks(const std::string& path) {
         } else if (kind == 0x2C) {
             const std::uint8_t flags = b.at(at + 9);
             at += 10;
+            gif.localEntries.push_back(flags & 0x80 ? 2 << (flags & 7) : 0);
             if (flags & 0x80) at += 3u << ((flags & 7) + 1);
+            gif.codeSizes.push_back(b.at(at));
             at = skipSubBlocks(at + 1);  // after the LZW code size
             gif.delays.push_back(pendingDelay);
             pendingDelay = -1;

@@ -27,6 +27,10 @@ struct GifBlocks {
     bool hasLoopBlock = false;
     int loopCount = -1;       // the NETSCAPE2.0 block's count
     std::vector<int> delays;  // centiseconds, one per image
+    int globalEntries = 0;    // the global colour table's, 0 for none
+    // Per image: its local colour table's entries (0 for none) and the
+    // width its LZW starts at.
+    std::vector<int> localEntries, codeSizes;
 };
 GifBlocks ReadGifBlocks(const std::string& path);
 

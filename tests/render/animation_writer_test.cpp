@@ -13,11 +13,13 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <string>
 
 #include "animation_files.h"
 #include "app/engine/animation_frames.h"
 #include "app/files/animation_writer.h"
 #include "app/files/atomic_file.h"
+#include "effects/cores.h"
 #include "effects/effects.h"
 #include "engine_fixture.h"
 #include "scratch_folder.h"
@@ -635,34 +637,89 @@ TEST_F(AnimationWriterTest, WebPFramesCoverWhatChangedAndStillDecodeToTheFrames)
 // Frames of blocks of a few colours far apart, moving a block a frame.
 class BlockFrames : public FrameSource {
 public:
-    explicit BlockFrames(int width = kWidth, int height = kHeight) : width_(width), height_(height) {}
+    explicit BlockFrames(int width = kWidth, int height = kHeight, int colours = 6)
+        : width_(width), height_(height), colours_(colours) {}
     void Rewind() override { made_ = 0; }
     const FastDIB& NextFrame() override {
         static constexpr std::uint32_t kColours[] = {0x000000, 0xFFFFFF, 0x2040C0, 0xC04020, 0x30B050, 0x808080};
         frame_.Resize(width_, height_);
         for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) frame_.WritePixel(y, x, kColours[(x / 8 + y / 8 + made_) % 6]);
+            for (int x = 0; x < width_; ++x) frame_.WritePixel(y, x, kColours[(x / 8 + y / 8 + made_) % colours_]);
         ++made_;
         return frame_;
     }
 
 private:
-    int width_, height_;
+    int width_, height_, colours_;
     FastDIB frame_;
     int made_ = 0;
 };
 
+// The colour table holds the colours and the transparent entry, rounded up
+// to a power of two (at least 2), written once: no image has a table of its
+// own, and each image's LZW starts at the table's width (at least 2).
 TEST_F(AnimationWriterTest, GifOfFewerColoursThanItsPaletteKeepsThemExactly) {
-    BlockFrames blocks;
-    for (const int quality : {100, 4}) {  // 255 entries; 9, still more than the 6 colours
-        SCOPED_TRACE("quality " + std::to_string(quality));
-        AnimationOptions options = Options(AnimationFormat::Gif);
-        options.quality = quality;
-        ASSERT_TRUE(WriteAnimation(File("b.gif"), options, blocks, 4));
-        const DecodedAnimation decoded = DecodeAnimation(File("b.gif"), kWidth, kHeight);
-        ASSERT_EQ(decoded.frames.size(), 4u);
-        blocks.Rewind();
-        for (int i = 0; i < 4; ++i) EXPECT_TRUE(SameFrame(decoded.frames[i], blocks.NextFrame())) << "frame " << i + 1;
+    struct Case {
+        int colours, tableEntries, codeSize;
+    };
+    for (const Case c : {Case{1, 2, 2}, Case{3, 4, 2}, Case{4, 8, 3}, Case{6, 8, 3}}) {
+        BlockFrames blocks(kWidth, kHeight, c.colours);
+        for (const int quality : {100, 4}) {  // 255 entries; 9, still more than the colours
+            SCOPED_TRACE(std::to_string(c.colours) + " colours, quality " + std::to_string(quality));
+            AnimationOptions options = Options(AnimationFormat::Gif);
+            options.quality = quality;
+            ASSERT_TRUE(WriteAnimation(File("b.gif"), options, blocks, 4));
+            const GifBlocks gif = ReadGifBlocks(File("b.gif"));
+            EXPECT_EQ(gif.globalEntries, c.tableEntries);
+            EXPECT_EQ(gif.localEntries, std::vector<int>(4, 0));
+            EXPECT_EQ(gif.codeSizes, std::vector<int>(4, c.codeSize));
+            const DecodedAnimation decoded = DecodeAnimation(File("b.gif"), kWidth, kHeight);
+            ASSERT_EQ(decoded.frames.size(), 4u);
+            blocks.Rewind();
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(SameFrame(decoded.frames[i], blocks.NextFrame())) << "frame " << i + 1;
+        }
+    }
+}
+
+// The threads the process runs now.
+int ThreadsOfProcess() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+// The options' thread bound reaches the encoders, not only the frames.
+// Bound to one, no format runs more than one thread beside the writer's
+// (the frames are then made on the writer's thread, and at most one thread
+// compresses). Bound to more than there are cores, the formats that
+// compress frames side by side run as many as they are allowed, so the bound
+// and not the core count sizes their queue.
+TEST_F(AnimationWriterTest, TheThreadBoundReachesEveryEncoder) {
+    Expected(2);  // the frames' own threads run before the count starts
+    const int before = ThreadsOfProcess();
+    ASSERT_GT(before, 0);
+    const int many = CoreCount() + 2;
+    for (const AnimationFormatInfo& info : AnimationFormats()) {
+        for (const int threads : {1, many}) {
+            SCOPED_TRACE(std::string(info.name) + " on " + std::to_string(threads) + " threads");
+            AnimationOptions options = Options(info.format);
+            options.threads = threads;
+            int most = 0;
+            const std::string target = File("t.") + info.extension;
+            ASSERT_TRUE(WriteAnimation(target, options, *frames, 8, [&](std::int64_t, std::int64_t) {
+                most = std::max(most, ThreadsOfProcess() - before);
+                return true;
+            }));
+            const bool queued = info.format == AnimationFormat::Gif || info.format == AnimationFormat::Apng ||
+                                info.format == AnimationFormat::WebP;
+            if (threads == 1) {
+                EXPECT_LE(most, 1);
+            } else if (queued) {
+                EXPECT_GE(most, many);
+            }
+        }
     }
 }
 
@@ -816,8 +873,9 @@ TEST_F(AnimationWriterTest, CancelErrorsAndFailedWritesLeaveTheOldFileAlone) {
                 WriteAnimation(target, Options(info.format), *frames, 6);
                 ADD_FAILURE() << "no error after " << after << " bytes";
             } catch (const AtomicWriteError& e) {
+                // The file was made: it is the writing that failed.
                 EXPECT_EQ(e.ErrorNumber(), ENOSPC);
-                EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+                EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + target + "\". No space left on device");
             }
             SetWriteFaultForTesting(std::nullopt);
             untouched();
@@ -937,7 +995,12 @@ TEST(AnimationOptionsTest, SizesAndRatesBeyondAFormatGetAClearMessage) {
          2178,
          {25, 1},
          "WebM takes pictures of at most 16384 pixels a side and 35651584 pixels in all"},
-        {AnimationFormat::Apng, 16384, 16384, {25, 1}, "APNG cannot take a picture of 16384 x 16384 pixels"},
+        // GIF and APNG are written by writers of their own: FFmpeg's bound on
+        // a picture's memory is no limit of theirs.
+        {AnimationFormat::Apng, 16384, 16384, {25, 1}, ""},
+        {AnimationFormat::Gif, 16384, 16384, {25, 1}, ""},
+        {AnimationFormat::Apng, 65535, 65535, {25, 1}, ""},
+        {AnimationFormat::WebP, 16383, 16383, {25, 1}, "WebP cannot take a picture of 16383 x 16383 pixels"},
         {AnimationFormat::Gif, 64, 64, {50, 1}, ""},
         {AnimationFormat::Gif, 64, 64, {51, 1}, "GIF plays at most 50 frames per second"},
         {AnimationFormat::Apng, 64, 64, {1001, 1}, "APNG plays at most 1000 frames per second"},

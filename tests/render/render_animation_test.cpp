@@ -122,6 +122,19 @@ TEST_F(RenderAnimationTest, EveryFormatsCountRateAndSizeReadBack) {
     EXPECT_EQ(Render("--frames 8 --fps abc --out " + File("b.gif")), 2);
 }
 
+// An option the format ignores is said on standard error, once, and the file
+// is written all the same.
+TEST_F(RenderAnimationTest, AnIgnoredOptionIsOneLineOnStandardError) {
+    ASSERT_EQ(Render("--frames 2 --loop-count 3 --out " + File("a.mp4")), 0);
+    EXPECT_TRUE(fs::exists(File("a.mp4")));
+    std::ifstream in(File("stderr.txt"));
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string line =
+        "ondulix-render: --loop-count is ignored: MP4 has no loop count; the player decides whether it repeats\n";
+    EXPECT_EQ(text.substr(0, line.size()), line);
+    EXPECT_EQ(text.find("ignored", line.size()), std::string::npos);
+}
+
 // SIGINT, SIGTERM (what batch schedulers send) and SIGHUP end an animation
 // export as Cancel does: the status a shell reports for the signal, no file,
 // no hidden new file, and the earlier file of that name as it was. A hidden

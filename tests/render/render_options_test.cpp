@@ -31,6 +31,29 @@ TEST(RenderOptions, Parses) {
     EXPECT_TRUE(ParseRenderOptions({"--version"}).version);  // needs no frames or output
 }
 
+// An option the format has no use for is taken, with one line to say so; one
+// it uses, or none given, says nothing.
+TEST(RenderOptions, OptionsTheFormatIgnoresAreNamed) {
+    const std::string noLoop = "--loop-count is ignored: MP4 has no loop count; the player decides whether it repeats";
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{"--out", "a.mp4", "--loop-count", "3"}, {noLoop}},
+        {{"--out", "a.mp4", "--loop-count", "0", "--encoding", "small"}, {noLoop}},
+        {{"--out", "a.webm", "--loop-count", "2"},
+         {"--loop-count is ignored: WebM has no loop count; the player decides whether it repeats"}},
+        {{"--out", "a.gif", "--encoding", "fast", "--loop-count", "2"},
+         {"--encoding is ignored: GIF has no encoding speed to choose"}},
+        {{"--out", "a.gif", "--loop-count", "2"}, {}},
+        {{"--out", "a.webp", "--loop-count", "2", "--encoding", "fast"}, {}},
+        {{"--out", "a.apng", "--loop-count", "0", "--encoding", "small"}, {}},
+        {{"--out", "a.mp4", "--encoding", "fast"}, {}},
+    };
+    for (const auto& [given, lines] : cases) {
+        std::vector<std::string> args = {"--frames", "2"};
+        args.insert(args.end(), given.begin(), given.end());
+        EXPECT_EQ(ParseRenderOptions(args).ignored, lines) << ::testing::PrintToString(given);
+    }
+}
+
 // --smooth ticks Smooth Motion over whatever the settings file put in the
 // controls; without it the settings' own state stands.
 TEST(RenderOptions, SmoothSetsTheBoxWhateverTheSettingsSay) {

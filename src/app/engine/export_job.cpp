@@ -72,6 +72,7 @@ ExportJob::ExportJob(AnimationFrames& frames, ExportSettings settings)
     a.loopCount = settings_.loopCount;
     a.quality = settings_.quality;
     a.speed = settings_.speed;
+    a.threads = settings_.threads;
 }
 
 void ExportJob::CheckOptions() const {

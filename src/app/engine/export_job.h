@@ -41,6 +41,9 @@ struct ExportSettings {
     int quality = 0;
     // Animation files only.
     EncodingSpeed speed = EncodingSpeed::Balanced;
+    // Animation files only: the most threads the encoder keeps busy, besides
+    // the frames' own; 0: every core.
+    int threads = 0;
     // The size of every frame written, to files or to the sink. Nothing, or
     // the picture's own size: the frames exactly as the preview shows them,
     // with no scaling at all.

@@ -17,6 +17,7 @@
 
 #include "app/files/animation_writer.h"
 #include "app/files/atomic_file.h"
+#include "effects/cores.h"
 #include "image/fast_dib.h"
 
 namespace ondulix {
@@ -43,6 +44,11 @@ struct EncoderContext {
     // Called on the writer's thread each time a frame is finished.
     std::function<void()> frameWritten;
 };
+
+// The threads an encoder works on: the options' bound, or every core.
+inline int EncoderThreads(const AnimationOptions& options) {
+    return options.threads > 0 ? options.threads : CoreCount();
+}
 
 class AnimationEncoder {
 public:

@@ -18,15 +18,15 @@ constexpr std::int64_t kLevel62Area = 139264LL * 256;
 // compressed by its own too; MP4 and WebM go through FFmpeg.
 constexpr std::array<AnimationFormatInfo, 5> kFormats{{
     {AnimationFormat::Gif, "gif", "GIF", "GIF animation", "", 100, true, false, false, 2, false, 65535, kNoAreaLimit,
-     50},
+     50, false},
     {AnimationFormat::Mp4, "mp4", "MP4", "MP4 video (H.264)", "H.264", 85, false, false, true, 1, true, 16384,
-     kLevel62Area, 1000},
+     kLevel62Area, 1000, true},
     {AnimationFormat::WebM, "webm", "WebM", "WebM video (VP9)", "VP9", 85, false, false, true, 1, false, 16384,
-     kLevel62Area, 1000},
+     kLevel62Area, 1000, true},
     {AnimationFormat::WebP, "webp", "WebP", "Animated WebP", "animated", 90, true, false, true, 1, false, 16383,
-     kNoAreaLimit, 1000},
+     kNoAreaLimit, 1000, true},
     {AnimationFormat::Apng, "apng", "APNG", "Animated PNG", "", 100, true, true, true, 1, false, 65535, kNoAreaLimit,
-     1000},
+     1000, false},
 }};
 
 std::string Lowered(std::string text) {

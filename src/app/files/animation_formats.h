@@ -32,6 +32,12 @@ struct AnimationFormatInfo {
     int maxSide;              // pixels a side
     std::int64_t maxArea;     // pixels in all
     int maxRate;              // frames per second the format can time
+    // FFmpeg's bound on a picture's memory applies (it refuses about
+    // 16300 x 16300 and above): MP4 and WebM, whose frames FFmpeg holds, and
+    // WebP, whose side limit lies just at it. GIF and APNG are written by
+    // writers of their own that take any size the format allows, memory
+    // permitting.
+    bool ffmpegSizeBound;
 };
 
 // No limit of a format's own on the number of pixels.

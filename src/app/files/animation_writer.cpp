@@ -97,10 +97,11 @@ std::optional<std::string> AnimationSizeFault(AnimationFormat format, PixelSize 
         return name + " takes pictures of " + limit + "; this one is " + SizeText(size.width, size.height) +
                " pixels. Choose another format or a smaller picture";
     }
-    // FFmpeg's own bound on any picture's memory, asked with its complaint
-    // lowered to a debug line: the user reads our message, not FFmpeg's.
-    if (av_image_check_size2(static_cast<unsigned>(w), static_cast<unsigned>(h), INT64_MAX, AV_PIX_FMT_NONE,
-                             AV_LOG_DEBUG - AV_LOG_ERROR, nullptr) < 0)
+    // FFmpeg's own bound on any picture's memory, for the formats whose
+    // frames it holds, asked with its complaint lowered to a debug line: the
+    // user reads our message, not FFmpeg's.
+    if (f.ffmpegSizeBound && av_image_check_size2(static_cast<unsigned>(w), static_cast<unsigned>(h), INT64_MAX,
+                                                  AV_PIX_FMT_NONE, AV_LOG_DEBUG - AV_LOG_ERROR, nullptr) < 0)
         return name + " cannot take a picture of " + SizeText(size.width, size.height) +
                " pixels. Choose another format or a smaller picture";
     return std::nullopt;
@@ -343,7 +344,8 @@ struct Cancelled {};
 // The frame loop, once for every format: each frame either made ahead on a
 // thread of its own (and there put into the encoder's form) or, for an
 // encoder that wants none made ahead, made here while its threads work on
-// the one before. The progress follows the frames the encoder has finished;
+// the one before. Bound to one thread, the frames are made here too, so that
+// making a frame and encoding one never overlap. The progress follows the frames the encoder has finished;
 // the last is told once the file is in place.
 bool WriteAnimation(const std::string& path, const AnimationOptions& options, FrameSource& source, std::int64_t count,
                     const AnimationProgress& progress) {
@@ -355,7 +357,7 @@ bool WriteAnimation(const std::string& path, const AnimationOptions& options, Fr
     total = count * writer.Passes();
     try {
         std::optional<FramesAhead> ahead;
-        if (writer.WantsFramesAhead())
+        if (writer.WantsFramesAhead() && options.threads != 1)
             ahead.emplace(source, count, writer.Passes(), FramesAhead::SlotsFor(writer.HeldFrameBytes()),
                           [&writer](const FastDIB& frame, HeldFrame& held) { writer.Take(frame, held); });
         HeldFrame here;

@@ -53,6 +53,10 @@ struct AnimationOptions {
     // How much time the encoder takes for a smaller file (GIF has no choice:
     // its time goes to the palette and the dithering, not to the size).
     EncodingSpeed speed = EncodingSpeed::Balanced;
+    // The most threads the export keeps busy at once, the encoders' own
+    // included (FFmpeg's, libwebp's, the ordered queue's): the renderer's
+    // --threads. 0: every core, as the window exports.
+    int threads = 0;
 };
 
 // An animation that cannot be written as asked: a size or rate the format

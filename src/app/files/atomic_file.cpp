@@ -21,6 +21,9 @@ std::optional<WriteFault> g_writeFault;
 // Takes the error number as an argument, so that it is read before anything
 // the throw does can change errno.
 [[noreturn]] void Fail(const std::string& path, int errorNumber) { throw AtomicWriteError(path, errorNumber); }
+[[noreturn]] void FailWriting(const std::string& path, int errorNumber) {
+    throw AtomicWriteError(path, errorNumber, AtomicWriteError::Step::Write);
+}
 
 // Writes everything, going on after partial writes; returns errno, or 0.
 // alreadyWritten counts the bytes written to the file before: a write fault
@@ -52,8 +55,9 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-AtomicWriteError::AtomicWriteError(const std::string& path, int errorNumber)
-    : FileError("Cannot create file \"" + FullFileName(path) + "\". " + SystemReason(errorNumber)),
+AtomicWriteError::AtomicWriteError(const std::string& path, int errorNumber, Step step)
+    : FileError((step == Step::Write ? "Cannot write file \"" : "Cannot create file \"") + FullFileName(path) + "\". " +
+                SystemReason(errorNumber)),
       errorNumber_(errorNumber) {}
 
 void SetWriteFaultForTesting(std::optional<WriteFault> fault) { g_writeFault = fault; }
@@ -88,7 +92,7 @@ AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 void AtomicFileWriter::Write(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0) Fail(path_, EBADF);
-    if (const int error = WriteAll(fd_, bytes, written_)) Fail(path_, error);
+    if (const int error = WriteAll(fd_, bytes, written_)) FailWriting(path_, error);
     written_ += bytes.size();
 }
 
@@ -98,7 +102,7 @@ void AtomicFileWriter::WriteAt(std::span<const std::uint8_t> bytes, std::uint64_
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail(path_, n < 0 ? errno : ENOSPC);
+        if (n <= 0) FailWriting(path_, n < 0 ? errno : ENOSPC);
         done += static_cast<std::size_t>(n);
     }
 }
@@ -109,15 +113,17 @@ void AtomicFileWriter::Commit() {
     // takes the data but fails to flush it would.
     if (g_writeFault) {
         Abandon();
-        Fail(path_, g_writeFault->errorNumber);
+        FailWriting(path_, g_writeFault->errorNumber);
     }
-    if (::fsync(fd_) != 0) Fail(path_, errno);
+    // What the disk could not take shows here at the latest (a full disk on
+    // a file system that writes late, a network file system).
+    if (::fsync(fd_) != 0) FailWriting(path_, errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(tempPath_.c_str());
-        Fail(path_, error);
+        FailWriting(path_, error);
     }
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
         const int error = errno;

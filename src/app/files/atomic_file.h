@@ -12,11 +12,14 @@
 namespace ondulix {
 
 // A failed WriteFileAtomically. what() is "Cannot create file "<path>".
-// <reason>"; ErrorNumber() is the system's errno behind it (ENOSPC when the
-// disk took fewer bytes than asked).
+// <reason>" when the file could not be made or put in place, "Cannot write
+// file "<path>". <reason>" when it was made and writing into it or flushing
+// it failed (a full disk); ErrorNumber() is the system's errno behind it
+// (ENOSPC when the disk took fewer bytes than asked).
 class AtomicWriteError : public FileError {
 public:
-    AtomicWriteError(const std::string& path, int errorNumber);
+    enum class Step { Create, Write };
+    AtomicWriteError(const std::string& path, int errorNumber, Step step = Step::Create);
     int ErrorNumber() const { return errorNumber_; }
 
 private:

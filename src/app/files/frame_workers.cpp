@@ -86,8 +86,10 @@ void FrameWorkers::Run() {
     }
 }
 
-void ForPartsOnCores(std::size_t count, const std::function<void(std::size_t begin, std::size_t end)>& body) {
-    const std::size_t parts = std::min<std::size_t>(count, static_cast<std::size_t>(CoreCount()));
+void ForPartsOnCores(std::size_t count, const std::function<void(std::size_t begin, std::size_t end)>& body,
+                     int threads) {
+    const std::size_t parts =
+        std::min<std::size_t>(count, static_cast<std::size_t>(threads > 0 ? threads : CoreCount()));
     if (parts <= 1) {
         body(0, count);
         return;
@@ -100,15 +102,15 @@ void ForPartsOnCores(std::size_t count, const std::function<void(std::size_t beg
             errors[i] = std::current_exception();
         }
     };
-    std::vector<std::thread> threads;
+    std::vector<std::thread> helpers;
     try {
-        for (std::size_t i = 1; i < parts; ++i) threads.emplace_back(part, i);
+        for (std::size_t i = 1; i < parts; ++i) helpers.emplace_back(part, i);
     } catch (...) {
         // No thread to be had: the parts not started are done here.
-        for (std::size_t i = threads.size() + 1; i < parts; ++i) part(i);
+        for (std::size_t i = helpers.size() + 1; i < parts; ++i) part(i);
     }
     part(0);
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : helpers) t.join();
     for (const std::exception_ptr& e : errors)
         if (e) std::rethrow_exception(e);
 }

@@ -63,7 +63,9 @@ private:
 // body(begin, end) over [0, count) in one part for each core, the first on
 // the calling thread; returns once every part is done, rethrowing the first
 // part's exception, if any. For a one-off piece of work between frames, such
-// as a GIF's palette, that would otherwise leave the other cores idle.
-void ForPartsOnCores(std::size_t count, const std::function<void(std::size_t begin, std::size_t end)>& body);
+// as a GIF's palette, that would otherwise leave the other cores idle. At
+// most threads parts run at once (0: a part a core).
+void ForPartsOnCores(std::size_t count, const std::function<void(std::size_t begin, std::size_t end)>& body,
+                     int threads = 0);
 
 }  // namespace ondulix

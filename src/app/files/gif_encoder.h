@@ -3,10 +3,12 @@
 // LZW and its comparison with the frame before took about 30 ms a frame at
 // 1920 x 1080 on the writer's thread alone.
 //
-// The file is laid out as FFmpeg's encoder and muxer lay it out, byte for
-// byte: one global palette, a frame after the first only the rectangle that
-// changed with the pixels that stayed written as the transparent entry, and
-// the first frame with a local copy of the palette less its repeated entries.
+// The file holds one palette, the global colour table, sized to the entries
+// the frames use (the next power of two, at least 2) and written once; every
+// frame's LZW starts at that table's width. The first frame is whole; a frame
+// after it only the rectangle that changed, each pixel that stayed written as
+// the transparent entry or as its own colour, whichever goes on with the LZW
+// string.
 #pragma once
 
 #include <array>
@@ -22,6 +24,10 @@ using GifPalette = std::array<std::uint32_t, 256>;
 // The transparent entry: the first of the least alpha, if that is below 128;
 // -1 for none.
 int GifTransparentEntry(const GifPalette& palette);
+
+// The global colour table's width in bits (1 to 8): enough for every opaque
+// entry and the transparent one, whichever comes last.
+int GifTableBits(const GifPalette& palette);
 
 // The file's start: the header, the logical screen of width x height with
 // the palette as its global colour table, and the NETSCAPE2.0 block that

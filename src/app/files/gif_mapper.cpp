@@ -18,7 +18,7 @@ namespace ondulix {
 // An entry can be nearest to a colour of a cell only if it is no further
 // from the cell's centre than the entry nearest the centre plus the cell's
 // diameter.
-GifMapper::GifMapper(const GifPalette& palette) : palette_(palette) {
+GifMapper::GifMapper(const GifPalette& palette, int threads) : palette_(palette) {
     std::vector<std::uint8_t> usable;
     for (std::size_t k = 0; k < palette.size(); ++k) {
         const std::uint32_t c = palette[k];
@@ -42,37 +42,40 @@ GifMapper::GifMapper(const GifPalette& palette) : palette_(palette) {
     // own candidates, which are then put together in the cells' order.
     std::map<std::size_t, std::vector<std::uint32_t>> pieces;
     std::mutex piecesMutex;
-    ForPartsOnCores(kCells, [&](std::size_t begin, std::size_t end) {
-        std::vector<std::uint32_t> piece;
-        std::vector<int> squares(usable.size());
-        for (std::size_t cell = begin; cell < end; ++cell) {
-            const int cr = static_cast<int>(2 * kCellSide * (cell / (kCellsASide * kCellsASide)) + kCellSide - 1),
-                      cg = static_cast<int>(2 * kCellSide * (cell / kCellsASide % kCellsASide) + kCellSide - 1),
-                      cb = static_cast<int>(2 * kCellSide * (cell % kCellsASide) + kCellSide - 1);
-            int closest = INT32_MAX;
-            for (std::size_t j = 0; j < usable.size(); ++j) {
-                const int dr = cr - reds[j], dg = cg - greens[j], db = cb - blues[j];
-                squares[j] = dr * dr + dg * dg + db * db;
-                closest = std::min(closest, squares[j]);
+    ForPartsOnCores(
+        kCells,
+        [&](std::size_t begin, std::size_t end) {
+            std::vector<std::uint32_t> piece;
+            std::vector<int> squares(usable.size());
+            for (std::size_t cell = begin; cell < end; ++cell) {
+                const int cr = static_cast<int>(2 * kCellSide * (cell / (kCellsASide * kCellsASide)) + kCellSide - 1),
+                          cg = static_cast<int>(2 * kCellSide * (cell / kCellsASide % kCellsASide) + kCellSide - 1),
+                          cb = static_cast<int>(2 * kCellSide * (cell % kCellsASide) + kCellSide - 1);
+                int closest = INT32_MAX;
+                for (std::size_t j = 0; j < usable.size(); ++j) {
+                    const int dr = cr - reds[j], dg = cg - greens[j], db = cb - blues[j];
+                    squares[j] = dr * dr + dg * dg + db * db;
+                    closest = std::min(closest, squares[j]);
+                }
+                // Within the nearest's distance plus the diameter, both doubled.
+                const double reach = std::sqrt(static_cast<double>(closest)) + 2 * diameter + 1e-6;
+                const double within = reach * reach;
+                const std::size_t start = piece.size();
+                for (std::size_t j = 0; j < usable.size(); ++j)
+                    if (squares[j] <= within)
+                        piece.push_back(std::uint32_t{usable[j]} << 24 | (palette[usable[j]] & 0xFFFFFF));
+                const std::size_t count = piece.size() - start;
+                cellStart_[cell + 1] = static_cast<std::uint32_t>(count);
+                if (count <= 4) {
+                    std::uint32_t four = 0;
+                    for (std::size_t i = 0; i < 4; ++i) four |= (piece[start + std::min(i, count - 1)] >> 24) << 8 * i;
+                    cellFour_[cell] = four;
+                }
             }
-            // Within the nearest's distance plus the diameter, both doubled.
-            const double reach = std::sqrt(static_cast<double>(closest)) + 2 * diameter + 1e-6;
-            const double within = reach * reach;
-            const std::size_t start = piece.size();
-            for (std::size_t j = 0; j < usable.size(); ++j)
-                if (squares[j] <= within)
-                    piece.push_back(std::uint32_t{usable[j]} << 24 | (palette[usable[j]] & 0xFFFFFF));
-            const std::size_t count = piece.size() - start;
-            cellStart_[cell + 1] = static_cast<std::uint32_t>(count);
-            if (count <= 4) {
-                std::uint32_t four = 0;
-                for (std::size_t i = 0; i < 4; ++i) four |= (piece[start + std::min(i, count - 1)] >> 24) << 8 * i;
-                cellFour_[cell] = four;
-            }
-        }
-        std::lock_guard lock(piecesMutex);
-        pieces[begin] = std::move(piece);
-    });
+            std::lock_guard lock(piecesMutex);
+            pieces[begin] = std::move(piece);
+        },
+        threads);
     for (std::size_t cell = 0; cell < kCells; ++cell) cellStart_[cell + 1] += cellStart_[cell];
     candidates_.reserve(cellStart_.back());
     for (const auto& [begin, piece] : pieces) candidates_.insert(candidates_.end(), piece.begin(), piece.end());

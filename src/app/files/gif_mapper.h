@@ -19,8 +19,9 @@ class GifMapper {
 public:
     // Maps onto the entries of alpha 128 and above; the others (the
     // transparent entry, the ones not filled) are never chosen. The palette
-    // needs at least one such entry.
-    explicit GifMapper(const GifPalette& palette);
+    // needs at least one such entry. Its tables are made on at most threads
+    // threads (0: every core).
+    explicit GifMapper(const GifPalette& palette, int threads = 0);
 
     // The usable entry nearest to a colour (the first of equals).
     std::uint8_t Nearest(int r, int g, int b) const {

@@ -66,7 +66,7 @@ void ColourCounts::Add(const FastDIB& picture, int step) {
     }
 }
 
-std::vector<std::uint32_t> ColourCounts::Palette(int colours) const {
+std::vector<std::uint32_t> ColourCounts::Palette(int colours, int threads) const {
     std::vector<Point> points;
     for (const Cell& cell : cells_) {
         if (cell.count == 0) continue;
@@ -119,22 +119,26 @@ std::vector<std::uint32_t> ColourCounts::Palette(int colours) const {
     std::vector<double> weights(n);
     std::vector<std::uint32_t> nearestOf(points.size());
     for (int round = 0; round < 8; ++round) {
-        ForPartsOnCores(points.size(), [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                const Point& p = points[i];
-                std::size_t nearest = 0;
-                double best = 1e300;
-                for (std::size_t j = 0; j < n; ++j) {
-                    const double dr = p.c[0] - entries[j][0], dg = p.c[1] - entries[j][1], db = p.c[2] - entries[j][2];
-                    const double d = dr * dr + dg * dg + db * db;
-                    if (d < best) {
-                        best = d;
-                        nearest = j;
+        ForPartsOnCores(
+            points.size(),
+            [&](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    const Point& p = points[i];
+                    std::size_t nearest = 0;
+                    double best = 1e300;
+                    for (std::size_t j = 0; j < n; ++j) {
+                        const double dr = p.c[0] - entries[j][0], dg = p.c[1] - entries[j][1],
+                                     db = p.c[2] - entries[j][2];
+                        const double d = dr * dr + dg * dg + db * db;
+                        if (d < best) {
+                            best = d;
+                            nearest = j;
+                        }
                     }
+                    nearestOf[i] = static_cast<std::uint32_t>(nearest);
                 }
-                nearestOf[i] = static_cast<std::uint32_t>(nearest);
-            }
-        });
+            },
+            threads);
         std::fill(sums.begin(), sums.end(), std::array<double, 3>{});
         std::fill(weights.begin(), weights.end(), 0.0);
         for (std::size_t i = 0; i < points.size(); ++i) {

@@ -20,8 +20,9 @@ public:
     bool Empty() const { return total_ == 0; }
 
     // At most colours entries, 0x00RRGGBB, fewer when fewer colours were
-    // counted; none when nothing was.
-    std::vector<std::uint32_t> Palette(int colours) const;
+    // counted; none when nothing was. Worked out on at most threads threads
+    // (0: every core); the palette is the same on any number.
+    std::vector<std::uint32_t> Palette(int colours, int threads = 0) const;
 
 private:
     struct Cell {

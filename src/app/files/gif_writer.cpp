@@ -19,7 +19,6 @@ extern "C" {
 #include "app/files/gif_mapper.h"
 #include "app/files/gif_palette.h"
 #include "app/files/ordered_queue.h"
-#include "effects/cores.h"
 
 namespace ondulix {
 namespace {
@@ -101,20 +100,20 @@ private:
 // as they were; it and the entries not filled are never chosen.
 void GifWriter::TakePalette() {
     const int colours = std::min(256, std::max(4, static_cast<int>(std::lround(context_.quality * 256.0 / 100.0))));
-    const std::vector<std::uint32_t> made = counts_->Palette(colours - 1);
+    const std::vector<std::uint32_t> made = counts_->Palette(colours - 1, EncoderThreads(context_.options));
     counts_.reset();
     palette_.fill(0);
     for (std::size_t i = 0; i < made.size(); ++i) palette_[i] = 0xFF000000 | made[i];
     if (made.empty())
         throw AnimationError("Cannot write the GIF animation \"" + context_.path + "\": it got no palette");
-    mapper_ = std::make_unique<GifMapper>(palette_);
+    mapper_ = std::make_unique<GifMapper>(palette_, EncoderThreads(context_.options));
 }
 
 // The second pass: the file's start, and the queue of a slot for each thread
 // and one more.
 void GifWriter::StartMapping() {
     context_.file.Write(GifHeader(Width(), Height(), palette_, context_.options.loopCount));
-    const int threads = CoreCount();
+    const int threads = EncoderThreads(context_.options);
     slots_ = static_cast<std::size_t>(threads) + 1;
     queue_ = std::make_unique<OrderedFrameQueue<GifSlot>>(
         threads, threads + 1, [this](GifSlot& slot) { Compress(slot); }, [this](GifSlot& slot) { Write(slot); });

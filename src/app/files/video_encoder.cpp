@@ -32,6 +32,8 @@ struct EncoderSetup {
     AVDictionary* muxer = nullptr;
     int quality = 0;
     EncodingSpeed speed = EncodingSpeed::Balanced;
+    // The encoder's threads: 0 lets it pick them for the cores.
+    int threads = 0;
 };
 
 void Set(AVDictionary** dict, const char* key, const std::string& value) { av_dict_set(dict, key, value.c_str(), 0); }
@@ -74,8 +76,9 @@ int LookAheadFrames(const AVCodecContext& codec) {
 // MP4: quality 100 is x264's constant rate factor 12, quality 1 is 51; the
 // default 85 gives 18, visually lossless. Threads: as many as x264 picks for
 // the cores, as the ffmpeg command line gives it (the codec context's default
-// is one). Up to about 1920 x 1080 they work on whole frames side by side, as
-// the command line's do: the quickest way, for a few frames more in memory.
+// is one), unless the export bounds them. Up to about 1920 x 1080 they work
+// on whole frames side by side, as the command line's do: the quickest way,
+// for a few frames more in memory.
 // Above that they work on slices of one frame, so that the frames in memory
 // do not grow with the threads. The look-ahead and the B-frames between
 // references are what else x264 holds. At the sizes that get two frames of
@@ -87,7 +90,7 @@ int LookAheadFrames(const AVCodecContext& codec) {
 // (Balanced, Small) larger on a photo, up to a fifth on a smooth picture, at
 // about the same closeness.
 void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
-    codec.thread_count = 0;
+    codec.thread_count = s.threads;
     const int crf = static_cast<int>(std::lround(12.0 + (100 - s.quality) * 39.0 / 99.0));
     Set(&s.codec, "crf", std::to_string(crf));
     Set(&s.codec, "preset", BySpeed(s.speed, "superfast", "veryfast", "medium"));
@@ -103,13 +106,14 @@ void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
 
 // WebM: quality 100 is VP9's constant quality 15, quality 1 is 63 (the
 // default 85 gives 22). Constant quality needs the bit rate 0. A thread per
-// core and rows of a tile in parallel, as the ffmpeg command line runs it.
+// core (unless the export bounds them) and rows of a tile in parallel, as the
+// ffmpeg command line runs it.
 // libvpx's realtime mode makes frames five to ten times as fast as its good
 // mode for a file about a fifth larger at the same quality, and looks at no
 // frames ahead; good mode holds lag-in-frames pictures to place its
 // alternate reference frames.
 void ConfigureWebM(EncoderSetup& s, AVCodecContext& codec) {
-    codec.thread_count = 0;
+    codec.thread_count = s.threads;
     const int crf = static_cast<int>(std::lround(15.0 + (100 - s.quality) * 48.0 / 99.0));
     codec.bit_rate = 0;
     Set(&s.codec, "crf", std::to_string(crf));
@@ -199,7 +203,7 @@ private:
     // Turns a negative return of FFmpeg into the error the user sees.
     void Check(int result, const std::string& what) const {
         if (result >= 0) return;
-        if (ioError_ != 0) throw AtomicWriteError(context_.path, ioError_);
+        if (ioError_ != 0) throw AtomicWriteError(context_.path, ioError_, AtomicWriteError::Step::Write);
         throw AnimationError("Cannot write the " + std::string(FormatInfo(context_.options.format).name) +
                              " animation \"" + context_.path + "\": " + what + " failed (" + AvErrorText(result) + ")");
     }
@@ -309,6 +313,7 @@ void VideoEncoder::OpenEncoder() {
     EncoderSetup setup;
     setup.quality = context_.quality;
     setup.speed = options.speed;
+    setup.threads = options.threads;
     codecOf_.configure(setup, *codec_);
     std::unique_ptr<AVDictionary, FreeDict> codecOptions(setup.codec), muxerOptions(setup.muxer);
 

@@ -76,6 +76,8 @@ ExportJob SetUpJob(AnimationFrames& frames, const RenderOptions& options) {
     settings.quality = options.quality.value_or(0);
     settings.speed = options.encoding.value_or(EncodingSpeed::Balanced);
     settings.size = options.size;
+    // --threads, or ONDULIX_THREADS, bounds the encoder as it does the frames.
+    settings.threads = options.threads.value_or(EnvironmentThreadCount());
     try {
         return ExportJob(frames, settings);
     } catch (const ExportSetupError& e) {
@@ -187,6 +189,7 @@ int main(int argc, char** argv) {
                   << "Run ondulix-render --help for more.\n";
         return 2;
     }
+    for (const std::string& line : options.ignored) std::cerr << "ondulix-render: " << line << "\n";
     if (options.help) {
         std::cout << RenderUsage();
         return 0;

@@ -80,6 +80,7 @@ void CheckFramePattern(const std::string& pattern) {
 
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     RenderOptions o;
+    bool loopCountGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         // An option's value. One that starts with "--" is the next option, not
@@ -124,9 +125,10 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             o.log = fileName();
         else if (arg == "--quality")
             o.quality = static_cast<int>(WholeNumber(arg, value(), 1, 100));
-        else if (arg == "--loop-count")
+        else if (arg == "--loop-count") {
             o.loopCount = static_cast<int>(WholeNumber(arg, value(), 0, 65535));
-        else if (arg == "--first")
+            loopCountGiven = true;
+        } else if (arg == "--first")
             o.first = WholeNumber(arg, value(), 1, 1000000000);
         else if (arg == "--fps") {
             o.fps = ParseFrameRate(value());
@@ -170,6 +172,14 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     if (!o.animation && (o.fps || o.loopCount != 0 || o.encoding))
         throw UsageError("--fps, --loop-count and --encoding are for animation files (--out anim" +
                          FormatList(AllFormats, true) + ")");
+    if (o.animation) {
+        const AnimationFormatInfo& f = FormatInfo(*o.animation);
+        if (loopCountGiven && !f.loops)
+            o.ignored.push_back(std::string("--loop-count is ignored: ") + f.name +
+                                " has no loop count; the player decides whether it repeats");
+        if (o.encoding && !f.encodingSpeed)
+            o.ignored.push_back(std::string("--encoding is ignored: ") + f.name + " has no encoding speed to choose");
+    }
     // Both sides given: the format's own limits are known before any picture
     // is read. A side that follows the aspect, or a factor, is checked by the
     // export once the picture's size is known.
@@ -227,8 +237,9 @@ std::string RenderUsage() {
            "                    enlarging); without them frames are exactly the preview's\n"
            "  --raw             raw 24-bit BGR frames, rows top-down, on standard output\n"
            "  --log FILE        a CSV line per frame with the value labels after it\n"
-           "  --threads N       threads to render with, 1 to 256 (default: ONDULIX_THREADS, or every core);\n"
-           "                    the frames are the same for any number\n"
+           "  --threads N       threads to use, 1 to 256, rendering and encoding alike (default:\n"
+           "                    ONDULIX_THREADS, or every core); the frames are the same for any\n"
+           "                    number (an MP4 or WebM encoder may compress them a little differently)\n"
            "  --help            this text\n"
            "  --version         the version\n"
            "\n"

@@ -43,7 +43,13 @@ struct RenderOptions {
     std::optional<OutputSize> size;
     // The first frame rendered: the sweeps move on first - 1 frames before it.
     std::int64_t first = 1;
-    std::optional<int> threads;  // empty: DefaultThreadCount()
+    // empty: DefaultThreadCount() for the frames, ONDULIX_THREADS or every
+    // core for an animation's encoder.
+    std::optional<int> threads;
+    // Options given that the animation's format ignores, one line each for
+    // standard error: a loop count for a video, an encoding speed for GIF
+    // (the window's dialog disables both).
+    std::vector<std::string> ignored;
     bool help = false;
     bool version = false;
 };
