@@ -11,6 +11,7 @@
 #include "app/engine/animation_frames.h"
 #include "app/engine/preview_session.h"
 #include "frames.h"
+#include "scratch_folder.h"
 #include "session_access.h"
 
 namespace ondulix::testing {
@@ -221,15 +222,10 @@ TEST_F(PreviewSessionTest, PicturesAndTheRunningStateAreToldToTheView) {
 
 class SessionSettingsTest : public PreviewSessionTest {
 protected:
-    SessionSettingsTest() {
-        dir = std::filesystem::temp_directory_path() /
-              ("session_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(dir);
-    }
-    ~SessionSettingsTest() override { std::filesystem::remove_all(dir); }
     std::string File(const std::string& name) const { return (dir / name).string(); }
-    std::filesystem::path dir;
+    // Named after the process and the test: tests run side by side in
+    // processes of their own, whose objects may sit at the same addresses.
+    ScratchFolder dir{"session-settings"};
 };
 
 // One verb loads settings with their mask, for the window and the renderer
