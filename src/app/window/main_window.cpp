@@ -780,6 +780,18 @@ void TfMain::WriteSettings(const QString& fileName) { session_.SaveSettings(file
 // Either way Undo Load Settings brings the controls and the mask back. A named
 // line with a value its control cannot hold, and a mask file that cannot be
 // read, are told once the other settings are in; that control, or the mask,
+
+namespace {
+// The named settings lines a load could not take, in one error box.
+void ShowSettingsProblems(QWidget* parent, const QString& fileName, const std::vector<NamedSettingProblem>& problems) {
+    if (problems.empty()) return;
+    QStringList messages;
+    for (const NamedSettingProblem& problem : problems)
+        messages << QString::fromStdString(problem.Message(fileName.toStdString()));
+    ShowErrorBox(parent, messages.join(QLatin1Char('\n')));
+}
+}  // namespace
+
 // stays as it was then.
 void TfMain::ReadSettings(const QString& fileName) {
     const SettingsLines lines = ReadSettingsLines(fileName.toStdString());
@@ -790,12 +802,7 @@ void TfMain::ReadSettings(const QString& fileName) {
     }
     const SettingsLoad load = session_.LoadSettings(fileName.toStdString(), lines);
     UndoLoadSettings1->setEnabled(true);
-    if (!load.problems.empty()) {
-        QStringList messages;
-        for (const NamedSettingProblem& problem : load.problems)
-            messages << QString::fromStdString(problem.Message(fileName.toStdString()));
-        ShowErrorBox(this, messages.join(QLatin1Char('\n')));
-    }
+    ShowSettingsProblems(this, fileName, load.problems);
     if (load.maskProblem) ShowErrorBox(this, QString::fromStdString(*load.maskProblem));
 }
 
@@ -859,12 +866,7 @@ void TfMain::ReadProject(const QString& fileName) {
     projectFile_ = fileName;
     pictureFolder_ = QFileInfo(fileName).absolutePath();
     UndoLoadSettings1->setEnabled(false);
-    if (!load.problems.empty()) {
-        QStringList messages;
-        for (const NamedSettingProblem& problem : load.problems)
-            messages << QString::fromStdString(problem.Message(fileName.toStdString()));
-        ShowErrorBox(this, messages.join(QLatin1Char('\n')));
-    }
+    ShowSettingsProblems(this, fileName, load.problems);
 }
 
 void TfMain::OpenProject1Click() {
