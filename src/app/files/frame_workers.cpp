@@ -15,13 +15,14 @@ FrameWorkers::FrameWorkers(int threads, int slots, std::function<void(int slot)>
     for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Run(); });
 }
 
-FrameWorkers::~FrameWorkers() {
+void FrameWorkers::Stop() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
     queued_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (std::thread& t : threads_)
+        if (t.joinable()) t.join();
 }
 
 bool FrameWorkers::Full() const {

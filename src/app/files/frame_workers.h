@@ -26,7 +26,7 @@ public:
     // frames may be in hand at once (at least 1).
     FrameWorkers(int threads, int slots, std::function<void(int slot)> work);
     // Stops the threads after the work they are doing.
-    ~FrameWorkers();
+    ~FrameWorkers() { Stop(); }
     FrameWorkers(const FrameWorkers&) = delete;
     FrameWorkers& operator=(const FrameWorkers&) = delete;
 
@@ -43,6 +43,10 @@ public:
     std::optional<int> Oldest(bool wait);
     // The oldest frame is taken: its slot is free again.
     void Release();
+    // Stops the threads after the work they are doing and waits for them;
+    // what was not started is dropped. For an owner whose work looks at
+    // state that must outlive the threads.
+    void Stop();
 
 private:
     void Run();

@@ -60,6 +60,9 @@ public:
     void Finish() override;
     void Abandon() override {
         StopWaits();
+        // The workers look at other slots through queue_, so they stop
+        // before it lets go of them.
+        if (queue_) queue_->Stop();
         queue_.reset();
     }
 

@@ -47,6 +47,9 @@ public:
     // Slot i (0 .. slots - 1), for work that looks at another slot's frame:
     // frame n of the queue goes to slot n % slots.
     Slot& SlotAt(std::size_t i) { return slots_[i]; }
+    // Stops the threads after the frames they are working on, writing none:
+    // for giving up while the slots can still be looked at.
+    void Stop() { workers_.Stop(); }
     // Writes every frame still in hand.
     void Drain() {
         while (WriteOldest(true)) {
