@@ -691,9 +691,9 @@ int ThreadsOfProcess() {
 }
 
 // The options' thread bound reaches the encoders, not only the frames.
-// Bound to one, no format runs more than one thread beside the writer's
-// (the frames are then made on the writer's thread, and at most one thread
-// compresses). Bound to more than there are cores, the formats that
+// Bound to one, no format runs a thread beside the writer's: the frames are
+// made and compressed on the writer's thread. Bound to more than there are
+// cores, the formats that
 // compress frames side by side run as many as they are allowed, so the bound
 // and not the core count sizes their queue.
 TEST_F(AnimationWriterTest, TheThreadBoundReachesEveryEncoder) {
@@ -715,7 +715,7 @@ TEST_F(AnimationWriterTest, TheThreadBoundReachesEveryEncoder) {
             const bool queued = info.format == AnimationFormat::Gif || info.format == AnimationFormat::Apng ||
                                 info.format == AnimationFormat::WebP;
             if (threads == 1) {
-                EXPECT_LE(most, 1);
+                EXPECT_EQ(most, 0);
             } else if (queued) {
                 EXPECT_GE(most, many);
             }

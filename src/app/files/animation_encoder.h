@@ -50,6 +50,11 @@ inline int EncoderThreads(const AnimationOptions& options) {
     return options.threads > 0 ? options.threads : CoreCount();
 }
 
+// The threads of an encoder's ordered queue: none when the process is bound
+// to one thread, so that the frames are compressed on the writer's own
+// thread rather than beside it.
+inline int QueueThreads(const AnimationOptions& options) { return options.threads == 1 ? 0 : EncoderThreads(options); }
+
 class AnimationEncoder {
 public:
     virtual ~AnimationEncoder() = default;

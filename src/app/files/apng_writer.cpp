@@ -246,7 +246,7 @@ ApngWriter::ApngWriter(const EncoderContext& context) : context_(context), effor
     delayNum_ = static_cast<std::uint16_t>(std::max(num, 1));
     delayDen_ = static_cast<std::uint16_t>(std::max(den, 1));
 
-    const int threads = EncoderThreads(context_.options);
+    const int threads = QueueThreads(context_.options);
     queue_ = std::make_unique<OrderedFrameQueue<ApngSlot>>(
         threads, threads + 1, [this](ApngSlot& slot) { Deflate(slot); },
         [this](ApngSlot& slot) {

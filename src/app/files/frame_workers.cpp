@@ -12,7 +12,7 @@ FrameWorkers::FrameWorkers(int threads, int slots, std::function<void(int slot)>
       work_(std::move(work)),
       done_(static_cast<std::size_t>(slots_), 0),
       errors_(static_cast<std::size_t>(slots_)) {
-    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Run(); });
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
 }
 
 void FrameWorkers::Stop() {
@@ -36,10 +36,26 @@ int FrameWorkers::FreeSlot() const {
 }
 
 void FrameWorkers::Submit(int slot) {
+    const auto i = static_cast<std::size_t>(slot);
+    if (threads_.empty()) {
+        // No thread of our own: the work is done now, and its error waits
+        // for the frame's turn to be written, as it would on a thread.
+        errors_[i] = nullptr;
+        try {
+            work_(slot);
+        } catch (...) {
+            errors_[i] = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        done_[i] = 1;
+        ++submitted_;
+        ++started_;
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
-        done_[static_cast<std::size_t>(slot)] = 0;
-        errors_[static_cast<std::size_t>(slot)] = nullptr;
+        done_[i] = 0;
+        errors_[i] = nullptr;
         ++submitted_;
     }
     queued_.notify_one();

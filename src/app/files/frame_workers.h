@@ -23,7 +23,8 @@ namespace ondulix {
 class FrameWorkers {
 public:
     // threads run work(slot) on the slots handed to them; slots is how many
-    // frames may be in hand at once (at least 1).
+    // frames may be in hand at once (at least 1). With no threads the work is
+    // done by Submit, on the caller's thread: for a process bound to one.
     FrameWorkers(int threads, int slots, std::function<void(int slot)> work);
     // Stops the threads after the work they are doing.
     ~FrameWorkers() { Stop(); }

@@ -116,7 +116,7 @@ void GifWriter::TakePalette() {
 // and one more.
 void GifWriter::StartMapping() {
     context_.file.Write(GifHeader(Width(), Height(), palette_, context_.options.loopCount));
-    const int threads = EncoderThreads(context_.options);
+    const int threads = QueueThreads(context_.options);
     slots_ = static_cast<std::size_t>(threads) + 1;
     queue_ = std::make_unique<OrderedFrameQueue<GifSlot>>(
         threads, threads + 1, [this](GifSlot& slot) { Compress(slot); }, [this](GifSlot& slot) { Write(slot); });

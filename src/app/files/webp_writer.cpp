@@ -308,7 +308,7 @@ WebPWriter::WebPWriter(const EncoderContext& context) : context_(context) {
     // threads encode, and one waits to be written. A large lossless frame
     // takes a second or more to encode against a few hundredths to take in,
     // so it has a slot alone, and the next frame is made meanwhile.
-    const int threads = oneAtATime_ ? 1 : EncoderThreads(context_.options);
+    const int threads = oneAtATime_ ? std::min(1, QueueThreads(context_.options)) : QueueThreads(context_.options);
     const int slots = oneAtATime_ ? 1 : threads + 1;
     queue_ = std::make_unique<OrderedFrameQueue<WebPSlot>>(
         threads, slots, [this](WebPSlot& slot) { Encode(slot); }, [this](WebPSlot& slot) { Write(slot); });
