@@ -22,7 +22,9 @@ namespace ondulix::fx {
 
 namespace {
 
-// A row's worth of working space for the real positions.
+// Working space for the real positions of a strip of a row: a strip short
+// enough that every array of it stays in the first-level cache while the
+// effects pass over it one after another and the gather reads it.
 struct RowSpace {
     explicit RowSpace(int w)
         : y(static_cast<std::size_t>(w)),
@@ -31,11 +33,16 @@ struct RowSpace {
           angle(y.size()),
           sine(y.size()),
           rows(y.size()),
-          columns(y.size()) {}
+          columns(y.size()),
+          around(y.size()) {}
     std::vector<double> y, x, rowsIn, angle, sine;
     std::vector<AxisSample> rows, columns;
     std::vector<std::int32_t> r, c;
+    std::vector<std::uint32_t> around;
 };
+
+// The strip the bilinear chain works on at a time (see RowSpace).
+constexpr int kStrip = 256;
 
 bool AllZero(const std::vector<std::int32_t>& shifts) {
     return std::all_of(shifts.begin(), shifts.end(), [](std::int32_t s) { return s == 0; });
@@ -112,6 +119,17 @@ ONDULIX_ROW_KERNEL void RadialRow(double* y, double* x, double* angle, double* s
 // same arithmetic without a branch).
 ONDULIX_ROW_KERNEL void EdgeRow(Edge edge, double* v, int count, int n) {
     const double nd = n;
+    // The rule leaves a position inside the picture as it is, and most strips
+    // lie wholly inside: one pass of comparisons tells, and the division
+    // below is left to the strips that reach past an edge.
+    const double last = edge == Edge::Hold ? nd - 1 : nd;
+    int outside = 0;
+    if (edge == Edge::Hold) {
+        for (int i = 0; i < count; ++i) outside |= static_cast<int>(!(v[i] >= 0.0)) | static_cast<int>(!(v[i] <= last));
+    } else {
+        for (int i = 0; i < count; ++i) outside |= static_cast<int>(!(v[i] >= 0.0)) | static_cast<int>(!(v[i] < last));
+    }
+    if (outside == 0) return;
     if (edge == Edge::Hold) {
         for (int i = 0; i < count; ++i) v[i] = std::min(std::max(v[i], 0.0), nd - 1);
         return;
@@ -131,6 +149,26 @@ ONDULIX_ROW_KERNEL void FoldRow(double* v, int count, int n) {
     for (int i = 0; i < count; ++i) {
         const double twice = 2 * v[i];
         v[i] = twice < middle ? twice : far - twice;
+    }
+}
+
+// The water displacement between pixels: y + upDown * (1 + b), x + leftRight
+// * (1 + b), b the bilinear blend of the brightness (level / 255) of the four
+// map pixels around (y, x). around[i] packs their levels, (row, column),
+// (row, column + 1), (row + 1, column), (row + 1, column + 1) from the lowest
+// byte up; the positions lie in the picture, so truncation is their floor.
+ONDULIX_ROW_KERNEL void WaterRow(double* y, double* x, const std::uint32_t* around, int count, double upDown,
+                                 double leftRight) {
+    for (int i = 0; i < count; ++i) {
+        const double fy = y[i] - static_cast<double>(static_cast<std::int32_t>(y[i]));
+        const double fx = x[i] - static_cast<double>(static_cast<std::int32_t>(x[i]));
+        const std::uint32_t a = around[i];
+        const auto level = [a](int k) { return static_cast<double>(static_cast<std::int32_t>((a >> (8 * k)) & 0xFF)); };
+        const double top = level(0) * (1 - fx) + level(1) * fx;
+        const double bottom = level(2) * (1 - fx) + level(3) * fx;
+        const double b = (top * (1 - fy) + bottom * fy) * (1.0 / 255);
+        y[i] = y[i] + upDown + upDown * b;
+        x[i] = x[i] + leftRight + leftRight * b;
     }
 }
 
@@ -251,18 +289,49 @@ private:
 // extended, stored in single precision, as WaterDisplace takes it.
 float Brightness(int level) { return static_cast<float>(static_cast<long double>(level) / 255); }
 
-// The largest channel of every pixel, row after row.
-std::vector<std::uint8_t> Levels(const FastDIB& map, RowWorkers* workers) {
-    const int w = map.Width();
-    std::vector<std::uint8_t> levels(static_cast<std::size_t>(w) * static_cast<std::size_t>(map.Height()));
-    ForRows(workers, map.Height(), [&](std::int32_t begin, std::int32_t end) {
+// The water's map: the largest channel of every pixel, row after row, each
+// row with a copy of its last level after it and a copy of the last row below
+// them all, so that the four levels around any position in the picture lie
+// in two pairs of neighbouring bytes (the edge held, as between pixels).
+struct LevelMap {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> levels;  // (h + 1) rows of w + 1
+
+    std::size_t Stride() const { return static_cast<std::size_t>(w) + 1; }
+    const std::uint8_t* Row(int r) const { return levels.data() + static_cast<std::size_t>(r) * Stride(); }
+    std::uint8_t* Row(int r) { return levels.data() + static_cast<std::size_t>(r) * Stride(); }
+    void Allocate(int width, int height) {
+        w = width;
+        h = height;
+        levels.resize(Stride() * (static_cast<std::size_t>(h) + 1));
+    }
+    // The row below the last and the column after it, once the rest is in.
+    void Pad() {
+        for (int r = 0; r < h; ++r) Row(r)[w] = Row(r)[w - 1];
+        std::copy_n(Row(h - 1), Stride(), Row(h));
+    }
+};
+
+LevelMap Levels(const FastDIB& map, RowWorkers* workers) {
+    LevelMap m;
+    m.Allocate(map.Width(), map.Height());
+    ForRows(workers, m.h, [&](std::int32_t begin, std::int32_t end) {
         for (int y = begin; y < end; ++y) {
             const std::uint8_t* p = map.Row(y);
-            std::uint8_t* out = levels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-            for (int x = 0; x < w; ++x, p += 3) out[x] = std::max({p[0], p[1], p[2]});
+            std::uint8_t* out = m.Row(y);
+            for (int x = 0; x < m.w; ++x, p += 3) out[x] = std::max({p[0], p[1], p[2]});
         }
     });
-    return levels;
+    m.Pad();
+    return m;
+}
+
+LevelMap Levels(const std::vector<std::uint8_t>& levels, int w, int h) {
+    LevelMap m;
+    m.Allocate(w, h);
+    for (int y = 0; y < h; ++y) std::copy_n(levels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w, m.Row(y));
+    m.Pad();
+    return m;
 }
 
 // out(y, x) = in(y + upDown * (1 + b), x + leftRight * (1 + b)), b the map's
@@ -270,61 +339,54 @@ std::vector<std::uint8_t> Levels(const FastDIB& map, RowWorkers* workers) {
 // around, held at the edges.
 class WaterStage final : public Stage {
 public:
-    WaterStage(int w, int h, std::int32_t upDown, std::int32_t leftRight, std::vector<std::uint8_t> levels)
+    WaterStage(int w, int h, std::int32_t upDown, std::int32_t leftRight, LevelMap map)
         : Stage(Edge::FetchWrap, Edge::FetchWrap),
           w_(w),
           h_(h),
           upDown_(upDown),
           leftRight_(leftRight),
-          levels_(std::move(levels)) {
+          map_(std::move(map)) {
         for (int level = 0; level < 256; ++level) brightness_[level] = Brightness(level);
     }
 
     void MapWhole(std::int32_t* r, std::int32_t* c, int count) const override {
         for (int i = 0; i < count; ++i) {
-            const float b = brightness_[Level(r[i], c[i])];
+            const float b = brightness_[map_.Row(r[i])[c[i]]];
             r[i] = WrapFetch(Wrap32(RoundEven(static_cast<long double>(upDown_) * b + AddWrap(r[i], upDown_))), h_);
             c[i] =
                 WrapFetch(Wrap32(RoundEven(static_cast<long double>(leftRight_) * b + AddWrap(c[i], leftRight_))), w_);
         }
     }
     void MapReal(RowSpace& s, int count) const override {
-        constexpr int kAhead = 32;  // levels fetched ahead, as the gather does its pixels
+        // The levels first, with plain loads (fetched a few positions ahead,
+        // as the gather does its pixels), then the arithmetic in vector lanes.
+        constexpr int kAhead = 16;
+        const std::size_t stride = map_.Stride();
+        const std::uint8_t* levels = map_.levels.data();
+        const auto at = [&](int i) {
+            const auto row = static_cast<std::size_t>(static_cast<std::int32_t>(s.y[static_cast<std::size_t>(i)]));
+            const auto column = static_cast<std::size_t>(static_cast<std::int32_t>(s.x[static_cast<std::size_t>(i)]));
+            return levels + row * stride + column;
+        };
         for (int i = 0; i < count; ++i) {
             if (i + kAhead < count) {
-                // Both rows of the blend.
-                const auto ahead = static_cast<std::size_t>(i + kAhead);
-                const int row = static_cast<int>(s.y[ahead]);
-                const int column = static_cast<int>(s.x[ahead]);
-                __builtin_prefetch(&levels_[Index(row, column)]);
-                __builtin_prefetch(&levels_[Index(std::min(row + 1, h_ - 1), column)]);
+                const std::uint8_t* ahead = at(i + kAhead);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + stride);
             }
-            // The positions lie in the picture, so truncation is their floor.
-            const double y = s.y[static_cast<std::size_t>(i)];
-            const double x = s.x[static_cast<std::size_t>(i)];
-            const int r0 = static_cast<int>(y);
-            const int c0 = static_cast<int>(x);
-            const int r1 = std::min(r0 + 1, h_ - 1);
-            const int c1 = std::min(c0 + 1, w_ - 1);
-            const double fy = y - r0;
-            const double fx = x - c0;
-            const double top = brightness_[Level(r0, c0)] * (1 - fx) + brightness_[Level(r0, c1)] * fx;
-            const double bottom = brightness_[Level(r1, c0)] * (1 - fx) + brightness_[Level(r1, c1)] * fx;
-            const double b = top * (1 - fy) + bottom * fy;
-            s.y[static_cast<std::size_t>(i)] = y + upDown_ + upDown_ * b;
-            s.x[static_cast<std::size_t>(i)] = x + leftRight_ + leftRight_ * b;
+            const std::uint8_t* p = at(i);
+            s.around[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(p[0]) |
+                                                    static_cast<std::uint32_t>(p[1]) << 8 |
+                                                    static_cast<std::uint32_t>(p[stride]) << 16 |
+                                                    static_cast<std::uint32_t>(p[stride + 1]) << 24;
         }
+        WaterRow(s.y.data(), s.x.data(), s.around.data(), count, upDown_, leftRight_);
     }
 
 private:
-    std::size_t Index(std::int32_t r, std::int32_t c) const {
-        return static_cast<std::size_t>(r) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(c);
-    }
-    int Level(std::int32_t r, std::int32_t c) const { return levels_[Index(r, c)]; }
-
     int w_, h_;
     std::int32_t upDown_, leftRight_;
-    std::vector<std::uint8_t> levels_;
+    LevelMap map_;
     float brightness_[256];
 };
 
@@ -439,8 +501,8 @@ void DisplacementChain::WaterBuffer(std::int32_t upDown, std::int32_t leftRight,
     std::vector<std::uint8_t> levels;
     if (resample) levels = ResampledLevels(map, w, h);
     if (w == 0 || h == 0 || (upDown == 0 && leftRight == 0)) return;
-    if (!resample) levels = Levels(map, workers_);
-    Add(std::make_unique<WaterStage>(w, h, upDown, leftRight, std::move(levels)));
+    Add(std::make_unique<WaterStage>(w, h, upDown, leftRight,
+                                     resample ? Levels(levels, w, h) : Levels(map, workers_)));
 }
 
 void DisplacementChain::QuibSwizzle(std::int32_t amount) {
@@ -465,7 +527,7 @@ void DisplacementChain::Gather() {
     const SourceView view{source.Bits(), source.RowBytes()};
     const bool whole = sampling_ == Sampling::Nearest;
     ForRows(workers_, h, [&](std::int32_t begin, std::int32_t end) {
-        RowSpace s(w);
+        RowSpace s(whole ? w : std::min(w, kStrip));
         if (whole) {
             s.r.resize(static_cast<std::size_t>(w));
             s.c.resize(static_cast<std::size_t>(w));
@@ -487,24 +549,28 @@ void DisplacementChain::Gather() {
                 GatherRow<Bgr24, NearestSampler>(view, frame_.Row(y), w, s.rows.data(), s.columns.data());
                 continue;
             }
-            for (int x = 0; x < w; ++x) {
-                s.y[static_cast<std::size_t>(x)] = y;
-                s.x[static_cast<std::size_t>(x)] = x;
+            for (int x0 = 0; x0 < w; x0 += kStrip) {
+                const int count = std::min(kStrip, w - x0);
+                for (int i = 0; i < count; ++i) {
+                    s.y[static_cast<std::size_t>(i)] = y;
+                    s.x[static_cast<std::size_t>(i)] = x0 + i;
+                }
+                for (std::size_t k = stages_.size(); k-- > 0;) {
+                    const Stage& stage = *stages_[k];
+                    stage.MapReal(s, count);
+                    if (k == 0) break;
+                    EdgeRow(stage.rowEdge, s.y.data(), count, h);
+                    EdgeRow(stage.columnEdge, s.x.data(), count, w);
+                }
+                const Stage& first = *stages_.front();
+                for (int i = 0; i < count; ++i) {
+                    s.rows[static_cast<std::size_t>(i)] = SampleAt(s.y[static_cast<std::size_t>(i)], first.rowEdge, h);
+                    s.columns[static_cast<std::size_t>(i)] =
+                        SampleAt(s.x[static_cast<std::size_t>(i)], first.columnEdge, w);
+                }
+                GatherRow<Bgr24, BilinearSampler>(view, frame_.Row(y) + std::ptrdiff_t{3} * x0, count, s.rows.data(),
+                                                  s.columns.data());
             }
-            for (std::size_t k = stages_.size(); k-- > 0;) {
-                const Stage& stage = *stages_[k];
-                stage.MapReal(s, w);
-                if (k == 0) break;
-                EdgeRow(stage.rowEdge, s.y.data(), w, h);
-                EdgeRow(stage.columnEdge, s.x.data(), w, w);
-            }
-            const Stage& first = *stages_.front();
-            for (int x = 0; x < w; ++x) {
-                s.rows[static_cast<std::size_t>(x)] = SampleAt(s.y[static_cast<std::size_t>(x)], first.rowEdge, h);
-                s.columns[static_cast<std::size_t>(x)] =
-                    SampleAt(s.x[static_cast<std::size_t>(x)], first.columnEdge, w);
-            }
-            GatherRow<Bgr24, BilinearSampler>(view, frame_.Row(y), w, s.rows.data(), s.columns.data());
         }
     });
     stages_.clear();

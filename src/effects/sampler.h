@@ -66,10 +66,15 @@ enum class Edge : std::uint8_t {
 // Index in [0, n) of whole-pixel position i under the rule, n > 0.
 inline std::int32_t EdgeIndex(Edge edge, std::int64_t i, std::int32_t n) {
     if (i >= 0 && i < n) return static_cast<std::int32_t>(i);
+    // Within an extent of the picture, where nearly every position past an
+    // edge lies, the wrap is one addition.
+    const bool near = i > -std::int64_t{n} && i < 2 * std::int64_t{n};
     switch (edge) {
         case Edge::Wrap:
+            if (near) return static_cast<std::int32_t>(i < 0 ? i + n : i - n);
             return static_cast<std::int32_t>(FloorMod(i, n));
         case Edge::FetchWrap:
+            if (near) return static_cast<std::int32_t>(i < 0 ? (n - 1) + i : i - n);
             return static_cast<std::int32_t>(i < 0 ? (n - 1) - FloorMod(-i, n) : i % n);
         case Edge::Hold:
             break;
