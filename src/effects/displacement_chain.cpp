@@ -64,6 +64,16 @@ public:
     virtual void MapWhole(std::int32_t* r, std::int32_t* c, int count) const = 0;
     // (y[i], x[i]) lie in the picture: [0, h) x [0, w).
     virtual void MapReal(RowSpace& s, int count) const = 0;
+    // MapReal of the output pixels (y, x0 + i): the positions an effect takes
+    // when it is the last of a gather. An effect whose positions part by axis
+    // there can take them from tables.
+    virtual void MapGrid(RowSpace& s, int y, int x0, int count) const {
+        for (int i = 0; i < count; ++i) {
+            s.y[static_cast<std::size_t>(i)] = y;
+            s.x[static_cast<std::size_t>(i)] = x0 + i;
+        }
+        MapReal(s, count);
+    }
 
     const Edge rowEdge, columnEdge;
 };
@@ -123,11 +133,14 @@ ONDULIX_ROW_KERNEL void EdgeRow(Edge edge, double* v, int count, int n) {
     // lie wholly inside: one pass of comparisons tells, and the division
     // below is left to the strips that reach past an edge.
     const double last = edge == Edge::Hold ? nd - 1 : nd;
-    int outside = 0;
+    // (Lanes as wide as the positions', so that no packing comes between.)
+    std::int64_t outside = 0;
     if (edge == Edge::Hold) {
-        for (int i = 0; i < count; ++i) outside |= static_cast<int>(!(v[i] >= 0.0)) | static_cast<int>(!(v[i] <= last));
+        for (int i = 0; i < count; ++i)
+            outside |= static_cast<std::int64_t>(!(v[i] >= 0.0)) | static_cast<std::int64_t>(!(v[i] <= last));
     } else {
-        for (int i = 0; i < count; ++i) outside |= static_cast<int>(!(v[i] >= 0.0)) | static_cast<int>(!(v[i] < last));
+        for (int i = 0; i < count; ++i)
+            outside |= static_cast<std::int64_t>(!(v[i] >= 0.0)) | static_cast<std::int64_t>(!(v[i] < last));
     }
     if (outside == 0) return;
     if (edge == Edge::Hold) {
@@ -144,12 +157,13 @@ ONDULIX_ROW_KERNEL void EdgeRow(Edge edge, double* v, int count, int n) {
 }
 
 // The swizzle's fold between pixels: 2t, or 2n - 1 - 2t from the middle on.
+inline double Fold(double t, int n) {
+    const double twice = 2 * t;
+    return twice < n - 0.5 ? twice : 2.0 * n - 1 - twice;
+}
+
 ONDULIX_ROW_KERNEL void FoldRow(double* v, int count, int n) {
-    const double middle = n - 0.5, far = 2.0 * n - 1;
-    for (int i = 0; i < count; ++i) {
-        const double twice = 2 * v[i];
-        v[i] = twice < middle ? twice : far - twice;
-    }
+    for (int i = 0; i < count; ++i) v[i] = Fold(v[i], n);
 }
 
 // The water displacement between pixels: y + upDown * (1 + b), x + leftRight
@@ -289,11 +303,13 @@ private:
 // extended, stored in single precision, as WaterDisplace takes it.
 float Brightness(int level) { return static_cast<float>(static_cast<long double>(level) / 255); }
 
+}  // namespace
+
 // The water's map: the largest channel of every pixel, row after row, each
 // row with a copy of its last level after it and a copy of the last row below
 // them all, so that the four levels around any position in the picture lie
 // in two pairs of neighbouring bytes (the edge held, as between pixels).
-struct LevelMap {
+struct DisplacementChain::LevelMap {
     int w = 0, h = 0;
     std::vector<std::uint8_t> levels;  // (h + 1) rows of w + 1
 
@@ -312,15 +328,20 @@ struct LevelMap {
     }
 };
 
+namespace {
+
+using LevelMap = DisplacementChain::LevelMap;
+
+// The largest channel of each of count pixels.
+void LevelsOf(const std::uint8_t* pixels, int count, std::uint8_t* out) {
+    for (int x = 0; x < count; ++x, pixels += 3) out[x] = std::max({pixels[0], pixels[1], pixels[2]});
+}
+
 LevelMap Levels(const FastDIB& map, RowWorkers* workers) {
     LevelMap m;
     m.Allocate(map.Width(), map.Height());
     ForRows(workers, m.h, [&](std::int32_t begin, std::int32_t end) {
-        for (int y = begin; y < end; ++y) {
-            const std::uint8_t* p = map.Row(y);
-            std::uint8_t* out = m.Row(y);
-            for (int x = 0; x < m.w; ++x, p += 3) out[x] = std::max({p[0], p[1], p[2]});
-        }
+        for (int y = begin; y < end; ++y) LevelsOf(map.Row(y), m.w, m.Row(y));
     });
     m.Pad();
     return m;
@@ -396,13 +417,23 @@ private:
 // on; columns are held inside the picture, rows wrap.
 class SwizzleStage final : public Stage {
 public:
-    SwizzleStage(int w, int h, std::int32_t amount) : Stage(Edge::Wrap, Edge::Hold), w_(w), h_(h), amount_(amount) {
+    SwizzleStage(int w, int h, std::int32_t amount, bool real)
+        : Stage(Edge::Wrap, Edge::Hold), w_(w), h_(h), amount_(amount) {
         const float peaks = static_cast<float>(w - 1);
         if (peaks != 0) {
             d_ = SineDivisor(w, peaks);
-            dy_ = SineShiftTable(w, d_, amount);
-        } else {
+            if (!real) dy_ = SineShiftTable(w, d_, amount);
+        } else if (!real) {
             dy_.assign(static_cast<std::size_t>(w), 0);
+        }
+        if (real) {
+            // On the output pixels the fold and the comb of a column depend on
+            // the column alone and the fold of a row on the row alone: row 0,
+            // whose fold is 0, gives the columns' part (see MapGrid).
+            RowSpace row(w);
+            Stage::MapGrid(row, 0, 0, w);
+            gridY_ = std::move(row.y);
+            gridX_ = std::move(row.x);
         }
     }
 
@@ -420,12 +451,22 @@ public:
         if (w_ == 1 || amount_ == 0) return;
         AddSines(s.x.data(), s.y.data(), s.angle.data(), s.sine.data(), count, 1 / static_cast<double>(d_), -amount_);
     }
+    // MapReal's sums, the row's fold added to the comb of row 0 (0 + c is c).
+    void MapGrid(RowSpace& s, int y, int x0, int count) const override {
+        const double row = Fold(y, h_);
+        for (int i = 0; i < count; ++i) {
+            const auto column = static_cast<std::size_t>(x0 + i);
+            s.y[static_cast<std::size_t>(i)] = row + gridY_[column];
+            s.x[static_cast<std::size_t>(i)] = gridX_[column];
+        }
+    }
 
 private:
     int w_, h_;
     std::int32_t amount_;
     long double d_ = 1;
     std::vector<std::int32_t> dy_;
+    std::vector<double> gridY_, gridX_;
 };
 
 }  // namespace
@@ -487,9 +528,17 @@ void DisplacementChain::RadialWaves(std::int32_t amplitude, std::int32_t wavelen
 
 void DisplacementChain::WaterSelf(std::int32_t upDown, std::int32_t leftRight) {
     if (frame_.Width() == 0 || frame_.Height() == 0 || (upDown == 0 && leftRight == 0)) return;
-    // The map is the frame the effects before this one make.
-    Gather();
-    Add(std::make_unique<WaterStage>(frame_.Width(), frame_.Height(), upDown, leftRight, Levels(frame_, workers_)));
+    // The map is the frame the effects before this one make, taken as the
+    // gather draws it.
+    LevelMap levels;
+    if (stages_.empty()) {
+        levels = Levels(frame_, workers_);
+    } else {
+        levels.Allocate(frame_.Width(), frame_.Height());
+        Gather(&levels);
+        levels.Pad();
+    }
+    Add(std::make_unique<WaterStage>(frame_.Width(), frame_.Height(), upDown, leftRight, std::move(levels)));
 }
 
 void DisplacementChain::WaterBuffer(std::int32_t upDown, std::int32_t leftRight, const FastDIB& map) {
@@ -509,7 +558,7 @@ void DisplacementChain::QuibSwizzle(std::int32_t amount) {
     const int w = frame_.Width();
     const int h = frame_.Height();
     if (w == 0 || h == 0) return;
-    Add(std::make_unique<SwizzleStage>(w, h, ClampToExtent(amount, h)));
+    Add(std::make_unique<SwizzleStage>(w, h, ClampToExtent(amount, h), sampling_ == Sampling::Bilinear));
 }
 
 void DisplacementChain::Finish() { Gather(); }
@@ -518,7 +567,7 @@ void DisplacementChain::Finish() { Gather(); }
 // the effects from the last to the first; the first effect's rule brings its
 // positions into the picture (as the nearest sampler's whole pixels already
 // are), and the frame as it stood before the first effect is sampled there.
-void DisplacementChain::Gather() {
+void DisplacementChain::Gather(LevelMap* levels) {
     if (stages_.empty()) return;
     const int w = frame_.Width();
     const int h = frame_.Height();
@@ -547,17 +596,18 @@ void DisplacementChain::Gather() {
                     s.columns[static_cast<std::size_t>(x)] = {c, c, 0};
                 }
                 GatherRow<Bgr24, NearestSampler>(view, frame_.Row(y), w, s.rows.data(), s.columns.data());
+                if (levels != nullptr) LevelsOf(frame_.Row(y), w, levels->Row(y));
                 continue;
             }
             for (int x0 = 0; x0 < w; x0 += kStrip) {
                 const int count = std::min(kStrip, w - x0);
-                for (int i = 0; i < count; ++i) {
-                    s.y[static_cast<std::size_t>(i)] = y;
-                    s.x[static_cast<std::size_t>(i)] = x0 + i;
-                }
                 for (std::size_t k = stages_.size(); k-- > 0;) {
                     const Stage& stage = *stages_[k];
-                    stage.MapReal(s, count);
+                    if (k == stages_.size() - 1) {
+                        stage.MapGrid(s, y, x0, count);
+                    } else {
+                        stage.MapReal(s, count);
+                    }
                     if (k == 0) break;
                     EdgeRow(stage.rowEdge, s.y.data(), count, h);
                     EdgeRow(stage.columnEdge, s.x.data(), count, w);
@@ -568,8 +618,9 @@ void DisplacementChain::Gather() {
                     s.columns[static_cast<std::size_t>(i)] =
                         SampleAt(s.x[static_cast<std::size_t>(i)], first.columnEdge, w);
                 }
-                GatherRow<Bgr24, BilinearSampler>(view, frame_.Row(y) + std::ptrdiff_t{3} * x0, count, s.rows.data(),
-                                                  s.columns.data());
+                std::uint8_t* out = frame_.Row(y) + std::ptrdiff_t{3} * x0;
+                GatherRow<Bgr24, BilinearSampler>(view, out, count, s.rows.data(), s.columns.data());
+                if (levels != nullptr) LevelsOf(out, count, levels->Row(y) + x0);
             }
         }
     });

@@ -5,10 +5,12 @@
 //
 // x = k * pi + r with k the nearest integer to x / pi, r in [-pi/2, pi/2] by a
 // three-part pi (each part's product with k exact for |k| < 2^25), and
-// sin(x) = (-1)^k sin(r), sin(r) by its Taylor series to r^19 (remainder below
-// (pi/2)^21 / 21! < 2e-16). The result is within a few units of 2^-52 of the
-// true sine for |x| < kFastSineRange; FastSines takes the library's sine for
-// the rare angles beyond it. The same arithmetic in every lane and without
+// sin(x) = (-1)^k sin(r), sin(r) by its Taylor series to r^13 (remainder below
+// (pi/2)^15 / 15! < 7e-10). The result is within 1e-9 of the true sine for
+// |x| < kFastSineRange: a position moved by up to 2^16 pixels times the sine
+// is off by less than a third of the sampler's fraction (1/4096 of a pixel),
+// which a longer series would not buy back. FastSines takes the library's sine
+// for the rare angles beyond it. The same arithmetic in every lane and without
 // fused operations (the build forbids contraction), so vector and scalar
 // code give the same bits.
 #pragma once
@@ -33,11 +35,8 @@ inline double FastSine(double x) {
     const double sign = 1 - 4 * std::fabs(half - ((half + kShifter) - kShifter));
     const double r = ((x - k * kPi1) - k * kPi2) - k * kPi3;
     const double r2 = r * r;
-    // 1/3!, 1/5!, ..., 1/19! with alternating signs.
-    double p = -0x1.2f49b46814157p-57;   // -1/19!
-    p = p * r2 + 0x1.952c77030ad4ap-49;  // 1/17!
-    p = p * r2 - 0x1.ae7f3e733b81fp-41;  // -1/15!
-    p = p * r2 + 0x1.6124613a86d09p-33;  // 1/13!
+    // 1/3!, 1/5!, ..., 1/13! with alternating signs.
+    double p = 0x1.6124613a86d09p-33;    // 1/13!
     p = p * r2 - 0x1.ae64567f544e4p-26;  // -1/11!
     p = p * r2 + 0x1.71de3a556c734p-19;  // 1/9!
     p = p * r2 - 0x1.a01a01a01a01ap-13;  // -1/7!
