@@ -1,9 +1,11 @@
 #include "effects/displacement_chain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "effects/resampled_copy.h"
 #include "effects/row_workers.h"
 #include "effects/sampler.h"
+#include "effects/simd.h"
 #include "effects/sine_shift_table.h"
 
 namespace ondulix::fx {
@@ -39,6 +42,15 @@ struct RowSpace {
     std::vector<AxisSample> rows, columns;
     std::vector<std::int32_t> r, c;
     std::vector<std::uint32_t> around;
+    std::vector<std::int64_t> index = std::vector<std::int64_t>(y.size());
+    // The vector gather's samples (SampleAxis, BlendOffsets).
+    struct Axis {
+        explicit Axis(std::size_t n) : first(n), second(n), fraction(n) {}
+        std::vector<std::int32_t> first, second, fraction;
+    };
+    Axis rowSamples{y.size()}, columnSamples{y.size()};
+    std::vector<std::int32_t> o00 = std::vector<std::int32_t>(y.size()), o01 = o00, o10 = o00, o11 = o00, wx = o00,
+                              wy = o00;
 };
 
 // The strip the bilinear chain works on at a time (see RowSpace).
@@ -156,6 +168,58 @@ ONDULIX_ROW_KERNEL void EdgeRow(Edge edge, double* v, int count, int n) {
     }
 }
 
+// SampleAt for the positions of a strip along an axis of n pixels, in
+// vector lanes for those whose two neighbours lie inside (nearly all): the
+// fixed point rounded by adding 1.5 * 2^52, which leaves Round(p * 4096) in
+// the low bits for |p * 4096| < 2^51. Returns whether any position needs
+// SampleAt itself (the rule, or a position too far for the rounding).
+ONDULIX_ROW_KERNEL bool SampleRow(const double* p, int count, int n, std::int32_t* first, std::int32_t* second,
+                                  std::int32_t* fraction) {
+    // Below n - 1 - 1/8192 the fixed point rounds below n - 1.
+    const double limit = n - 1 - 0x1p-13;
+    std::int64_t outside = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto q = static_cast<std::int32_t>(std::bit_cast<std::int64_t>(p[i] * kOne + 0x1.8p52));
+        first[i] = q >> kFractionBits;
+        second[i] = (q >> kFractionBits) + 1;
+        fraction[i] = q & (kOne - 1);
+        outside |= static_cast<std::int64_t>(!(p[i] >= 0.0)) | static_cast<std::int64_t>(!(p[i] < limit));
+    }
+    return outside != 0;
+}
+
+void SampleAxis(const double* p, int count, Edge edge, int n, RowSpace::Axis& out) {
+    if (!SampleRow(p, count, n, out.first.data(), out.second.data(), out.fraction.data())) return;
+    const double limit = n - 1 - 0x1p-13;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] >= 0.0 && p[i] < limit) continue;
+        const AxisSample a = SampleAt(p[i], edge, n);
+        const auto k = static_cast<std::size_t>(i);
+        out.first[k] = a.i0;
+        out.second[k] = a.i1;
+        out.fraction[k] = a.f;
+    }
+}
+
+// The byte offsets and packed weights of BlendOffsets from the samples.
+ONDULIX_ROW_KERNEL void OffsetRow(const std::int32_t* __restrict r0, const std::int32_t* __restrict r1,
+                                  const std::int32_t* __restrict fy, const std::int32_t* __restrict c0,
+                                  const std::int32_t* __restrict c1, const std::int32_t* __restrict fx, int count,
+                                  std::int32_t rowBytes, std::int32_t* __restrict o00, std::int32_t* __restrict o01,
+                                  std::int32_t* __restrict o10, std::int32_t* __restrict o11,
+                                  std::int32_t* __restrict wx, std::int32_t* __restrict wy) {
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t top = r0[i] * rowBytes, bottom = r1[i] * rowBytes;
+        const std::int32_t left = 3 * c0[i], right = 3 * c1[i];
+        o00[i] = top + left;
+        o01[i] = top + right;
+        o10[i] = bottom + left;
+        o11[i] = bottom + right;
+        wx[i] = (fx[i] << 16) | (kOne - fx[i]);
+        wy[i] = (fy[i] << 16) | (kOne - fy[i]);
+    }
+}
+
 // The swizzle's fold between pixels: 2t, or 2n - 1 - 2t from the middle on.
 inline double Fold(double t, int n) {
     const double twice = 2 * t;
@@ -164,6 +228,14 @@ inline double Fold(double t, int n) {
 
 ONDULIX_ROW_KERNEL void FoldRow(double* v, int count, int n) {
     for (int i = 0; i < count; ++i) v[i] = Fold(v[i], n);
+}
+
+// The place in the water's map (LevelMap) of the level at or before each
+// position; the positions lie in the picture, so truncation is their floor.
+ONDULIX_ROW_KERNEL void LevelIndexRow(const double* y, const double* x, int count, std::int64_t stride,
+                                      std::int64_t* index) {
+    for (int i = 0; i < count; ++i)
+        index[i] = std::int64_t{static_cast<std::int32_t>(y[i])} * stride + static_cast<std::int32_t>(x[i]);
 }
 
 // The water displacement between pixels: y + upDown * (1 + b), x + leftRight
@@ -333,15 +405,43 @@ namespace {
 using LevelMap = DisplacementChain::LevelMap;
 
 // The largest channel of each of count pixels.
-void LevelsOf(const std::uint8_t* pixels, int count, std::uint8_t* out) {
+void LevelsOfPortable(const std::uint8_t* pixels, int count, std::uint8_t* out) {
     for (int x = 0; x < count; ++x, pixels += 3) out[x] = std::max({pixels[0], pixels[1], pixels[2]});
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Five pixels a step: the largest of the bytes 0-2, 3-5, ... of sixteen
+// lands on bytes 0, 3, ..., which move to the front. A step writes sixteen
+// bytes, so it needs sixteen of room.
+__attribute__((target("ssse3"))) void LevelsOfSsse3(const std::uint8_t* pixels, int count, std::uint8_t* out) {
+    const __m128i front = _mm_setr_epi8(0, 3, 6, 9, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 16 <= count; x += 5, pixels += 15) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        const __m128i m = _mm_max_epu8(_mm_max_epu8(v, _mm_srli_si128(v, 1)), _mm_srli_si128(v, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_shuffle_epi8(m, front));
+    }
+    LevelsOfPortable(pixels, count - x, out + x);
+}
+#endif
+
+void LevelsOf(const std::uint8_t* pixels, int count, std::uint8_t* out, bool simd) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (simd) {
+        LevelsOfSsse3(pixels, count, out);
+        return;
+    }
+#endif
+    static_cast<void>(simd);
+    LevelsOfPortable(pixels, count, out);
 }
 
 LevelMap Levels(const FastDIB& map, RowWorkers* workers) {
     LevelMap m;
     m.Allocate(map.Width(), map.Height());
+    const bool simd = UseSimd();
     ForRows(workers, m.h, [&](std::int32_t begin, std::int32_t end) {
-        for (int y = begin; y < end; ++y) LevelsOf(map.Row(y), m.w, m.Row(y));
+        for (int y = begin; y < end; ++y) LevelsOf(map.Row(y), m.w, m.Row(y), simd);
     });
     m.Pad();
     return m;
@@ -379,27 +479,25 @@ public:
         }
     }
     void MapReal(RowSpace& s, int count) const override {
-        // The levels first, with plain loads (fetched a few positions ahead,
-        // as the gather does its pixels), then the arithmetic in vector lanes.
+        // Where the levels lie, in vector lanes; then the levels with plain
+        // loads (fetched a few positions ahead, as the gather does its
+        // pixels); then the arithmetic in vector lanes.
         constexpr int kAhead = 16;
         const std::size_t stride = map_.Stride();
         const std::uint8_t* levels = map_.levels.data();
-        const auto at = [&](int i) {
-            const auto row = static_cast<std::size_t>(static_cast<std::int32_t>(s.y[static_cast<std::size_t>(i)]));
-            const auto column = static_cast<std::size_t>(static_cast<std::int32_t>(s.x[static_cast<std::size_t>(i)]));
-            return levels + row * stride + column;
-        };
+        std::int64_t* index = s.index.data();
+        LevelIndexRow(s.y.data(), s.x.data(), count, static_cast<std::int64_t>(stride), index);
         for (int i = 0; i < count; ++i) {
             if (i + kAhead < count) {
-                const std::uint8_t* ahead = at(i + kAhead);
+                const std::uint8_t* ahead = levels + index[i + kAhead];
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(ahead + stride);
             }
-            const std::uint8_t* p = at(i);
-            s.around[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(p[0]) |
-                                                    static_cast<std::uint32_t>(p[1]) << 8 |
-                                                    static_cast<std::uint32_t>(p[stride]) << 16 |
-                                                    static_cast<std::uint32_t>(p[stride + 1]) << 24;
+            const std::uint8_t* p = levels + index[i];
+            std::uint16_t top, bottom;
+            std::memcpy(&top, p, 2);
+            std::memcpy(&bottom, p + stride, 2);
+            s.around[static_cast<std::size_t>(i)] = std::uint32_t{top} | std::uint32_t{bottom} << 16;
         }
         WaterRow(s.y.data(), s.x.data(), s.around.data(), count, upDown_, leftRight_);
     }
@@ -575,6 +673,9 @@ void DisplacementChain::Gather(LevelMap* levels) {
     const FastDIB& source = TakeAsSource(frame_, spare_, own);
     const SourceView view{source.Bits(), source.RowBytes()};
     const bool whole = sampling_ == Sampling::Nearest;
+    // The vector gather takes 32-bit offsets into the picture.
+    const bool simd = UseSimd();
+    const bool avx2 = UseAvx2() && source.RowBytes() * static_cast<std::ptrdiff_t>(h) < (std::ptrdiff_t{1} << 31);
     ForRows(workers_, h, [&](std::int32_t begin, std::int32_t end) {
         RowSpace s(whole ? w : std::min(w, kStrip));
         if (whole) {
@@ -596,7 +697,7 @@ void DisplacementChain::Gather(LevelMap* levels) {
                     s.columns[static_cast<std::size_t>(x)] = {c, c, 0};
                 }
                 GatherRow<Bgr24, NearestSampler>(view, frame_.Row(y), w, s.rows.data(), s.columns.data());
-                if (levels != nullptr) LevelsOf(frame_.Row(y), w, levels->Row(y));
+                if (levels != nullptr) LevelsOf(frame_.Row(y), w, levels->Row(y), simd);
                 continue;
             }
             for (int x0 = 0; x0 < w; x0 += kStrip) {
@@ -613,14 +714,28 @@ void DisplacementChain::Gather(LevelMap* levels) {
                     EdgeRow(stage.columnEdge, s.x.data(), count, w);
                 }
                 const Stage& first = *stages_.front();
+                std::uint8_t* out = frame_.Row(y) + std::ptrdiff_t{3} * x0;
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (avx2) {
+                    SampleAxis(s.y.data(), count, first.rowEdge, h, s.rowSamples);
+                    SampleAxis(s.x.data(), count, first.columnEdge, w, s.columnSamples);
+                    OffsetRow(s.rowSamples.first.data(), s.rowSamples.second.data(), s.rowSamples.fraction.data(),
+                              s.columnSamples.first.data(), s.columnSamples.second.data(),
+                              s.columnSamples.fraction.data(), count, static_cast<std::int32_t>(view.rowBytes),
+                              s.o00.data(), s.o01.data(), s.o10.data(), s.o11.data(), s.wx.data(), s.wy.data());
+                    BlendRowAvx2(view.bits, out, count,
+                                 {s.o00.data(), s.o01.data(), s.o10.data(), s.o11.data(), s.wx.data(), s.wy.data()});
+                    if (levels != nullptr) LevelsOf(out, count, levels->Row(y) + x0, simd);
+                    continue;
+                }
+#endif
                 for (int i = 0; i < count; ++i) {
                     s.rows[static_cast<std::size_t>(i)] = SampleAt(s.y[static_cast<std::size_t>(i)], first.rowEdge, h);
                     s.columns[static_cast<std::size_t>(i)] =
                         SampleAt(s.x[static_cast<std::size_t>(i)], first.columnEdge, w);
                 }
-                std::uint8_t* out = frame_.Row(y) + std::ptrdiff_t{3} * x0;
                 GatherRow<Bgr24, BilinearSampler>(view, out, count, s.rows.data(), s.columns.data());
-                if (levels != nullptr) LevelsOf(out, count, levels->Row(y) + x0);
+                if (levels != nullptr) LevelsOf(out, count, levels->Row(y) + x0, simd);
             }
         }
     });
