@@ -104,12 +104,9 @@ using Stage = DisplacementChain::Stage;
 #define ONDULIX_ROW_KERNEL
 #endif
 
-// moved[i] += sin(along[i] * scale) * amount; angle and sine are working space.
-ONDULIX_ROW_KERNEL void AddSines(const double* along, double* moved, double* angle, double* sine, int count,
-                                 double scale, double amount) {
-    for (int i = 0; i < count; ++i) angle[i] = along[i] * scale;
-    FastSines(angle, sine, count);
-    for (int i = 0; i < count; ++i) moved[i] += sine[i] * amount;
+// moved[i] += sin(along[i] * scale) * amount.
+ONDULIX_ROW_KERNEL void AddSines(const double* along, double* moved, int count, double scale, double amount) {
+    AddScaledSines(along, moved, count, scale, amount);
 }
 
 // The radial waves' real positions (see RadialStage).
@@ -287,8 +284,8 @@ public:
     void MapReal(RowSpace& s, int count) const override {
         // dy from the columns, dx from the rows as they came in.
         std::copy_n(s.y.begin(), count, s.rowsIn.begin());
-        AddSines(s.x.data(), s.y.data(), s.angle.data(), s.sine.data(), count, 1 / d1_, upDown_);
-        AddSines(s.rowsIn.data(), s.x.data(), s.angle.data(), s.sine.data(), count, 1 / d2_, leftRight_);
+        AddSines(s.x.data(), s.y.data(), count, 1 / d1_, upDown_);
+        AddSines(s.rowsIn.data(), s.x.data(), count, 1 / d2_, leftRight_);
     }
 
 private:
@@ -321,7 +318,7 @@ public:
     void MapReal(RowSpace& s, int count) const override {
         std::vector<double>& along = upDown_ ? s.x : s.y;
         std::vector<double>& moved = upDown_ ? s.y : s.x;
-        AddSines(along.data(), moved.data(), s.angle.data(), s.sine.data(), count, 1 / d_, -amount_);
+        AddSines(along.data(), moved.data(), count, 1 / d_, -amount_);
     }
 
 private:
@@ -547,7 +544,7 @@ public:
         FoldRow(s.x.data(), count, w_);
         FoldRow(s.y.data(), count, h_);
         if (w_ == 1 || amount_ == 0) return;
-        AddSines(s.x.data(), s.y.data(), s.angle.data(), s.sine.data(), count, 1 / static_cast<double>(d_), -amount_);
+        AddSines(s.x.data(), s.y.data(), count, 1 / static_cast<double>(d_), -amount_);
     }
     // MapReal's sums, the row's fold added to the comb of row 0 (0 + c is c).
     void MapGrid(RowSpace& s, int y, int x0, int count) const override {

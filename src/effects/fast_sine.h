@@ -29,10 +29,10 @@ inline double FastSine(double x) {
     constexpr double kPi1 = 0x1.921fb54p+1;
     constexpr double kPi2 = 0x1.10b461p-29;
     constexpr double kPi3 = 0x1.a62633145c06ep-57;
-    const double k = (x * kInvPi + kShifter) - kShifter;
-    // k's parity from k / 2 rounded: 1/2 away for an odd k, exact for an even one.
-    const double half = k * 0.5;
-    const double sign = 1 - 4 * std::fabs(half - ((half + kShifter) - kShifter));
+    // k in the low bits of the shifted value, its parity the lowest.
+    const double shifted = x * kInvPi + kShifter;
+    const double k = shifted - kShifter;
+    const std::uint64_t sign = std::bit_cast<std::uint64_t>(shifted) << 63;
     const double r = ((x - k * kPi1) - k * kPi2) - k * kPi3;
     const double r2 = r * r;
     // 1/3!, 1/5!, ..., 1/13! with alternating signs.
@@ -43,21 +43,40 @@ inline double FastSine(double x) {
     p = p * r2 + 0x1.1111111111111p-7;   // 1/5!
     p = p * r2 - 0x1.5555555555555p-3;   // -1/3!
     const double s = r + r * (r2 * p);
-    return s * sign;
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(s) ^ sign);
+}
+
+// 1 for an angle of 2^24 or more, infinite or NaN, told by its exponent field
+// (biased 1047 and up) in integer lanes: a floating-point comparison would
+// keep the loop from being vectorised.
+inline std::uint64_t FarBit(double angle) {
+    return (((std::bit_cast<std::uint64_t>(angle) >> 52) & 0x7FF) + 1001) >> 11;
 }
 
 // out[i] = sin(angle[i]) for i in [0, count): FastSine, or the library's sine
 // beyond its range (and for a NaN, which stays one).
 inline void FastSines(const double* angle, double* out, int count) {
     for (int i = 0; i < count; ++i) out[i] = FastSine(angle[i]);
-    // Any angle of 2^24 or more, infinite or NaN, told by its exponent field
-    // (biased 1047 and up) in integer lanes: a floating-point comparison would
-    // keep the loop from being vectorised.
     std::uint64_t far = 0;
-    for (int i = 0; i < count; ++i) far |= (((std::bit_cast<std::uint64_t>(angle[i]) >> 52) & 0x7FF) + 1001) >> 11;
+    for (int i = 0; i < count; ++i) far |= FarBit(angle[i]);
     if (far == 0) return;
     for (int i = 0; i < count; ++i)
         if (!(std::fabs(angle[i]) < kFastSineRange)) out[i] = std::sin(angle[i]);
+}
+
+// moved[i] += sin(along[i] * scale) * amount for i in [0, count), the sines
+// as FastSines takes them, in one pass over the row where no angle is far.
+inline void AddScaledSines(const double* along, double* moved, int count, double scale, double amount) {
+    std::uint64_t far = 0;
+    for (int i = 0; i < count; ++i) far |= FarBit(along[i] * scale);
+    if (far == 0) {
+        for (int i = 0; i < count; ++i) moved[i] += FastSine(along[i] * scale) * amount;
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const double angle = along[i] * scale;
+        moved[i] += (std::fabs(angle) < kFastSineRange ? FastSine(angle) : std::sin(angle)) * amount;
+    }
 }
 
 }  // namespace ondulix::fx
