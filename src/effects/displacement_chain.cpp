@@ -43,12 +43,7 @@ struct RowSpace {
     std::vector<std::int32_t> r, c;
     std::vector<std::uint32_t> around;
     std::vector<std::int64_t> index = std::vector<std::int64_t>(y.size());
-    // The vector gather's samples (SampleAxis, BlendOffsets).
-    struct Axis {
-        explicit Axis(std::size_t n) : first(n), second(n), fraction(n) {}
-        std::vector<std::int32_t> first, second, fraction;
-    };
-    Axis rowSamples{y.size()}, columnSamples{y.size()};
+    // The vector blend's samples (BlendOffsets).
     std::vector<std::int32_t> o00 = std::vector<std::int32_t>(y.size()), o01 = o00, o10 = o00, o11 = o00, wx = o00,
                               wy = o00;
 };
@@ -86,6 +81,11 @@ public:
         }
         MapReal(s, count);
     }
+
+    // Whether MapReal changes the rows (the columns) of the positions: one
+    // it leaves alone stays in the picture, where a wrapping rule leaves it.
+    virtual bool MovesRows() const { return true; }
+    virtual bool MovesColumns() const { return true; }
 
     const Edge rowEdge, columnEdge;
 };
@@ -165,55 +165,85 @@ ONDULIX_ROW_KERNEL void EdgeRow(Edge edge, double* v, int count, int n) {
     }
 }
 
-// SampleAt for the positions of a strip along an axis of n pixels, in
-// vector lanes for those whose two neighbours lie inside (nearly all): the
-// fixed point rounded by adding 1.5 * 2^52, which leaves Round(p * 4096) in
-// the low bits for |p * 4096| < 2^51. Returns whether any position needs
-// SampleAt itself (the rule, or a position too far for the rounding).
-ONDULIX_ROW_KERNEL bool SampleRow(const double* p, int count, int n, std::int32_t* first, std::int32_t* second,
-                                  std::int32_t* fraction) {
-    // Below n - 1 - 1/8192 the fixed point rounds below n - 1.
-    const double limit = n - 1 - 0x1p-13;
-    std::int64_t outside = 0;
-    for (int i = 0; i < count; ++i) {
-        const auto q = static_cast<std::int32_t>(std::bit_cast<std::int64_t>(p[i] * kOne + 0x1.8p52));
-        first[i] = q >> kFractionBits;
-        second[i] = (q >> kFractionBits) + 1;
-        fraction[i] = q & (kOne - 1);
-        outside |= static_cast<std::int64_t>(!(p[i] >= 0.0)) | static_cast<std::int64_t>(!(p[i] < limit));
+// An axis of n pixels under an edge rule, as the vector lanes of
+// BlendOffsetRow take it: a whole-pixel index i within (-n, 2n) goes to
+// i < 0: Wrap i + n, FetchWrap i + n - 1 (fx::EdgeIndex), Hold 0;
+// i >= n: Wrap and FetchWrap i - n, Hold n - 1.
+struct EdgeLanes {
+    EdgeLanes(Edge edge, int size)
+        : n(size),
+          below(edge == Edge::FetchWrap ? size - 1 : size),
+          hold(edge == Edge::Hold ? -1 : 0),
+          nearLow(1.0 - size),
+          nearHigh(2.0 * size - 2) {}
+    std::int32_t Index(std::int32_t i) const {
+        const std::int32_t low = (i + below) & ~hold;
+        const std::int32_t high = ((i - n) & ~hold) | ((n - 1) & hold);
+        return i < 0 ? low : (i >= n ? high : i);
     }
-    return outside != 0;
+    // Positions whose two neighbours Index brings in: (-n + 1, 2n - 2). (Both
+    // comparisons made, so that a loop that holds them is vectorised.)
+    bool Near(double p) const { return static_cast<int>(p > nearLow) & static_cast<int>(p < nearHigh); }
+    std::int32_t n, below, hold;
+    double nearLow, nearHigh;
+};
+
+// The vector blend's offsets and weights (BlendOffsets) for the positions
+// (y[i], x[i]) of a strip, as SampleAt gives the samples, in vector lanes for
+// the positions within an extent of the picture (nearly all): the fixed point
+// rounded by adding and taking away 1.5 * 2^52, which rounds p * 4096 to an
+// integer (ties to even), and the rules as EdgeLanes has them. Returns whether
+// any pixel lies beyond, for SampleAt itself (see SampleBlendRow).
+ONDULIX_ROW_KERNEL bool BlendOffsetRow(const double* __restrict y, const double* __restrict x, int count,
+                                       EdgeLanes rows, EdgeLanes columns, std::int32_t rowBytes,
+                                       std::int32_t* __restrict o00, std::int32_t* __restrict o01,
+                                       std::int32_t* __restrict o10, std::int32_t* __restrict o11,
+                                       std::int32_t* __restrict wx, std::int32_t* __restrict wy) {
+    std::int64_t far = 0;
+    for (int i = 0; i < count; ++i) {
+        // (Held within 2^18 pixels, so that the far ones convert too; by
+        // values, where std::clamp's reference would keep the loop scalar.)
+        const auto held = [](double p) { return (p < -0x1p18 ? -0x1p18 : (p > 0x1p18 ? 0x1p18 : p)) * kOne; };
+        const double ty = held(y[i]), tx = held(x[i]);
+        const auto qy = static_cast<std::int32_t>((ty + 0x1.8p52) - 0x1.8p52);
+        const auto qx = static_cast<std::int32_t>((tx + 0x1.8p52) - 0x1.8p52);
+        const std::int32_t iy = qy >> kFractionBits, ix = qx >> kFractionBits;
+        // Unsigned products, so that the lanes of a far position wrap harmlessly.
+        const auto stride = static_cast<std::uint32_t>(rowBytes);
+        const std::uint32_t top = static_cast<std::uint32_t>(rows.Index(iy)) * stride;
+        const std::uint32_t bottom = static_cast<std::uint32_t>(rows.Index(iy + 1)) * stride;
+        const std::uint32_t left = 3 * static_cast<std::uint32_t>(columns.Index(ix));
+        const std::uint32_t right = 3 * static_cast<std::uint32_t>(columns.Index(ix + 1));
+        o00[i] = static_cast<std::int32_t>(top + left);
+        o01[i] = static_cast<std::int32_t>(top + right);
+        o10[i] = static_cast<std::int32_t>(bottom + left);
+        o11[i] = static_cast<std::int32_t>(bottom + right);
+        const std::int32_t fy = qy & (kOne - 1), fx = qx & (kOne - 1);
+        wx[i] = (fx << 16) | (kOne - fx);
+        wy[i] = (fy << 16) | (kOne - fy);
+        far |= static_cast<std::int64_t>(!rows.Near(y[i])) | static_cast<std::int64_t>(!columns.Near(x[i]));
+    }
+    return far != 0;
 }
 
-void SampleAxis(const double* p, int count, Edge edge, int n, RowSpace::Axis& out) {
-    if (!SampleRow(p, count, n, out.first.data(), out.second.data(), out.fraction.data())) return;
-    const double limit = n - 1 - 0x1p-13;
-    for (int i = 0; i < count; ++i) {
-        if (p[i] >= 0.0 && p[i] < limit) continue;
-        const AxisSample a = SampleAt(p[i], edge, n);
-        const auto k = static_cast<std::size_t>(i);
-        out.first[k] = a.i0;
-        out.second[k] = a.i1;
-        out.fraction[k] = a.f;
-    }
-}
-
-// The byte offsets and packed weights of BlendOffsets from the samples.
-ONDULIX_ROW_KERNEL void OffsetRow(const std::int32_t* __restrict r0, const std::int32_t* __restrict r1,
-                                  const std::int32_t* __restrict fy, const std::int32_t* __restrict c0,
-                                  const std::int32_t* __restrict c1, const std::int32_t* __restrict fx, int count,
-                                  std::int32_t rowBytes, std::int32_t* __restrict o00, std::int32_t* __restrict o01,
-                                  std::int32_t* __restrict o10, std::int32_t* __restrict o11,
-                                  std::int32_t* __restrict wx, std::int32_t* __restrict wy) {
-    for (int i = 0; i < count; ++i) {
-        const std::int32_t top = r0[i] * rowBytes, bottom = r1[i] * rowBytes;
-        const std::int32_t left = 3 * c0[i], right = 3 * c1[i];
-        o00[i] = top + left;
-        o01[i] = top + right;
-        o10[i] = bottom + left;
-        o11[i] = bottom + right;
-        wx[i] = (fx[i] << 16) | (kOne - fx[i]);
-        wy[i] = (fy[i] << 16) | (kOne - fy[i]);
+// BlendOffsetRow, and SampleAt under the first effect's rules for the pixels
+// it leaves. (A whole-pixel position's second neighbour, which SampleAt does
+// not name, has no weight.)
+void SampleBlendRow(RowSpace& s, int count, int h, int w, Edge rowEdge, Edge columnEdge, std::int32_t rowBytes) {
+    const EdgeLanes rows(rowEdge, h), columns(columnEdge, w);
+    if (!BlendOffsetRow(s.y.data(), s.x.data(), count, rows, columns, rowBytes, s.o00.data(), s.o01.data(),
+                        s.o10.data(), s.o11.data(), s.wx.data(), s.wy.data()))
+        return;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        if (rows.Near(s.y[i]) && columns.Near(s.x[i])) continue;
+        const AxisSample r = SampleAt(s.y[i], rowEdge, h);
+        const AxisSample c = SampleAt(s.x[i], columnEdge, w);
+        s.o00[i] = r.i0 * rowBytes + 3 * c.i0;
+        s.o01[i] = r.i0 * rowBytes + 3 * c.i1;
+        s.o10[i] = r.i1 * rowBytes + 3 * c.i0;
+        s.o11[i] = r.i1 * rowBytes + 3 * c.i1;
+        s.wx[i] = (c.f << 16) | (kOne - c.f);
+        s.wy[i] = (r.f << 16) | (kOne - r.f);
     }
 }
 
@@ -320,6 +350,9 @@ public:
         std::vector<double>& moved = upDown_ ? s.y : s.x;
         AddSines(along.data(), moved.data(), count, 1 / d_, -amount_);
     }
+    // The rule wraps both axes, so the one the sine does not move needs none.
+    bool MovesRows() const override { return upDown_; }
+    bool MovesColumns() const override { return !upDown_; }
 
 private:
     bool upDown_;
@@ -707,19 +740,15 @@ void DisplacementChain::Gather(LevelMap* levels) {
                         stage.MapReal(s, count);
                     }
                     if (k == 0) break;
-                    EdgeRow(stage.rowEdge, s.y.data(), count, h);
-                    EdgeRow(stage.columnEdge, s.x.data(), count, w);
+                    if (stage.MovesRows()) EdgeRow(stage.rowEdge, s.y.data(), count, h);
+                    if (stage.MovesColumns()) EdgeRow(stage.columnEdge, s.x.data(), count, w);
                 }
                 const Stage& first = *stages_.front();
                 std::uint8_t* out = frame_.Row(y) + std::ptrdiff_t{3} * x0;
 #if defined(__x86_64__) && defined(__GNUC__)
                 if (avx2) {
-                    SampleAxis(s.y.data(), count, first.rowEdge, h, s.rowSamples);
-                    SampleAxis(s.x.data(), count, first.columnEdge, w, s.columnSamples);
-                    OffsetRow(s.rowSamples.first.data(), s.rowSamples.second.data(), s.rowSamples.fraction.data(),
-                              s.columnSamples.first.data(), s.columnSamples.second.data(),
-                              s.columnSamples.fraction.data(), count, static_cast<std::int32_t>(view.rowBytes),
-                              s.o00.data(), s.o01.data(), s.o10.data(), s.o11.data(), s.wx.data(), s.wy.data());
+                    SampleBlendRow(s, count, h, w, first.rowEdge, first.columnEdge,
+                                   static_cast<std::int32_t>(view.rowBytes));
                     BlendRowAvx2(view.bits, out, count,
                                  {s.o00.data(), s.o01.data(), s.o10.data(), s.o11.data(), s.wx.data(), s.wy.data()});
                     if (levels != nullptr) LevelsOf(out, count, levels->Row(y) + x0, simd);

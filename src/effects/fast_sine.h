@@ -23,7 +23,7 @@ namespace ondulix::fx {
 
 inline constexpr double kFastSineRange = 0x1p24;
 
-inline double FastSine(double x) {
+[[gnu::always_inline]] inline double FastSine(double x) {
     constexpr double kInvPi = 0x1.45f306dc9c883p-2;
     constexpr double kShifter = 0x1.8p52;  // adding it rounds a value below 2^51 to an integer
     constexpr double kPi1 = 0x1.921fb54p+1;
@@ -66,7 +66,8 @@ inline void FastSines(const double* angle, double* out, int count) {
 
 // moved[i] += sin(along[i] * scale) * amount for i in [0, count), the sines
 // as FastSines takes them, in one pass over the row where no angle is far.
-inline void AddScaledSines(const double* along, double* moved, int count, double scale, double amount) {
+// Always inlined, so that a caller built for wider vector lanes gets them.
+[[gnu::always_inline]] inline void AddScaledSines(const double* along, double* moved, int count, double scale, double amount) {
     std::uint64_t far = 0;
     for (int i = 0; i < count; ++i) far |= FarBit(along[i] * scale);
     if (far == 0) {
