@@ -43,6 +43,12 @@ struct RowSpace {
     std::vector<std::int32_t> r, c;
     std::vector<std::uint32_t> around;
     std::vector<std::int64_t> index = std::vector<std::int64_t>(y.size());
+    // A whole row's first half, for an effect that takes a row's values once
+    // (the radial waves' MapGrid): the row they are of, or -1.
+    struct HalfRow {
+        int row = -1;
+        std::vector<double> y, x, angle, sine;
+    } half;
     // The vector blend's samples (BlendOffsets).
     std::vector<std::int32_t> o00 = std::vector<std::int32_t>(y.size()), o01 = o00, o10 = o00, o11 = o00, wx = o00,
                               wy = o00;
@@ -109,27 +115,36 @@ ONDULIX_ROW_KERNEL void AddSines(const double* along, double* moved, int count, 
     AddScaledSines(along, moved, count, scale, amount);
 }
 
-// The radial waves' real positions (see RadialStage).
-ONDULIX_ROW_KERNEL void RadialRow(double* y, double* x, double* angle, double* sine, int count,
-                                  const radial::Geometry& g, double scale, double amplitude, bool reflective) {
+// The radial waves' real positions (see RadialStage): the angle of each
+// position, then its move by the sine of the angle.
+ONDULIX_ROW_KERNEL void RadialAngles(const double* y, const double* x, double* angle, int count,
+                                     const radial::Geometry& g, double scale) {
     const double cx = g.cx, cy = g.cy, ax = g.ax, ay = g.ay, phase = g.phaseRad;
     for (int i = 0; i < count; ++i) {
         const double u = (x[i] - cx) * ax;
         const double v = (y[i] - cy) * ay;
         angle[i] = std::sqrt(u * u + v * v) * scale + phase;
     }
-    FastSines(angle, sine, count);
+}
+
+ONDULIX_ROW_KERNEL void Sines(const double* angle, double* sine, int count) { FastSines(angle, sine, count); }
+
+// (The aspect factors divide as multiplications by their inverses: a
+// position off by a unit of its last place.)
+ONDULIX_ROW_KERNEL void RadialMove(double* y, double* x, const double* sine, int count, const radial::Geometry& g,
+                                   double amplitude, bool reflective) {
+    const double cx = g.cx, cy = g.cy, ax = g.ax, ay = g.ay, bx = 1 / g.ax, by = 1 / g.ay;
     if (reflective) {
         for (int i = 0; i < count; ++i) {
             const double k = std::fabs(sine[i]) * amplitude;
-            x[i] = k * ((x[i] - cx) * ax) / ax + cx;
-            y[i] = k * ((y[i] - cy) * ay) / ay + cy;
+            x[i] = k * ((x[i] - cx) * ax) * bx + cx;
+            y[i] = k * ((y[i] - cy) * ay) * by + cy;
         }
     } else {
         for (int i = 0; i < count; ++i) {
             const double k = sine[i] * amplitude;
-            x[i] = (k + (x[i] - cx) * ax) / ax + cx;
-            y[i] = (k + (y[i] - cy) * ay) / ay + cy;
+            x[i] = (k + (x[i] - cx) * ax) * bx + cx;
+            y[i] = (k + (y[i] - cy) * ay) * by + cy;
         }
     }
 }
@@ -390,11 +405,40 @@ public:
         }
     }
     void MapReal(RowSpace& s, int count) const override {
-        RadialRow(s.y.data(), s.x.data(), s.angle.data(), s.sine.data(), count, g_,
-                  static_cast<double>(kTwoPiPrime) / g_.L, amplitude_, reflective_);
+        RadialAngles(s.y.data(), s.x.data(), s.angle.data(), count, g_, Scale());
+        Sines(s.angle.data(), s.sine.data(), count);
+        RadialMove(s.y.data(), s.x.data(), s.sine.data(), count, g_, amplitude_, reflective_);
+    }
+    // Columns x and w - 1 - x lie equally far from the centre, to the bit
+    // (their offsets differ in sign alone): the sines of a row's first half,
+    // taken once per row, serve the whole row.
+    void MapGrid(RowSpace& s, int y, int x0, int count) const override {
+        const int half = (w_ + 1) / 2;
+        RowSpace::HalfRow& r = s.half;
+        if (r.row != y) {
+            const auto n = static_cast<std::size_t>(half);
+            r.y.assign(n, y);
+            r.x.resize(n);
+            for (int x = 0; x < half; ++x) r.x[static_cast<std::size_t>(x)] = x;
+            r.angle.resize(n);
+            r.sine.resize(n);
+            RadialAngles(r.y.data(), r.x.data(), r.angle.data(), half, g_, Scale());
+            Sines(r.angle.data(), r.sine.data(), half);
+            r.row = y;
+        }
+        for (int i = 0; i < count; ++i) {
+            const int x = x0 + i;
+            const auto k = static_cast<std::size_t>(i);
+            s.y[k] = y;
+            s.x[k] = x;
+            s.sine[k] = r.sine[static_cast<std::size_t>(std::min(x, w_ - 1 - x))];
+        }
+        RadialMove(s.y.data(), s.x.data(), s.sine.data(), count, g_, amplitude_, reflective_);
     }
 
 private:
+    double Scale() const { return static_cast<double>(kTwoPiPrime) / g_.L; }
+
     int w_, h_;
     std::int32_t amplitude_;
     radial::Geometry g_;
@@ -510,19 +554,12 @@ public:
     }
     void MapReal(RowSpace& s, int count) const override {
         // Where the levels lie, in vector lanes; then the levels with plain
-        // loads (fetched a few positions ahead, as the gather does its
-        // pixels); then the arithmetic in vector lanes.
-        constexpr int kAhead = 16;
+        // loads; then the arithmetic in vector lanes.
         const std::size_t stride = map_.Stride();
         const std::uint8_t* levels = map_.levels.data();
         std::int64_t* index = s.index.data();
         LevelIndexRow(s.y.data(), s.x.data(), count, static_cast<std::int64_t>(stride), index);
         for (int i = 0; i < count; ++i) {
-            if (i + kAhead < count) {
-                const std::uint8_t* ahead = levels + index[i + kAhead];
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + stride);
-            }
             const std::uint8_t* p = levels + index[i];
             std::uint16_t top, bottom;
             std::memcpy(&top, p, 2);

@@ -55,7 +55,7 @@ inline std::uint64_t FarBit(double angle) {
 
 // out[i] = sin(angle[i]) for i in [0, count): FastSine, or the library's sine
 // beyond its range (and for a NaN, which stays one).
-inline void FastSines(const double* angle, double* out, int count) {
+[[gnu::always_inline]] inline void FastSines(const double* angle, double* out, int count) {
     for (int i = 0; i < count; ++i) out[i] = FastSine(angle[i]);
     std::uint64_t far = 0;
     for (int i = 0; i < count; ++i) far |= FarBit(angle[i]);
