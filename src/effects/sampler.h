@@ -307,12 +307,7 @@ __attribute__((target("avx2"))) inline void BlendRowAvx2(const std::uint8_t* bit
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
                                           9, 10, 12, 13, 14, -1, -1, -1, -1);
     int i = 0;
-    constexpr int kAhead = 32;  // as GatherRow
     for (; i + 10 <= count; i += 8, out += 24) {
-        if (i + kAhead < count) {
-            __builtin_prefetch(bits + at.o00[i + kAhead]);
-            __builtin_prefetch(bits + at.o10[i + kAhead]);
-        }
         const __m256i o00 = LoadLanes(at.o00 + i), o01 = LoadLanes(at.o01 + i);
         const __m256i o10 = LoadLanes(at.o10 + i), o11 = LoadLanes(at.o11 + i);
         const __m256i wx = LoadLanes(at.wx + i);
