@@ -1,9 +1,11 @@
 #include "effects/displacement_chain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,13 +18,16 @@
 #include "effects/resampled_copy.h"
 #include "effects/row_workers.h"
 #include "effects/sampler.h"
+#include "effects/simd.h"
 #include "effects/sine_shift_table.h"
 
 namespace ondulix::fx {
 
 namespace {
 
-// A row's worth of working space for the real positions.
+// Working space for the real positions of a strip of a row: a strip short
+// enough that every array of it stays in the first-level cache while the
+// effects pass over it one after another and the gather reads it.
 struct RowSpace {
     explicit RowSpace(int w)
         : y(static_cast<std::size_t>(w)),
@@ -31,11 +36,26 @@ struct RowSpace {
           angle(y.size()),
           sine(y.size()),
           rows(y.size()),
-          columns(y.size()) {}
+          columns(y.size()),
+          around(y.size()) {}
     std::vector<double> y, x, rowsIn, angle, sine;
     std::vector<AxisSample> rows, columns;
     std::vector<std::int32_t> r, c;
+    std::vector<std::uint32_t> around;
+    std::vector<std::int64_t> index = std::vector<std::int64_t>(y.size());
+    // A whole row's first half, for an effect that takes a row's values once
+    // (the radial waves' MapGrid): the row they are of, or -1.
+    struct HalfRow {
+        int row = -1;
+        std::vector<double> y, x, angle, sine;
+    } half;
+    // The vector blend's samples (BlendOffsets).
+    std::vector<std::int32_t> o00 = std::vector<std::int32_t>(y.size()), o01 = o00, o10 = o00, o11 = o00, wx = o00,
+                              wy = o00;
 };
+
+// The strip the bilinear chain works on at a time (see RowSpace).
+constexpr int kStrip = 256;
 
 bool AllZero(const std::vector<std::int32_t>& shifts) {
     return std::all_of(shifts.begin(), shifts.end(), [](std::int32_t s) { return s == 0; });
@@ -57,6 +77,21 @@ public:
     virtual void MapWhole(std::int32_t* r, std::int32_t* c, int count) const = 0;
     // (y[i], x[i]) lie in the picture: [0, h) x [0, w).
     virtual void MapReal(RowSpace& s, int count) const = 0;
+    // MapReal of the output pixels (y, x0 + i): the positions an effect takes
+    // when it is the last of a gather. An effect whose positions part by axis
+    // there can take them from tables.
+    virtual void MapGrid(RowSpace& s, int y, int x0, int count) const {
+        for (int i = 0; i < count; ++i) {
+            s.y[static_cast<std::size_t>(i)] = y;
+            s.x[static_cast<std::size_t>(i)] = x0 + i;
+        }
+        MapReal(s, count);
+    }
+
+    // Whether MapReal changes the rows (the columns) of the positions: one
+    // it leaves alone stays in the picture, where a wrapping rule leaves it.
+    virtual bool MovesRows() const { return true; }
+    virtual bool MovesColumns() const { return true; }
 
     const Edge rowEdge, columnEdge;
 };
@@ -75,35 +110,41 @@ using Stage = DisplacementChain::Stage;
 #define ONDULIX_ROW_KERNEL
 #endif
 
-// moved[i] += sin(along[i] * scale) * amount; angle and sine are working space.
-ONDULIX_ROW_KERNEL void AddSines(const double* along, double* moved, double* angle, double* sine, int count,
-                                 double scale, double amount) {
-    for (int i = 0; i < count; ++i) angle[i] = along[i] * scale;
-    FastSines(angle, sine, count);
-    for (int i = 0; i < count; ++i) moved[i] += sine[i] * amount;
+// moved[i] += sin(along[i] * scale) * amount.
+ONDULIX_ROW_KERNEL void AddSines(const double* along, double* moved, int count, double scale, double amount) {
+    AddScaledSines(along, moved, count, scale, amount);
 }
 
-// The radial waves' real positions (see RadialStage).
-ONDULIX_ROW_KERNEL void RadialRow(double* y, double* x, double* angle, double* sine, int count,
-                                  const radial::Geometry& g, double scale, double amplitude, bool reflective) {
+// The radial waves' real positions (see RadialStage): the angle of each
+// position, then its move by the sine of the angle.
+ONDULIX_ROW_KERNEL void RadialAngles(const double* y, const double* x, double* angle, int count,
+                                     const radial::Geometry& g, double scale) {
     const double cx = g.cx, cy = g.cy, ax = g.ax, ay = g.ay, phase = g.phaseRad;
     for (int i = 0; i < count; ++i) {
         const double u = (x[i] - cx) * ax;
         const double v = (y[i] - cy) * ay;
         angle[i] = std::sqrt(u * u + v * v) * scale + phase;
     }
-    FastSines(angle, sine, count);
+}
+
+ONDULIX_ROW_KERNEL void Sines(const double* angle, double* sine, int count) { FastSines(angle, sine, count); }
+
+// (The aspect factors divide as multiplications by their inverses: a
+// position off by a unit of its last place.)
+ONDULIX_ROW_KERNEL void RadialMove(double* y, double* x, const double* sine, int count, const radial::Geometry& g,
+                                   double amplitude, bool reflective) {
+    const double cx = g.cx, cy = g.cy, ax = g.ax, ay = g.ay, bx = 1 / g.ax, by = 1 / g.ay;
     if (reflective) {
         for (int i = 0; i < count; ++i) {
             const double k = std::fabs(sine[i]) * amplitude;
-            x[i] = k * ((x[i] - cx) * ax) / ax + cx;
-            y[i] = k * ((y[i] - cy) * ay) / ay + cy;
+            x[i] = k * ((x[i] - cx) * ax) * bx + cx;
+            y[i] = k * ((y[i] - cy) * ay) * by + cy;
         }
     } else {
         for (int i = 0; i < count; ++i) {
             const double k = sine[i] * amplitude;
-            x[i] = (k + (x[i] - cx) * ax) / ax + cx;
-            y[i] = (k + (y[i] - cy) * ay) / ay + cy;
+            x[i] = (k + (x[i] - cx) * ax) * bx + cx;
+            y[i] = (k + (y[i] - cy) * ay) * by + cy;
         }
     }
 }
@@ -112,6 +153,20 @@ ONDULIX_ROW_KERNEL void RadialRow(double* y, double* x, double* angle, double* s
 // same arithmetic without a branch).
 ONDULIX_ROW_KERNEL void EdgeRow(Edge edge, double* v, int count, int n) {
     const double nd = n;
+    // The rule leaves a position inside the picture as it is, and most strips
+    // lie wholly inside: one pass of comparisons tells, and the division
+    // below is left to the strips that reach past an edge.
+    const double last = edge == Edge::Hold ? nd - 1 : nd;
+    // (Lanes as wide as the positions', so that no packing comes between.)
+    std::int64_t outside = 0;
+    if (edge == Edge::Hold) {
+        for (int i = 0; i < count; ++i)
+            outside |= static_cast<std::int64_t>(!(v[i] >= 0.0)) | static_cast<std::int64_t>(!(v[i] <= last));
+    } else {
+        for (int i = 0; i < count; ++i)
+            outside |= static_cast<std::int64_t>(!(v[i] >= 0.0)) | static_cast<std::int64_t>(!(v[i] < last));
+    }
+    if (outside == 0) return;
     if (edge == Edge::Hold) {
         for (int i = 0; i < count; ++i) v[i] = std::min(std::max(v[i], 0.0), nd - 1);
         return;
@@ -125,12 +180,123 @@ ONDULIX_ROW_KERNEL void EdgeRow(Edge edge, double* v, int count, int n) {
     }
 }
 
-// The swizzle's fold between pixels: 2t, or 2n - 1 - 2t from the middle on.
-ONDULIX_ROW_KERNEL void FoldRow(double* v, int count, int n) {
-    const double middle = n - 0.5, far = 2.0 * n - 1;
+// An axis of n pixels under an edge rule, as the vector lanes of
+// BlendOffsetRow take it: a whole-pixel index i within (-n, 2n) goes to
+// i < 0: Wrap i + n, FetchWrap i + n - 1 (fx::EdgeIndex), Hold 0;
+// i >= n: Wrap and FetchWrap i - n, Hold n - 1.
+struct EdgeLanes {
+    EdgeLanes(Edge edge, int size)
+        : n(size),
+          below(edge == Edge::FetchWrap ? size - 1 : size),
+          hold(edge == Edge::Hold ? -1 : 0),
+          nearLow(1.0 - size),
+          nearHigh(2.0 * size - 2) {}
+    std::int32_t Index(std::int32_t i) const {
+        const std::int32_t low = (i + below) & ~hold;
+        const std::int32_t high = ((i - n) & ~hold) | ((n - 1) & hold);
+        return i < 0 ? low : (i >= n ? high : i);
+    }
+    // Positions whose two neighbours Index brings in: (-n + 1, 2n - 2). (Both
+    // comparisons made, so that a loop that holds them is vectorised.)
+    bool Near(double p) const { return static_cast<int>(p > nearLow) & static_cast<int>(p < nearHigh); }
+    std::int32_t n, below, hold;
+    double nearLow, nearHigh;
+};
+
+// The vector blend's offsets and weights (BlendOffsets) for the positions
+// (y[i], x[i]) of a strip, as SampleAt gives the samples, in vector lanes for
+// the positions within an extent of the picture (nearly all): the fixed point
+// rounded by adding and taking away 1.5 * 2^52, which rounds p * 4096 to an
+// integer (ties to even), and the rules as EdgeLanes has them. Returns whether
+// any pixel lies beyond, for SampleAt itself (see SampleBlendRow).
+ONDULIX_ROW_KERNEL bool BlendOffsetRow(const double* __restrict y, const double* __restrict x, int count,
+                                       EdgeLanes rows, EdgeLanes columns, std::int32_t rowBytes,
+                                       std::int32_t* __restrict o00, std::int32_t* __restrict o01,
+                                       std::int32_t* __restrict o10, std::int32_t* __restrict o11,
+                                       std::int32_t* __restrict wx, std::int32_t* __restrict wy) {
+    std::int64_t far = 0;
     for (int i = 0; i < count; ++i) {
-        const double twice = 2 * v[i];
-        v[i] = twice < middle ? twice : far - twice;
+        // (Held within 2^18 pixels, so that the far ones convert too; by
+        // values, where std::clamp's reference would keep the loop scalar.)
+        const auto held = [](double p) { return (p < -0x1p18 ? -0x1p18 : (p > 0x1p18 ? 0x1p18 : p)) * kOne; };
+        const double ty = held(y[i]), tx = held(x[i]);
+        const auto qy = static_cast<std::int32_t>((ty + 0x1.8p52) - 0x1.8p52);
+        const auto qx = static_cast<std::int32_t>((tx + 0x1.8p52) - 0x1.8p52);
+        const std::int32_t iy = qy >> kFractionBits, ix = qx >> kFractionBits;
+        // Unsigned products, so that the lanes of a far position wrap harmlessly.
+        const auto stride = static_cast<std::uint32_t>(rowBytes);
+        const std::uint32_t top = static_cast<std::uint32_t>(rows.Index(iy)) * stride;
+        const std::uint32_t bottom = static_cast<std::uint32_t>(rows.Index(iy + 1)) * stride;
+        const std::uint32_t left = 3 * static_cast<std::uint32_t>(columns.Index(ix));
+        const std::uint32_t right = 3 * static_cast<std::uint32_t>(columns.Index(ix + 1));
+        o00[i] = static_cast<std::int32_t>(top + left);
+        o01[i] = static_cast<std::int32_t>(top + right);
+        o10[i] = static_cast<std::int32_t>(bottom + left);
+        o11[i] = static_cast<std::int32_t>(bottom + right);
+        const std::int32_t fy = qy & (kOne - 1), fx = qx & (kOne - 1);
+        wx[i] = (fx << 16) | (kOne - fx);
+        wy[i] = (fy << 16) | (kOne - fy);
+        far |= static_cast<std::int64_t>(!rows.Near(y[i])) | static_cast<std::int64_t>(!columns.Near(x[i]));
+    }
+    return far != 0;
+}
+
+// BlendOffsetRow, and SampleAt under the first effect's rules for the pixels
+// it leaves. (A whole-pixel position's second neighbour, which SampleAt does
+// not name, has no weight.)
+void SampleBlendRow(RowSpace& s, int count, int h, int w, Edge rowEdge, Edge columnEdge, std::int32_t rowBytes) {
+    const EdgeLanes rows(rowEdge, h), columns(columnEdge, w);
+    if (!BlendOffsetRow(s.y.data(), s.x.data(), count, rows, columns, rowBytes, s.o00.data(), s.o01.data(),
+                        s.o10.data(), s.o11.data(), s.wx.data(), s.wy.data()))
+        return;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        if (rows.Near(s.y[i]) && columns.Near(s.x[i])) continue;
+        const AxisSample r = SampleAt(s.y[i], rowEdge, h);
+        const AxisSample c = SampleAt(s.x[i], columnEdge, w);
+        s.o00[i] = r.i0 * rowBytes + 3 * c.i0;
+        s.o01[i] = r.i0 * rowBytes + 3 * c.i1;
+        s.o10[i] = r.i1 * rowBytes + 3 * c.i0;
+        s.o11[i] = r.i1 * rowBytes + 3 * c.i1;
+        s.wx[i] = (c.f << 16) | (kOne - c.f);
+        s.wy[i] = (r.f << 16) | (kOne - r.f);
+    }
+}
+
+// The swizzle's fold between pixels: 2t, or 2n - 1 - 2t from the middle on.
+inline double Fold(double t, int n) {
+    const double twice = 2 * t;
+    return twice < n - 0.5 ? twice : 2.0 * n - 1 - twice;
+}
+
+ONDULIX_ROW_KERNEL void FoldRow(double* v, int count, int n) {
+    for (int i = 0; i < count; ++i) v[i] = Fold(v[i], n);
+}
+
+// The place in the water's map (LevelMap) of the level at or before each
+// position; the positions lie in the picture, so truncation is their floor.
+ONDULIX_ROW_KERNEL void LevelIndexRow(const double* y, const double* x, int count, std::int64_t stride,
+                                      std::int64_t* index) {
+    for (int i = 0; i < count; ++i)
+        index[i] = std::int64_t{static_cast<std::int32_t>(y[i])} * stride + static_cast<std::int32_t>(x[i]);
+}
+
+// The water displacement between pixels: y + upDown * (1 + b), x + leftRight
+// * (1 + b), b the bilinear blend of the brightness (level / 255) of the four
+// map pixels around (y, x). around[i] packs their levels, (row, column),
+// (row, column + 1), (row + 1, column), (row + 1, column + 1) from the lowest
+// byte up; the positions lie in the picture, so truncation is their floor.
+ONDULIX_ROW_KERNEL void WaterRow(double* y, double* x, const std::uint32_t* around, int count, double upDown,
+                                 double leftRight) {
+    for (int i = 0; i < count; ++i) {
+        const double fy = y[i] - static_cast<double>(static_cast<std::int32_t>(y[i]));
+        const double fx = x[i] - static_cast<double>(static_cast<std::int32_t>(x[i]));
+        const std::uint32_t a = around[i];
+        const auto level = [a](int k) { return static_cast<double>(static_cast<std::int32_t>((a >> (8 * k)) & 0xFF)); };
+        const double top = level(0) * (1 - fx) + level(1) * fx;
+        const double bottom = level(2) * (1 - fx) + level(3) * fx;
+        const double b = (top * (1 - fy) + bottom * fy) * (1.0 / 255);
+        y[i] = y[i] + upDown + upDown * b;
+        x[i] = x[i] + leftRight + leftRight * b;
     }
 }
 
@@ -163,8 +329,8 @@ public:
     void MapReal(RowSpace& s, int count) const override {
         // dy from the columns, dx from the rows as they came in.
         std::copy_n(s.y.begin(), count, s.rowsIn.begin());
-        AddSines(s.x.data(), s.y.data(), s.angle.data(), s.sine.data(), count, 1 / d1_, upDown_);
-        AddSines(s.rowsIn.data(), s.x.data(), s.angle.data(), s.sine.data(), count, 1 / d2_, leftRight_);
+        AddSines(s.x.data(), s.y.data(), count, 1 / d1_, upDown_);
+        AddSines(s.rowsIn.data(), s.x.data(), count, 1 / d2_, leftRight_);
     }
 
 private:
@@ -197,8 +363,11 @@ public:
     void MapReal(RowSpace& s, int count) const override {
         std::vector<double>& along = upDown_ ? s.x : s.y;
         std::vector<double>& moved = upDown_ ? s.y : s.x;
-        AddSines(along.data(), moved.data(), s.angle.data(), s.sine.data(), count, 1 / d_, -amount_);
+        AddSines(along.data(), moved.data(), count, 1 / d_, -amount_);
     }
+    // The rule wraps both axes, so the one the sine does not move needs none.
+    bool MovesRows() const override { return upDown_; }
+    bool MovesColumns() const override { return !upDown_; }
 
 private:
     bool upDown_;
@@ -236,11 +405,40 @@ public:
         }
     }
     void MapReal(RowSpace& s, int count) const override {
-        RadialRow(s.y.data(), s.x.data(), s.angle.data(), s.sine.data(), count, g_,
-                  static_cast<double>(kTwoPiPrime) / g_.L, amplitude_, reflective_);
+        RadialAngles(s.y.data(), s.x.data(), s.angle.data(), count, g_, Scale());
+        Sines(s.angle.data(), s.sine.data(), count);
+        RadialMove(s.y.data(), s.x.data(), s.sine.data(), count, g_, amplitude_, reflective_);
+    }
+    // Columns x and w - 1 - x lie equally far from the centre, to the bit
+    // (their offsets differ in sign alone): the sines of a row's first half,
+    // taken once per row, serve the whole row.
+    void MapGrid(RowSpace& s, int y, int x0, int count) const override {
+        const int half = (w_ + 1) / 2;
+        RowSpace::HalfRow& r = s.half;
+        if (r.row != y) {
+            const auto n = static_cast<std::size_t>(half);
+            r.y.assign(n, y);
+            r.x.resize(n);
+            for (int x = 0; x < half; ++x) r.x[static_cast<std::size_t>(x)] = x;
+            r.angle.resize(n);
+            r.sine.resize(n);
+            RadialAngles(r.y.data(), r.x.data(), r.angle.data(), half, g_, Scale());
+            Sines(r.angle.data(), r.sine.data(), half);
+            r.row = y;
+        }
+        for (int i = 0; i < count; ++i) {
+            const int x = x0 + i;
+            const auto k = static_cast<std::size_t>(i);
+            s.y[k] = y;
+            s.x[k] = x;
+            s.sine[k] = r.sine[static_cast<std::size_t>(std::min(x, w_ - 1 - x))];
+        }
+        RadialMove(s.y.data(), s.x.data(), s.sine.data(), count, g_, amplitude_, reflective_);
     }
 
 private:
+    double Scale() const { return static_cast<double>(kTwoPiPrime) / g_.L; }
+
     int w_, h_;
     std::int32_t amplitude_;
     radial::Geometry g_;
@@ -251,18 +449,84 @@ private:
 // extended, stored in single precision, as WaterDisplace takes it.
 float Brightness(int level) { return static_cast<float>(static_cast<long double>(level) / 255); }
 
-// The largest channel of every pixel, row after row.
-std::vector<std::uint8_t> Levels(const FastDIB& map, RowWorkers* workers) {
-    const int w = map.Width();
-    std::vector<std::uint8_t> levels(static_cast<std::size_t>(w) * static_cast<std::size_t>(map.Height()));
-    ForRows(workers, map.Height(), [&](std::int32_t begin, std::int32_t end) {
-        for (int y = begin; y < end; ++y) {
-            const std::uint8_t* p = map.Row(y);
-            std::uint8_t* out = levels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-            for (int x = 0; x < w; ++x, p += 3) out[x] = std::max({p[0], p[1], p[2]});
-        }
+}  // namespace
+
+// The water's map: the largest channel of every pixel, row after row, each
+// row with a copy of its last level after it and a copy of the last row below
+// them all, so that the four levels around any position in the picture lie
+// in two pairs of neighbouring bytes (the edge held, as between pixels).
+struct DisplacementChain::LevelMap {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> levels;  // (h + 1) rows of w + 1
+
+    std::size_t Stride() const { return static_cast<std::size_t>(w) + 1; }
+    const std::uint8_t* Row(int r) const { return levels.data() + static_cast<std::size_t>(r) * Stride(); }
+    std::uint8_t* Row(int r) { return levels.data() + static_cast<std::size_t>(r) * Stride(); }
+    void Allocate(int width, int height) {
+        w = width;
+        h = height;
+        levels.resize(Stride() * (static_cast<std::size_t>(h) + 1));
+    }
+    // The row below the last and the column after it, once the rest is in.
+    void Pad() {
+        for (int r = 0; r < h; ++r) Row(r)[w] = Row(r)[w - 1];
+        std::copy_n(Row(h - 1), Stride(), Row(h));
+    }
+};
+
+namespace {
+
+using LevelMap = DisplacementChain::LevelMap;
+
+// The largest channel of each of count pixels.
+void LevelsOfPortable(const std::uint8_t* pixels, int count, std::uint8_t* out) {
+    for (int x = 0; x < count; ++x, pixels += 3) out[x] = std::max({pixels[0], pixels[1], pixels[2]});
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Five pixels a step: the largest of the bytes 0-2, 3-5, ... of sixteen
+// lands on bytes 0, 3, ..., which move to the front. A step writes sixteen
+// bytes, so it needs sixteen of room.
+__attribute__((target("ssse3"))) void LevelsOfSsse3(const std::uint8_t* pixels, int count, std::uint8_t* out) {
+    const __m128i front = _mm_setr_epi8(0, 3, 6, 9, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 16 <= count; x += 5, pixels += 15) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        const __m128i m = _mm_max_epu8(_mm_max_epu8(v, _mm_srli_si128(v, 1)), _mm_srli_si128(v, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_shuffle_epi8(m, front));
+    }
+    LevelsOfPortable(pixels, count - x, out + x);
+}
+#endif
+
+void LevelsOf(const std::uint8_t* pixels, int count, std::uint8_t* out, bool simd) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (simd) {
+        LevelsOfSsse3(pixels, count, out);
+        return;
+    }
+#endif
+    static_cast<void>(simd);
+    LevelsOfPortable(pixels, count, out);
+}
+
+LevelMap Levels(const FastDIB& map, RowWorkers* workers) {
+    LevelMap m;
+    m.Allocate(map.Width(), map.Height());
+    const bool simd = UseSimd();
+    ForRows(workers, m.h, [&](std::int32_t begin, std::int32_t end) {
+        for (int y = begin; y < end; ++y) LevelsOf(map.Row(y), m.w, m.Row(y), simd);
     });
-    return levels;
+    m.Pad();
+    return m;
+}
+
+LevelMap Levels(const std::vector<std::uint8_t>& levels, int w, int h) {
+    LevelMap m;
+    m.Allocate(w, h);
+    for (int y = 0; y < h; ++y) std::copy_n(levels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w, m.Row(y));
+    m.Pad();
+    return m;
 }
 
 // out(y, x) = in(y + upDown * (1 + b), x + leftRight * (1 + b)), b the map's
@@ -270,61 +534,45 @@ std::vector<std::uint8_t> Levels(const FastDIB& map, RowWorkers* workers) {
 // around, held at the edges.
 class WaterStage final : public Stage {
 public:
-    WaterStage(int w, int h, std::int32_t upDown, std::int32_t leftRight, std::vector<std::uint8_t> levels)
+    WaterStage(int w, int h, std::int32_t upDown, std::int32_t leftRight, LevelMap map)
         : Stage(Edge::FetchWrap, Edge::FetchWrap),
           w_(w),
           h_(h),
           upDown_(upDown),
           leftRight_(leftRight),
-          levels_(std::move(levels)) {
+          map_(std::move(map)) {
         for (int level = 0; level < 256; ++level) brightness_[level] = Brightness(level);
     }
 
     void MapWhole(std::int32_t* r, std::int32_t* c, int count) const override {
         for (int i = 0; i < count; ++i) {
-            const float b = brightness_[Level(r[i], c[i])];
+            const float b = brightness_[map_.Row(r[i])[c[i]]];
             r[i] = WrapFetch(Wrap32(RoundEven(static_cast<long double>(upDown_) * b + AddWrap(r[i], upDown_))), h_);
             c[i] =
                 WrapFetch(Wrap32(RoundEven(static_cast<long double>(leftRight_) * b + AddWrap(c[i], leftRight_))), w_);
         }
     }
     void MapReal(RowSpace& s, int count) const override {
-        constexpr int kAhead = 32;  // levels fetched ahead, as the gather does its pixels
+        // Where the levels lie, in vector lanes; then the levels with plain
+        // loads; then the arithmetic in vector lanes.
+        const std::size_t stride = map_.Stride();
+        const std::uint8_t* levels = map_.levels.data();
+        std::int64_t* index = s.index.data();
+        LevelIndexRow(s.y.data(), s.x.data(), count, static_cast<std::int64_t>(stride), index);
         for (int i = 0; i < count; ++i) {
-            if (i + kAhead < count) {
-                // Both rows of the blend.
-                const auto ahead = static_cast<std::size_t>(i + kAhead);
-                const int row = static_cast<int>(s.y[ahead]);
-                const int column = static_cast<int>(s.x[ahead]);
-                __builtin_prefetch(&levels_[Index(row, column)]);
-                __builtin_prefetch(&levels_[Index(std::min(row + 1, h_ - 1), column)]);
-            }
-            // The positions lie in the picture, so truncation is their floor.
-            const double y = s.y[static_cast<std::size_t>(i)];
-            const double x = s.x[static_cast<std::size_t>(i)];
-            const int r0 = static_cast<int>(y);
-            const int c0 = static_cast<int>(x);
-            const int r1 = std::min(r0 + 1, h_ - 1);
-            const int c1 = std::min(c0 + 1, w_ - 1);
-            const double fy = y - r0;
-            const double fx = x - c0;
-            const double top = brightness_[Level(r0, c0)] * (1 - fx) + brightness_[Level(r0, c1)] * fx;
-            const double bottom = brightness_[Level(r1, c0)] * (1 - fx) + brightness_[Level(r1, c1)] * fx;
-            const double b = top * (1 - fy) + bottom * fy;
-            s.y[static_cast<std::size_t>(i)] = y + upDown_ + upDown_ * b;
-            s.x[static_cast<std::size_t>(i)] = x + leftRight_ + leftRight_ * b;
+            const std::uint8_t* p = levels + index[i];
+            std::uint16_t top, bottom;
+            std::memcpy(&top, p, 2);
+            std::memcpy(&bottom, p + stride, 2);
+            s.around[static_cast<std::size_t>(i)] = std::uint32_t{top} | std::uint32_t{bottom} << 16;
         }
+        WaterRow(s.y.data(), s.x.data(), s.around.data(), count, upDown_, leftRight_);
     }
 
 private:
-    std::size_t Index(std::int32_t r, std::int32_t c) const {
-        return static_cast<std::size_t>(r) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(c);
-    }
-    int Level(std::int32_t r, std::int32_t c) const { return levels_[Index(r, c)]; }
-
     int w_, h_;
     std::int32_t upDown_, leftRight_;
-    std::vector<std::uint8_t> levels_;
+    LevelMap map_;
     float brightness_[256];
 };
 
@@ -334,13 +582,23 @@ private:
 // on; columns are held inside the picture, rows wrap.
 class SwizzleStage final : public Stage {
 public:
-    SwizzleStage(int w, int h, std::int32_t amount) : Stage(Edge::Wrap, Edge::Hold), w_(w), h_(h), amount_(amount) {
+    SwizzleStage(int w, int h, std::int32_t amount, bool real)
+        : Stage(Edge::Wrap, Edge::Hold), w_(w), h_(h), amount_(amount) {
         const float peaks = static_cast<float>(w - 1);
         if (peaks != 0) {
             d_ = SineDivisor(w, peaks);
-            dy_ = SineShiftTable(w, d_, amount);
-        } else {
+            if (!real) dy_ = SineShiftTable(w, d_, amount);
+        } else if (!real) {
             dy_.assign(static_cast<std::size_t>(w), 0);
+        }
+        if (real) {
+            // On the output pixels the fold and the comb of a column depend on
+            // the column alone and the fold of a row on the row alone: row 0,
+            // whose fold is 0, gives the columns' part (see MapGrid).
+            RowSpace row(w);
+            Stage::MapGrid(row, 0, 0, w);
+            gridY_ = std::move(row.y);
+            gridX_ = std::move(row.x);
         }
     }
 
@@ -356,7 +614,16 @@ public:
         FoldRow(s.x.data(), count, w_);
         FoldRow(s.y.data(), count, h_);
         if (w_ == 1 || amount_ == 0) return;
-        AddSines(s.x.data(), s.y.data(), s.angle.data(), s.sine.data(), count, 1 / static_cast<double>(d_), -amount_);
+        AddSines(s.x.data(), s.y.data(), count, 1 / static_cast<double>(d_), -amount_);
+    }
+    // MapReal's sums, the row's fold added to the comb of row 0 (0 + c is c).
+    void MapGrid(RowSpace& s, int y, int x0, int count) const override {
+        const double row = Fold(y, h_);
+        for (int i = 0; i < count; ++i) {
+            const auto column = static_cast<std::size_t>(x0 + i);
+            s.y[static_cast<std::size_t>(i)] = row + gridY_[column];
+            s.x[static_cast<std::size_t>(i)] = gridX_[column];
+        }
     }
 
 private:
@@ -364,6 +631,7 @@ private:
     std::int32_t amount_;
     long double d_ = 1;
     std::vector<std::int32_t> dy_;
+    std::vector<double> gridY_, gridX_;
 };
 
 }  // namespace
@@ -425,9 +693,17 @@ void DisplacementChain::RadialWaves(std::int32_t amplitude, std::int32_t wavelen
 
 void DisplacementChain::WaterSelf(std::int32_t upDown, std::int32_t leftRight) {
     if (frame_.Width() == 0 || frame_.Height() == 0 || (upDown == 0 && leftRight == 0)) return;
-    // The map is the frame the effects before this one make.
-    Gather();
-    Add(std::make_unique<WaterStage>(frame_.Width(), frame_.Height(), upDown, leftRight, Levels(frame_, workers_)));
+    // The map is the frame the effects before this one make, taken as the
+    // gather draws it.
+    LevelMap levels;
+    if (stages_.empty()) {
+        levels = Levels(frame_, workers_);
+    } else {
+        levels.Allocate(frame_.Width(), frame_.Height());
+        Gather(&levels);
+        levels.Pad();
+    }
+    Add(std::make_unique<WaterStage>(frame_.Width(), frame_.Height(), upDown, leftRight, std::move(levels)));
 }
 
 void DisplacementChain::WaterBuffer(std::int32_t upDown, std::int32_t leftRight, const FastDIB& map) {
@@ -439,15 +715,15 @@ void DisplacementChain::WaterBuffer(std::int32_t upDown, std::int32_t leftRight,
     std::vector<std::uint8_t> levels;
     if (resample) levels = ResampledLevels(map, w, h);
     if (w == 0 || h == 0 || (upDown == 0 && leftRight == 0)) return;
-    if (!resample) levels = Levels(map, workers_);
-    Add(std::make_unique<WaterStage>(w, h, upDown, leftRight, std::move(levels)));
+    Add(std::make_unique<WaterStage>(w, h, upDown, leftRight,
+                                     resample ? Levels(levels, w, h) : Levels(map, workers_)));
 }
 
 void DisplacementChain::QuibSwizzle(std::int32_t amount) {
     const int w = frame_.Width();
     const int h = frame_.Height();
     if (w == 0 || h == 0) return;
-    Add(std::make_unique<SwizzleStage>(w, h, ClampToExtent(amount, h)));
+    Add(std::make_unique<SwizzleStage>(w, h, ClampToExtent(amount, h), sampling_ == Sampling::Bilinear));
 }
 
 void DisplacementChain::Finish() { Gather(); }
@@ -456,7 +732,7 @@ void DisplacementChain::Finish() { Gather(); }
 // the effects from the last to the first; the first effect's rule brings its
 // positions into the picture (as the nearest sampler's whole pixels already
 // are), and the frame as it stood before the first effect is sampled there.
-void DisplacementChain::Gather() {
+void DisplacementChain::Gather(LevelMap* levels) {
     if (stages_.empty()) return;
     const int w = frame_.Width();
     const int h = frame_.Height();
@@ -464,8 +740,11 @@ void DisplacementChain::Gather() {
     const FastDIB& source = TakeAsSource(frame_, spare_, own);
     const SourceView view{source.Bits(), source.RowBytes()};
     const bool whole = sampling_ == Sampling::Nearest;
+    // The vector gather takes 32-bit offsets into the picture.
+    const bool simd = UseSimd();
+    const bool avx2 = UseAvx2() && source.RowBytes() * static_cast<std::ptrdiff_t>(h) < (std::ptrdiff_t{1} << 31);
     ForRows(workers_, h, [&](std::int32_t begin, std::int32_t end) {
-        RowSpace s(w);
+        RowSpace s(whole ? w : std::min(w, kStrip));
         if (whole) {
             s.r.resize(static_cast<std::size_t>(w));
             s.c.resize(static_cast<std::size_t>(w));
@@ -485,26 +764,42 @@ void DisplacementChain::Gather() {
                     s.columns[static_cast<std::size_t>(x)] = {c, c, 0};
                 }
                 GatherRow<Bgr24, NearestSampler>(view, frame_.Row(y), w, s.rows.data(), s.columns.data());
+                if (levels != nullptr) LevelsOf(frame_.Row(y), w, levels->Row(y), simd);
                 continue;
             }
-            for (int x = 0; x < w; ++x) {
-                s.y[static_cast<std::size_t>(x)] = y;
-                s.x[static_cast<std::size_t>(x)] = x;
+            for (int x0 = 0; x0 < w; x0 += kStrip) {
+                const int count = std::min(kStrip, w - x0);
+                for (std::size_t k = stages_.size(); k-- > 0;) {
+                    const Stage& stage = *stages_[k];
+                    if (k == stages_.size() - 1) {
+                        stage.MapGrid(s, y, x0, count);
+                    } else {
+                        stage.MapReal(s, count);
+                    }
+                    if (k == 0) break;
+                    if (stage.MovesRows()) EdgeRow(stage.rowEdge, s.y.data(), count, h);
+                    if (stage.MovesColumns()) EdgeRow(stage.columnEdge, s.x.data(), count, w);
+                }
+                const Stage& first = *stages_.front();
+                std::uint8_t* out = frame_.Row(y) + std::ptrdiff_t{3} * x0;
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (avx2) {
+                    SampleBlendRow(s, count, h, w, first.rowEdge, first.columnEdge,
+                                   static_cast<std::int32_t>(view.rowBytes));
+                    BlendRowAvx2(view.bits, out, count,
+                                 {s.o00.data(), s.o01.data(), s.o10.data(), s.o11.data(), s.wx.data(), s.wy.data()});
+                    if (levels != nullptr) LevelsOf(out, count, levels->Row(y) + x0, simd);
+                    continue;
+                }
+#endif
+                for (int i = 0; i < count; ++i) {
+                    s.rows[static_cast<std::size_t>(i)] = SampleAt(s.y[static_cast<std::size_t>(i)], first.rowEdge, h);
+                    s.columns[static_cast<std::size_t>(i)] =
+                        SampleAt(s.x[static_cast<std::size_t>(i)], first.columnEdge, w);
+                }
+                GatherRow<Bgr24, BilinearSampler>(view, out, count, s.rows.data(), s.columns.data());
+                if (levels != nullptr) LevelsOf(out, count, levels->Row(y) + x0, simd);
             }
-            for (std::size_t k = stages_.size(); k-- > 0;) {
-                const Stage& stage = *stages_[k];
-                stage.MapReal(s, w);
-                if (k == 0) break;
-                EdgeRow(stage.rowEdge, s.y.data(), w, h);
-                EdgeRow(stage.columnEdge, s.x.data(), w, w);
-            }
-            const Stage& first = *stages_.front();
-            for (int x = 0; x < w; ++x) {
-                s.rows[static_cast<std::size_t>(x)] = SampleAt(s.y[static_cast<std::size_t>(x)], first.rowEdge, h);
-                s.columns[static_cast<std::size_t>(x)] =
-                    SampleAt(s.x[static_cast<std::size_t>(x)], first.columnEdge, w);
-            }
-            GatherRow<Bgr24, BilinearSampler>(view, frame_.Row(y), w, s.rows.data(), s.columns.data());
         }
     });
     stages_.clear();

@@ -58,11 +58,14 @@ public:
 
     // The effect's positions, for the chain's own use (displacement_chain.cpp).
     class Stage;
+    // The water's map (displacement_chain.cpp).
+    struct LevelMap;
 
 private:
     void Add(std::unique_ptr<Stage> stage);
     void AddOneAxisSine(bool upDown, std::int32_t amount, float peaks);
-    void Gather();
+    // levels, when given, takes the map of the frame drawn.
+    void Gather(LevelMap* levels = nullptr);
 
     FastDIB& frame_;
     Sampling sampling_;

@@ -45,7 +45,7 @@
 #include "effects/fetch_wrap.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace ondulix::fx {
@@ -66,10 +66,15 @@ enum class Edge : std::uint8_t {
 // Index in [0, n) of whole-pixel position i under the rule, n > 0.
 inline std::int32_t EdgeIndex(Edge edge, std::int64_t i, std::int32_t n) {
     if (i >= 0 && i < n) return static_cast<std::int32_t>(i);
+    // Within an extent of the picture, where nearly every position past an
+    // edge lies, the wrap is one addition.
+    const bool near = i > -std::int64_t{n} && i < 2 * std::int64_t{n};
     switch (edge) {
         case Edge::Wrap:
+            if (near) return static_cast<std::int32_t>(i < 0 ? i + n : i - n);
             return static_cast<std::int32_t>(FloorMod(i, n));
         case Edge::FetchWrap:
+            if (near) return static_cast<std::int32_t>(i < 0 ? (n - 1) + i : i - n);
             return static_cast<std::int32_t>(i < 0 ? (n - 1) - FloorMod(-i, n) : i % n);
         case Edge::Hold:
             break;
@@ -239,5 +244,112 @@ inline void GatherRow(const SourceView& source, std::uint8_t* out, int count, co
         }
     }
 }
+
+// A row of bilinear samples by offsets: pixel i of out blends the pixels at
+// bits + o00[i] (its row and column), o01[i] (the column's second neighbour),
+// o10[i] (the row's) and o11[i] (both), with the weights packed as the vector
+// blend takes them, wx[i] = (fx << 16) | (4096 - fx) and wy[i] alike. The same
+// rule as GatherRow; the vector blend reads up to eight bytes from a pixel,
+// so five bytes past every source pixel must be readable (a FastDIB's are).
+struct BlendOffsets {
+    const std::int32_t *o00, *o01, *o10, *o11, *wx, *wy;
+};
+
+inline void BlendRowPortable(const std::uint8_t* bits, std::uint8_t* out, int count, const BlendOffsets& at) {
+    for (int i = 0; i < count; ++i, out += 3) {
+        BlendPixel<3>(bits + at.o00[i], bits + at.o01[i], bits + at.o10[i], bits + at.o11[i], at.wx[i] >> 16,
+                      at.wy[i] >> 16, out);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i LoadLanes(const std::int32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Two pixels' bilinear values, one in each half: top and bottom hold the
+// (v0, v1) channel pairs of their rows as 16-bit lanes, wx and wy the
+// pixels' packed weights in every 32-bit lane of their half.
+__attribute__((target("avx2"))) inline __m256i BlendPairsAvx2(__m256i top, __m256i bottom, __m256i wx, __m256i wy) {
+    const __m256i t = _mm256_srli_epi32(_mm256_madd_epi16(top, wx), 5);
+    const __m256i b = _mm256_srli_epi32(_mm256_madd_epi16(bottom, wx), 5);
+    const __m256i pairs = _mm256_or_si256(t, _mm256_slli_epi32(b, 16));
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, wy), _mm256_set1_epi32(1 << 18)), 19);
+}
+
+// The (v0, v1) channel pairs of two neighbours along a row that lie side by
+// side, from one eight-byte load: pixels k, k + 1 in the low half, k + 4,
+// k + 5 in the high one, as _mm256_unpacklo_epi8 of their gathered lanes
+// would give them (with a fourth pair of other bytes, dropped at the end).
+__attribute__((target("avx2"))) inline __m256i SideBySideAvx2(const std::uint8_t* bits, const std::int32_t* o) {
+    const auto two = [bits](std::int32_t a, std::int32_t b) {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + a));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(bits + b)));
+    };
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(two(o[0], o[1])), two(o[4], o[5]), 1);
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 7, 8, 11, 9, 12, 10, 13, 14, 15, 0, 3, 1, 4, 2, 5, 6, 7, 8, 11, 9, 12, 10,
+                         13, 14, 15);
+    return _mm256_shuffle_epi8(both, interleave);
+}
+
+// Eight pixels at a time: the four neighbours of each gathered as 32-bit
+// lanes, each pixel's channel pairs blended in 16-bit lanes as BlendPixelSse2
+// does, two pixels to a register (pixels k and k + 4, one in each half).
+// Each step stores 16 bytes from pixel 0 and from pixel 4, twelve of them
+// the pixels' and four that the next step overwrites, so a step needs ten
+// pixels of room; the portable blend does the rest.
+__attribute__((target("avx2"))) inline void BlendRowAvx2(const std::uint8_t* bits, std::uint8_t* out, int count,
+                                                          const BlendOffsets& at) {
+    const auto base = reinterpret_cast<const int*>(bits);
+    const __m256i zero = _mm256_setzero_si256();
+    // Bytes 0-2, 4-6, 8-10, 12-14 of each half to the front.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                          9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 10 <= count; i += 8, out += 24) {
+        const __m256i o00 = LoadLanes(at.o00 + i), o01 = LoadLanes(at.o01 + i);
+        const __m256i o10 = LoadLanes(at.o10 + i), o11 = LoadLanes(at.o11 + i);
+        const __m256i wx = LoadLanes(at.wx + i);
+        const __m256i wy = LoadLanes(at.wy + i);
+        // (v0, v1) byte pairs per channel: pixels 0, 1 | 4, 5 and 2, 3 | 6, 7;
+        // by eight-byte loads where every second neighbour along the row is
+        // the pixel after the first (all but the pixels an edge rule brings
+        // back), otherwise gathered.
+        const __m256i three = _mm256_set1_epi32(3);
+        const __m256i adjacent = _mm256_and_si256(_mm256_cmpeq_epi32(o01, _mm256_add_epi32(o00, three)),
+                                                  _mm256_cmpeq_epi32(o11, _mm256_add_epi32(o10, three)));
+        __m256i topLow, topHigh, bottomLow, bottomHigh;
+        if (_mm256_movemask_epi8(adjacent) == -1) {
+            topLow = SideBySideAvx2(bits, at.o00 + i);
+            topHigh = SideBySideAvx2(bits, at.o00 + i + 2);
+            bottomLow = SideBySideAvx2(bits, at.o10 + i);
+            bottomHigh = SideBySideAvx2(bits, at.o10 + i + 2);
+        } else {
+            const __m256i g00 = _mm256_i32gather_epi32(base, o00, 1), g01 = _mm256_i32gather_epi32(base, o01, 1);
+            const __m256i g10 = _mm256_i32gather_epi32(base, o10, 1), g11 = _mm256_i32gather_epi32(base, o11, 1);
+            topLow = _mm256_unpacklo_epi8(g00, g01);
+            topHigh = _mm256_unpackhi_epi8(g00, g01);
+            bottomLow = _mm256_unpacklo_epi8(g10, g11);
+            bottomHigh = _mm256_unpackhi_epi8(g10, g11);
+        }
+        const __m256i v0 = BlendPairsAvx2(_mm256_unpacklo_epi8(topLow, zero), _mm256_unpacklo_epi8(bottomLow, zero),
+                                 _mm256_shuffle_epi32(wx, 0x00), _mm256_shuffle_epi32(wy, 0x00));
+        const __m256i v1 = BlendPairsAvx2(_mm256_unpackhi_epi8(topLow, zero), _mm256_unpackhi_epi8(bottomLow, zero),
+                                 _mm256_shuffle_epi32(wx, 0x55), _mm256_shuffle_epi32(wy, 0x55));
+        const __m256i v2 = BlendPairsAvx2(_mm256_unpacklo_epi8(topHigh, zero), _mm256_unpacklo_epi8(bottomHigh, zero),
+                                 _mm256_shuffle_epi32(wx, 0xAA), _mm256_shuffle_epi32(wy, 0xAA));
+        const __m256i v3 = BlendPairsAvx2(_mm256_unpackhi_epi8(topHigh, zero), _mm256_unpackhi_epi8(bottomHigh, zero),
+                                 _mm256_shuffle_epi32(wx, 0xFF), _mm256_shuffle_epi32(wy, 0xFF));
+        // Pixels 0-3 | 4-7 in order, four bytes each, then three.
+        const __m256i bytes = _mm256_shuffle_epi8(
+            _mm256_packus_epi16(_mm256_packs_epi32(v0, v1), _mm256_packs_epi32(v2, v3)), pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(bytes, 1));
+    }
+    BlendRowPortable(bits, out, count - i,
+                     {at.o00 + i, at.o01 + i, at.o10 + i, at.o11 + i, at.wx + i, at.wy + i});
+}
+#endif
 
 }  // namespace ondulix::fx

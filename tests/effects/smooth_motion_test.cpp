@@ -19,6 +19,7 @@
 #include "effects/effects.h"
 #include "effects/row_workers.h"
 #include "effects/sampler.h"
+#include "effects/simd.h"
 
 namespace ondulix {
 namespace {
@@ -256,6 +257,49 @@ TEST(SmoothMotion, VectorBlendMatchesThePortableOne) {
         std::uint32_t expected;
         std::memcpy(&expected, portable, 4);
         ASSERT_EQ(expected, vector) << "fx " << fx << ", fy " << fy;
+    }
+#else
+    GTEST_SKIP() << "no vector path on this machine";
+#endif
+}
+
+// The row blend in AVX2 lanes gives the portable one's bytes and writes no
+// byte past its row, with neighbours side by side (read eight bytes at a
+// time) and apart (gathered, as an edge rule leaves them), for every length
+// of row up to a few steps.
+TEST(SmoothMotion, VectorRowBlendMatchesThePortableOne) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!fx::UseAvx2()) GTEST_SKIP() << "no AVX2 on this machine";
+    std::mt19937 random(43);
+    const FastDIB picture = Picture(37, 23, 44);
+    const std::int32_t ends[] = {0, 1, 2048, 4095};
+    for (int count = 0; count <= 40; ++count) {
+        for (const bool apart : {false, true}) {
+            std::vector<std::int32_t> o[6];
+            for (auto& lanes : o) lanes.resize(static_cast<std::size_t>(count));
+            for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+                const auto pick = [&](int n) { return static_cast<std::int32_t>(random() % static_cast<unsigned>(n)); };
+                const std::int32_t r0 = pick(22), c0 = pick(36);
+                // Apart: now and then the far side of the picture, as a wrap gives.
+                const bool far = apart && random() % 3 == 0;
+                const std::int32_t r1 = far ? pick(23) : r0 + 1, c1 = far ? pick(37) : c0 + 1;
+                const std::int32_t fx = i % 5 == 0 ? ends[i / 5 % 4] : pick(fx::kOne);
+                const std::int32_t fy = i % 7 == 0 ? ends[i / 7 % 4] : pick(fx::kOne);
+                o[0][i] = r0 * picture.RowBytes() + 3 * c0;
+                o[1][i] = r0 * picture.RowBytes() + 3 * c1;
+                o[2][i] = r1 * picture.RowBytes() + 3 * c0;
+                o[3][i] = r1 * picture.RowBytes() + 3 * c1;
+                o[4][i] = (fx << 16) | (fx::kOne - fx);
+                o[5][i] = (fy << 16) | (fx::kOne - fy);
+            }
+            const fx::BlendOffsets at{o[0].data(), o[1].data(), o[2].data(), o[3].data(), o[4].data(), o[5].data()};
+            // A guard of bytes after the row, which neither may touch.
+            std::vector<std::uint8_t> portable(3 * static_cast<std::size_t>(count) + 32, 0xA5), vector = portable;
+            fx::BlendRowPortable(picture.Bits(), portable.data(), count, at);
+            fx::BlendRowAvx2(picture.Bits(), vector.data(), count, at);
+            ASSERT_EQ(portable, vector) << count << (apart ? " apart" : " side by side");
+            ASSERT_TRUE(std::all_of(portable.end() - 32, portable.end(), [](std::uint8_t b) { return b == 0xA5; }));
+        }
     }
 #else
     GTEST_SKIP() << "no vector path on this machine";
