@@ -45,21 +45,21 @@ void Set(AVDictionary** dict, const char* key, const std::string& value) { av_di
 //   speed      MP4 (x264)                    WebM (VP9)
 //   Fast       superfast                     realtime, cpu-used 8
 //   Balanced   veryfast                      realtime, cpu-used 6
-//   Small      medium, rate factor + 1,      good, cpu-used 4, quality + 1
-//              psy-rd 0.5
+//   Small      medium, crf + 1, psy-rd 0.5   good, cpu-used 4, crf + 1
 //
 // Each speed is quicker than the one after it, and Small's file is smaller
 // than Balanced's at the same quality setting. A slower preset alone does
-// not give that: x264's medium spends what it saves on a closer picture
-// (the same size, 0.2-0.4 dB closer), and libvpx's good mode on grain gives
-// a larger file. So Small also asks for one step less of the constant
-// quality, which brings its file 2-18 % below Balanced's, as close to the
-// frames or closer (up to 0.2 dB) on grain and flat colours; on a smooth
-// picture at 1920 x 1080, where both are within a few tenths of a dB of
-// what the frames' conversion to YUV 4:2:0 keeps (about 44 dB), about 0.1
-// dB less close. x264's psy-rd at half strength keeps it from spending the
-// step on grain it cannot keep anyway. x264's slower presets take several
-// times as long for a few per cent.
+// not give that: at the same rate factor x264's medium gives files up to
+// 15 % larger (0.3-0.4 dB closer on grain and flat colours), and libvpx's
+// good mode gives grain a larger file too. So Small also asks for one step
+// less of the constant quality, which brings its file 2-18 % below
+// Balanced's, as close to the frames (within a few hundredths of a dB) or
+// closer on grain and flat colours; on a smooth picture at 1920 x 1080,
+// where both are within a few tenths of a dB of what the frames' conversion
+// to YUV 4:2:0 keeps (about 44 dB), about 0.1 dB less close. x264's psy-rd
+// at half strength keeps it from spending the step on grain it cannot keep
+// anyway. x264's slower presets take several times as long for a few per
+// cent.
 template <typename T>
 T BySpeed(EncodingSpeed speed, T fast, T balanced, T small) {
     switch (speed) {
