@@ -508,6 +508,92 @@ TEST_F(AnimationWriterTest, LossyWebPFramesBlendedOverTheOnesBeforeKeepTheirQual
     }
 }
 
+// The encoding speeds are a ladder on every kind of picture: Small's file is
+// smaller than Balanced's, and for the lossy formats as close to the frames
+// (mean PSNR) within a tenth of a dB; a speed a format does not
+// offer writes the same bytes as the one it stands for. A grainy picture, a
+// smooth one and one of four flat colours, each panned a little every frame
+// so that every frame moves everywhere.
+TEST_F(AnimationWriterTest, SmallGivesASmallerFileThanBalancedOnEveryKindOfPicture) {
+    constexpr int kW = 320, kH = 240, kCount = 8;
+    const FastDIB smooth = Smooth(kW, kH);
+    FastDIB grainy = Copy(smooth);
+    const FastDIB noise = NoisePicture(kW, kH, 5);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < 3 * kW; ++x)
+            grainy.Row(y)[x] = static_cast<std::uint8_t>(std::clamp(grainy.Row(y)[x] + noise.Row(y)[x] % 25 - 12, 0, 255));
+    constexpr std::uint8_t kColours[4][3] = {{160, 64, 32}, {40, 200, 240}, {250, 250, 250}, {50, 30, 200}};
+    FastDIB flat(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            std::memcpy(flat.Row(y) + 3 * x,
+                        kColours[(x / 53 + y / 41 + ((x - 150) * (x - 150) + (y - 110) * (y - 110) < 4900)) % 4], 3);
+    const auto panned = [&](const FastDIB& picture) {
+        std::vector<FastDIB> frames;
+        for (int i = 0; i < kCount; ++i) {
+            FastDIB f(kW, kH);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    std::memcpy(f.Row(y) + 3 * x, picture.Row((y + i) % kH) + 3 * ((x + 2 * i) % kW), 3);
+            frames.push_back(std::move(f));
+        }
+        return frames;
+    };
+    struct Kind {
+        const char* name;
+        std::vector<FastDIB> frames;
+    };
+    const Kind kinds[] = {{"grain", panned(grainy)}, {"smooth", panned(smooth)}, {"flat", panned(flat)}};
+    struct Case {
+        AnimationFormat format;
+        int quality;  // 0: the format's default
+    };
+    const Case cases[] = {{AnimationFormat::Mp4, 0},
+                          {AnimationFormat::WebM, 0},
+                          {AnimationFormat::WebP, 0},
+                          {AnimationFormat::WebP, 100},
+                          {AnimationFormat::Apng, 0}};
+    for (const Kind& kind : kinds) {
+        for (const Case& c : cases) {
+            const AnimationFormatInfo& info = FormatInfo(c.format);
+            SCOPED_TRACE(std::string(kind.name) + ", " + info.name + " at quality " + std::to_string(c.quality));
+            const bool lossy = c.format == AnimationFormat::Mp4 || c.format == AnimationFormat::WebM ||
+                               (c.format == AnimationFormat::WebP && c.quality < 100);
+            std::map<EncodingSpeed, std::vector<std::uint8_t>> files;
+            std::map<EncodingSpeed, double> psnr;
+            for (const EncodingSpeed speed : {EncodingSpeed::Balanced, EncodingSpeed::Small}) {
+                const std::string name = std::string("l") + std::to_string(static_cast<int>(speed)) + "." + info.extension;
+                ListFrames source(kind.frames);
+                AnimationOptions options;
+                options.format = c.format;
+                options.size.width = kW;
+                options.size.height = kH;
+                options.rate = FrameRate{25, 1};
+                options.quality = c.quality;
+                options.speed = speed;
+                ASSERT_TRUE(WriteAnimation(File(name.c_str()), options, source, kCount));
+                files[speed] = Bytes(File(name.c_str()));
+                if (!lossy) continue;
+                const std::vector<FastDIB> decoded = c.format == AnimationFormat::WebP
+                                                         ? ReadWebPAnimation(File(name.c_str())).frames
+                                                         : DecodeAnimation(File(name.c_str()), kW, kH).frames;
+                ASSERT_EQ(decoded.size(), kind.frames.size());
+                double sum = 0;
+                for (int i = 0; i < kCount; ++i) sum += Psnr(kind.frames[i], decoded[i]);
+                psnr[speed] = sum / kCount;
+            }
+            if (!EncodingSpeeds(c.format, c.quality, std::int64_t{kW} * kH).small) {
+                EXPECT_EQ(files[EncodingSpeed::Small], files[EncodingSpeed::Balanced]);
+                continue;
+            }
+            EXPECT_LT(files[EncodingSpeed::Small].size(), files[EncodingSpeed::Balanced].size());
+            if (lossy) {
+                EXPECT_GE(psnr[EncodingSpeed::Small], psnr[EncodingSpeed::Balanced] - 0.1);
+            }
+        }
+    }
+}
+
 TEST_F(AnimationWriterTest, WebPIsOneRiffFileOfAnAnimationHeaderAndAnAnmfChunkPerFrame) {
     // The picture's odd sides; lossless frames, whose data is often of odd
     // size, and lossy ones.

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -280,6 +281,28 @@ TEST_F(ExportWindowTest, TheDialogPassesItsSizeAndEncodingOn) {
             FileField(d)->setText(name);
             EXPECT_EQ(encoding->isEnabled(), speeds) << name;
         }
+        // A speed that would write another one's file is not offered, and
+        // the note says why; the one chosen comes back where it is offered.
+        auto* note = d.findChild<QLabel*>("encodingNote");
+        auto* quality = d.findChild<QSpinBox*>("quality");
+        const auto offered = [&](const QString& text) {
+            return qobject_cast<QStandardItemModel*>(encoding->model())->item(encoding->findText(text))->isEnabled();
+        };
+        FileField(d)->setText("x.gif");
+        EXPECT_EQ(note->text(), "GIF has no encoding speed: its time goes to the palette, not the file's size");
+        FileField(d)->setText("x.webp");
+        choose(encoding, "Small");
+        quality->setValue(100);
+        EXPECT_EQ(encoding->currentText(), "Balanced");
+        EXPECT_FALSE(offered("Small"));
+        EXPECT_TRUE(offered("Balanced"));
+        EXPECT_EQ(note->text(),
+                  "Small writes what Balanced does: lossless WebP has no smaller file to give for more time");
+        quality->setValue(90);
+        EXPECT_EQ(encoding->currentText(), "Small");
+        EXPECT_TRUE(offered("Small"));
+        EXPECT_TRUE(note->text().isEmpty());
+        choose(encoding, "Balanced");
         FileField(d)->setText(QString::fromStdString(Path("own.apng")));
         CountFrames(d, 2);
         PressOk(d);

@@ -46,6 +46,16 @@ TEST(RenderOptions, OptionsTheFormatIgnoresAreNamed) {
         {{"--out", "a.webp", "--loop-count", "2", "--encoding", "fast"}, {}},
         {{"--out", "a.apng", "--loop-count", "0", "--encoding", "small"}, {}},
         {{"--out", "a.mp4", "--encoding", "fast"}, {}},
+        // Lossless WebP has no Small of its own, and at 2560 x 1440 and up
+        // one speed.
+        {{"--out", "a.webp", "--quality", "100", "--encoding", "small"},
+         {"--encoding small writes what balanced does: lossless WebP has no smaller file to give for more time"}},
+        {{"--out", "a.webp", "--quality", "100", "--encoding", "balanced"}, {}},
+        {{"--out", "a.webp", "--quality", "99", "--encoding", "small"}, {}},
+        {{"--out", "a.webp", "--quality", "100", "--encoding", "balanced", "--size", "2560x1440"},
+         {"--encoding balanced writes what fast does: lossless WebP frames this large are always encoded the fastest "
+          "way, to save memory"}},
+        {{"--out", "a.webp", "--quality", "100", "--encoding", "fast", "--size", "2560x1440"}, {}},
     };
     for (const auto& [given, lines] : cases) {
         std::vector<std::string> args = {"--frames", "2"};

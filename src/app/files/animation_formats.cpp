@@ -48,6 +48,29 @@ std::optional<AnimationFormat> AnimationFormatOf(const std::string& path) {
     return std::nullopt;
 }
 
+EncodingSpeedChoice EncodingSpeeds(AnimationFormat format, int quality, std::int64_t pixels) {
+    const AnimationFormatInfo& f = FormatInfo(format);
+    if (!f.encodingSpeed)
+        return {false, false, false,
+                std::string(f.name) + " has no encoding speed: its time goes to the palette, not the file's size"};
+    if (format == AnimationFormat::WebP && (quality == 0 ? f.defaultQuality : quality) >= 100) {
+        // libwebp's lossless methods above 2 give files at most a few tenths
+        // of a per cent smaller, and on pictures of few colours none at all,
+        // for twice the time or more.
+        if (pixels > kLargeLosslessWebPPixels)
+            return {true, false, false,
+                    "lossless WebP frames this large are always encoded the fastest way, to save memory"};
+        return {true, true, false, "lossless WebP has no smaller file to give for more time"};
+    }
+    return {};
+}
+
+EncodingSpeed SpeedWritten(const EncodingSpeedChoice& choice, EncodingSpeed speed) {
+    if (speed == EncodingSpeed::Small && !choice.small) speed = EncodingSpeed::Balanced;
+    if (speed == EncodingSpeed::Balanced && !choice.balanced) speed = EncodingSpeed::Fast;
+    return speed;
+}
+
 std::string FormatList(bool (*has)(const AnimationFormatInfo&), bool extensions, const char* lastJoin) {
     std::vector<std::string> items;
     for (const AnimationFormatInfo& f : kFormats)

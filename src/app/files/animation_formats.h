@@ -26,7 +26,8 @@ struct AnimationFormatInfo {
     int defaultQuality;       // 1..100
     bool loops;               // takes a loop count
     bool lossless;            // every quality keeps the frames exactly
-    bool encodingSpeed;       // takes an encoding speed (a GIF's time goes to its palette, not its size)
+    bool encodingSpeed;       // takes an encoding speed (a GIF's time goes to its palette, not its size);
+                              // see EncodingSpeeds for the speeds that differ
     int passes;               // times the frames are given: 2 when the file's start needs all of them
     bool evenSize;            // 4:2:0 chroma in a codec that needs even sides: odd sides are padded
     int maxSide;              // pixels a side
@@ -42,6 +43,31 @@ struct AnimationFormatInfo {
 
 // No limit of a format's own on the number of pixels.
 inline constexpr std::int64_t kNoAreaLimit = std::int64_t{1} << 62;
+
+// The encoding speeds that each give the format a file of their own at that
+// quality (0: the format's default) and frame size: all three, or fewer where
+// the encoder has no smaller file to give for more time. A speed left out
+// writes what the next faster one does (Small as Balanced, ...). GIF has
+// none.
+struct EncodingSpeedChoice {
+    bool fast = true, balanced = true, small = true;
+    // Why some speeds are left out, in a few words for the dialog and the
+    // renderer: "lossless WebP has no smaller file for more time"; empty when
+    // all three differ.
+    std::string why;
+    bool Has(EncodingSpeed speed) const {
+        return speed == EncodingSpeed::Fast ? fast : speed == EncodingSpeed::Balanced ? balanced : small;
+    }
+};
+EncodingSpeedChoice EncodingSpeeds(AnimationFormat format, int quality, std::int64_t pixels);
+// The speed whose file a chosen one writes: itself, or the next faster one
+// the choice has.
+EncodingSpeed SpeedWritten(const EncodingSpeedChoice& choice, EncodingSpeed speed);
+
+// Above this many pixels a frame (2560 x 1440 and up, not 2048 x 1152) a
+// lossless WebP frame is encoded at the fastest method, one at a time, to
+// keep the memory down: every speed writes the same file.
+inline constexpr std::int64_t kLargeLosslessWebPPixels = 3'000'000;
 
 // In the order of AnimationFormat.
 std::span<const AnimationFormatInfo> AnimationFormats();

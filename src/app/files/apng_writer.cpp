@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/files/animation_encoder.h"
@@ -29,23 +31,25 @@ namespace ondulix {
 namespace {
 
 // How a row of PNG data is predicted before deflate (PNG's filter types).
-enum class PngFilter : std::uint8_t { Sub = 1, Up = 2, Paeth = 4 };
+enum class PngFilter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
-// What an encoding speed costs an APNG: the row filter and libdeflate's
-// compression level (1..12).
+// What an encoding speed costs an APNG: the row filter, or each row the
+// filter that suits it best, and libdeflate's compression level (1..12).
 struct ApngEffort {
-    PngFilter filter;
+    std::optional<PngFilter> filter;  // nothing: chosen row by row
     int level;
 };
 
-// The speeds, measured on 60 frames of 1920 x 1080 with every effect on a
-// photo, two cores (frames a second and the file against FFmpeg's APNG
-// encoder at zlib level 1 with Paeth prediction, 3.0 frames a second and
-// 149 MB): Fast, Sub prediction at libdeflate's level 1, 33 and 144 MB;
-// Balanced, Paeth at level 6, 10 and 127 MB; Small, Paeth at level 12 (its
-// slowest search), 1.2 and 115 MB. Paeth takes longer to predict than Sub
-// and saves 5 % (Up gives 5 % more than Sub); over level 1, level 4 saves
-// 4 % at 1.5 times the time, 6 saves 8 % at 2.5 times, 9 saves 12 % at 17.
+// The speeds, measured on a grainy photo, a smooth picture and four flat
+// colours at 320 x 240 and 1920 x 1080 on two cores. Fast: Sub prediction
+// at libdeflate's level 1. Balanced: each row's filter chosen, level 6:
+// smaller than Fast on every picture. Small: each row's filter chosen, level
+// 10 (the first of libdeflate's near-optimal searches): smaller again on
+// every picture, in two to four times the time. One filter for every row
+// makes no ladder: Paeth at level 6 gives grain a larger file than Sub at
+// level 1, and on grain levels 2 to 9 give the same bytes. Levels 11 and 12
+// give a few tenths of a per cent more, and on flat colours take over five
+// times level 10's time.
 ApngEffort EffortOf(EncodingSpeed speed) {
     switch (speed) {
         case EncodingSpeed::Fast:
@@ -53,9 +57,9 @@ ApngEffort EffortOf(EncodingSpeed speed) {
         case EncodingSpeed::Balanced:
             break;
         case EncodingSpeed::Small:
-            return {PngFilter::Paeth, 12};
+            return {std::nullopt, 10};
     }
-    return {PngFilter::Paeth, 6};
+    return {std::nullopt, 6};
 }
 
 // A chunk's CRC covers its type and data: the bytes after the length.
@@ -83,12 +87,20 @@ template <std::size_t Bytes>
 void FilterRow(PngFilter filter, const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
     *out++ = static_cast<std::uint8_t>(filter);
     switch (filter) {
+        case PngFilter::None:
+            std::memcpy(out, row, n);
+            return;
         case PngFilter::Sub:
             for (std::size_t i = 0; i < Bytes && i < n; ++i) out[i] = row[i];
             for (std::size_t i = Bytes; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - row[i - Bytes]);
             return;
         case PngFilter::Up:
             for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+            return;
+        case PngFilter::Average:
+            for (std::size_t i = 0; i < Bytes && i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - (above[i] >> 1));
+            for (std::size_t i = Bytes; i < n; ++i)
+                out[i] = static_cast<std::uint8_t>(row[i] - ((row[i - Bytes] + above[i]) >> 1));
             return;
         case PngFilter::Paeth:
             // Left of the first pixel, a and c are 0: the prediction is b.
@@ -100,6 +112,39 @@ void FilterRow(PngFilter filter, const std::uint8_t* row, const std::uint8_t* ab
                 out[i] = static_cast<std::uint8_t>(row[i] - p);
             }
             return;
+    }
+}
+
+// The bits a filtered row would take coded by its own byte frequencies: how
+// well the row will deflate, guessed closely enough to choose its filter.
+// libpng and FFmpeg's encoder choose by the smallest sum of the bytes taken
+// as signed, which does about as well on smooth pictures and flat colours
+// but on grain gives files about 8 % larger: there deflate finds few
+// repeats and the Huffman code is what counts.
+double FilteredBits(const std::uint8_t* out, std::size_t n) {
+    std::array<std::uint32_t, 256> counts{};
+    for (std::size_t i = 0; i < n; ++i) ++counts[out[i]];
+    double bits = 0;
+    const double total = static_cast<double>(n);
+    for (const std::uint32_t c : counts)
+        if (c != 0) bits -= c * std::log2(c / total);
+    return bits;
+}
+
+// The row filtered by each of PNG's five filters in turn; the one of the
+// fewest bits is left in out. trial is scratch of n + 1 bytes.
+template <std::size_t Bytes>
+void FilterRowMixed(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out,
+                    std::uint8_t* trial) {
+    FilterRow<Bytes>(PngFilter::None, row, above, n, out);
+    double best = FilteredBits(out + 1, n);
+    for (const PngFilter f : {PngFilter::Sub, PngFilter::Up, PngFilter::Average, PngFilter::Paeth}) {
+        FilterRow<Bytes>(f, row, above, n, trial);
+        const double bits = FilteredBits(trial + 1, n);
+        if (bits < best) {
+            best = bits;
+            std::memcpy(out, trial, n + 1);
+        }
     }
 }
 
@@ -170,6 +215,7 @@ private:
     std::int64_t added_ = 0;
     FastDIB previous_;                  // the last frame given, to see what the next one changes
     std::vector<std::uint8_t> row_, above_;  // the row being filtered and the one above it, as RGB(A)
+    std::vector<std::uint8_t> trial_;        // a row filtered another way, to compare
     std::unique_ptr<OrderedFrameQueue<ApngSlot>> queue_;
 };
 
@@ -294,8 +340,13 @@ void ApngWriter::FilterArea(const FastDIB& frame, const ChangedArea& area, bool 
                     to[0] = to[1] = to[2] = to[3] = 0;
             }
         }
-        FilterRow<Bytes>(effort_.filter, row_.data(), above_.data(), rowBytes,
-                         out.data() + (rowBytes + 1) * static_cast<std::size_t>(y));
+        std::uint8_t* filtered = out.data() + (rowBytes + 1) * static_cast<std::size_t>(y);
+        if (effort_.filter) {
+            FilterRow<Bytes>(*effort_.filter, row_.data(), above_.data(), rowBytes, filtered);
+        } else {
+            trial_.resize(rowBytes + 1);
+            FilterRowMixed<Bytes>(row_.data(), above_.data(), rowBytes, filtered, trial_.data());
+        }
         std::swap(row_, above_);
     }
 }

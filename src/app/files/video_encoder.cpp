@@ -38,19 +38,28 @@ struct EncoderSetup {
 
 void Set(AVDictionary** dict, const char* key, const std::string& value) { av_dict_set(dict, key, value.c_str(), 0); }
 
-// What each encoding speed asks of the encoders, chosen by measuring 60
-// frames of all seven effects at 1920 x 1080 on two cores:
+// What each encoding speed asks of the encoders, chosen by measuring a
+// grainy photo, a smooth picture and four flat colours, each at 320 x 240
+// and 1920 x 1080, on two cores:
 //
-//   speed      MP4 (x264 preset)   WebM (VP9)                WebP (method)
-//   Fast       superfast           realtime, cpu-used 8      0
-//   Balanced   veryfast            realtime, cpu-used 6      2
-//   Small      medium              good, cpu-used 4          4
+//   speed      MP4 (x264)                    WebM (VP9)
+//   Fast       superfast                     realtime, cpu-used 8
+//   Balanced   veryfast                      realtime, cpu-used 6
+//   Small      medium, crf + 1, psy-rd 0.5   good, cpu-used 4, crf + 1
 //
-// At the same quality setting Fast gives files up to about a third larger
-// than Small. Small is the most effort still worth waiting for: a smaller
-// file, or with x264 (whose rate factor means more at slower presets) about
-// Balanced's size with a picture about 1 dB closer. x264's slower presets
-// and WebP's methods 5 and 6 take several times as long for a few per cent.
+// Each speed is quicker than the one after it, and Small's file is smaller
+// than Balanced's at the same quality setting. A slower preset alone does
+// not give that: at the same rate factor x264's medium gives files up to
+// 15 % larger (0.3-0.4 dB closer on grain and flat colours), and libvpx's
+// good mode gives grain a larger file too. So Small also asks for one step
+// less of the constant quality, which brings its file 2-18 % below
+// Balanced's, as close to the frames (within a few hundredths of a dB) or
+// closer on grain and flat colours; on a smooth picture at 1920 x 1080,
+// where both are within a few tenths of a dB of what the frames' conversion
+// to YUV 4:2:0 keeps (about 44 dB), about 0.1 dB less close. x264's psy-rd
+// at half strength keeps it from spending the step on grain it cannot keep
+// anyway. x264's slower presets take several times as long for a few per
+// cent.
 template <typename T>
 T BySpeed(EncodingSpeed speed, T fast, T balanced, T small) {
     switch (speed) {
@@ -92,7 +101,7 @@ int LookAheadFrames(const AVCodecContext& codec) {
 void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
     codec.thread_count = s.threads;
     const int crf = static_cast<int>(std::lround(12.0 + (100 - s.quality) * 39.0 / 99.0));
-    Set(&s.codec, "crf", std::to_string(crf));
+    Set(&s.codec, "crf", std::to_string(s.speed == EncodingSpeed::Small ? std::min(crf + 1, 51) : crf));
     Set(&s.codec, "preset", BySpeed(s.speed, "superfast", "veryfast", "medium"));
     const int ahead = LookAheadFrames(codec);
     const bool large = ahead <= 2, small = ahead >= 7;
@@ -100,6 +109,7 @@ void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
                          ":sync-lookahead=0:rc-lookahead=" + std::to_string(ahead) +
                          ":bframes=" + std::to_string(large ? 0 : std::min(ahead, 3));
     if (large) params += ":ref=1";
+    if (s.speed == EncodingSpeed::Small) params += ":psy-rd=0.5,0";
     Set(&s.codec, "x264-params", params);
     Set(&s.muxer, "movflags", "+faststart");
 }
@@ -116,7 +126,7 @@ void ConfigureWebM(EncoderSetup& s, AVCodecContext& codec) {
     codec.thread_count = s.threads;
     const int crf = static_cast<int>(std::lround(15.0 + (100 - s.quality) * 48.0 / 99.0));
     codec.bit_rate = 0;
-    Set(&s.codec, "crf", std::to_string(crf));
+    Set(&s.codec, "crf", std::to_string(s.speed == EncodingSpeed::Small ? std::min(crf + 1, 63) : crf));
     Set(&s.codec, "row-mt", "1");
     if (s.speed == EncodingSpeed::Small) {
         Set(&s.codec, "deadline", "good");

@@ -45,21 +45,30 @@ constexpr std::size_t kVp8xFlagsAt = kRiffBytes + 8;
 // being blended onto them.
 constexpr std::uint8_t kAnmfNoBlend = 0x02;
 
-// Above this many pixels (2560 x 1440 and up, not 2048 x 1152) a lossless
-// frame is encoded at the fastest method, one at a time, to keep the memory
-// down.
-constexpr std::int64_t kLargeLosslessPixels = 3'000'000;
-
-int MethodOf(EncodingSpeed speed) {
+// libwebp's method (0..6) for each speed, lossy and lossless. Measured on
+// a grainy photo, a smooth picture and four flat colours, at 320 x 240 and
+// 1920 x 1080 on two cores:
+// - lossy: method 1 gives files 1-10 % smaller than method 0 at the same
+//   closeness in a fifth more time; method 4, 1-8 % smaller again (within
+//   0.01 dB, and 1 dB closer on smooth pictures) in twice method 1's time.
+//   Method 2 is no step between them: on grain its file is a quarter larger
+//   than method 1's at 320 x 240. Methods 5 and 6 give a few tenths of a per
+//   cent for up to forty times the time on flat colours.
+// - lossless: method 2 gives files 2-18 % smaller than method 0 in about
+//   three times the time; the methods above it give at most 2 % on smooth
+//   pictures, nothing or more bytes on grain and flat colours, at twice the
+//   time and more. So Small writes what Balanced does (EncodingSpeeds says
+//   so).
+int MethodOf(EncodingSpeed speed, bool lossless) {
     switch (speed) {
         case EncodingSpeed::Fast:
             return 0;
         case EncodingSpeed::Balanced:
             break;
         case EncodingSpeed::Small:
-            return 4;
+            return lossless ? 2 : 4;
     }
-    return 2;
+    return lossless ? 2 : 1;
 }
 
 std::string EncodingErrorText(WebPEncodingError error) {
@@ -278,8 +287,8 @@ WebPWriter::WebPWriter(const EncoderContext& context) : context_(context) {
     // as two at once at method 2, within 400 MB at 3840 x 2160, for a file
     // up to a quarter larger.
     if (!WebPConfigInit(&config_)) throw Failure("opening the encoder", "libwebp does not match");
-    oneAtATime_ = quality >= 100 && std::int64_t{o.size.width} * o.size.height > kLargeLosslessPixels;
-    config_.method = oneAtATime_ ? 0 : MethodOf(o.speed);
+    oneAtATime_ = quality >= 100 && std::int64_t{o.size.width} * o.size.height > kLargeLosslessWebPPixels;
+    config_.method = oneAtATime_ ? 0 : MethodOf(o.speed, quality >= 100);
     if (quality >= 100)
         config_.lossless = 1;
     else

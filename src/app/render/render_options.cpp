@@ -21,6 +21,11 @@ bool AllFormats(const AnimationFormatInfo&) { return true; }
 bool Loops(const AnimationFormatInfo& f) { return f.loops; }
 bool HasSpeed(const AnimationFormatInfo& f) { return f.encodingSpeed; }
 
+// As --encoding takes it.
+std::string SpeedName(EncodingSpeed speed) {
+    return speed == EncodingSpeed::Fast ? "fast" : speed == EncodingSpeed::Balanced ? "balanced" : "small";
+}
+
 // ".gif, .mp4 (H.264), ... or .apng": each format's extension and its note.
 std::string FormatsWithNotes() {
     std::string list;
@@ -177,8 +182,18 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
         if (loopCountGiven && !f.loops)
             o.ignored.push_back(std::string("--loop-count is ignored: ") + f.name +
                                 " has no loop count; the player decides whether it repeats");
-        if (o.encoding && !f.encodingSpeed)
+        if (o.encoding && !f.encodingSpeed) {
             o.ignored.push_back(std::string("--encoding is ignored: ") + f.name + " has no encoding speed to choose");
+        } else if (o.encoding) {
+            // The frame's size is known here only when --size gives both
+            // sides; lossless WebP's large frames are in its help.
+            const std::int64_t pixels =
+                o.size && o.size->width > 0 && o.size->height > 0 ? std::int64_t{o.size->width} * o.size->height : 0;
+            const EncodingSpeedChoice speeds = EncodingSpeeds(*o.animation, o.quality.value_or(0), pixels);
+            if (const EncodingSpeed written = SpeedWritten(speeds, *o.encoding); written != *o.encoding)
+                o.ignored.push_back("--encoding " + SpeedName(*o.encoding) + " writes what " + SpeedName(written) +
+                                    " does: " + speeds.why);
+        }
     }
     // Both sides given: the format's own limits are known before any picture
     // is read. A side that follows the aspect, or a factor, is checked by the

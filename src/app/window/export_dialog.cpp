@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -202,6 +203,7 @@ private:
     void UpdateSize();
     void ShowSize(PixelSize shown);
     void ShowKind();
+    void ShowSpeeds();
     void Browse();
     std::optional<OutputSize> ChosenSize() const;
     QString Problem(const Target& target, const std::optional<FrameRate>& rate,
@@ -226,6 +228,10 @@ private:
     QSpinBox* loops_ = nullptr;
     QSpinBox* quality_ = nullptr;
     QComboBox* encoding_ = nullptr;
+    QLabel* encodingNote_ = nullptr;
+    // The speed last chosen by hand: a format that has it gets it back.
+    EncodingSpeed wantedSpeed_ = EncodingSpeed::Balanced;
+    bool showingSpeeds_ = false;  // the box is being set to what the format writes
     QComboBox* size_ = nullptr;
     QSpinBox* width_ = nullptr;
     QSpinBox* height_ = nullptr;
@@ -293,6 +299,7 @@ void ExportForm::AddEncodingRows() {
     loops_->setSpecialValueText(QStringLiteral("0 (for ever)"));
     form_->addRow(QStringLiteral("Plays (%1):").arg(Words(FormatList(Loops, false, ", "))), loops_);
     quality_ = new QSpinBox(&dialog_);
+    quality_->setObjectName(QStringLiteral("quality"));
     quality_->setRange(1, 100);
     quality_->setValue(100);
     form_->addRow(QStringLiteral("Quality:"), quality_);
@@ -304,10 +311,17 @@ void ExportForm::AddEncodingRows() {
     encoding_->setCurrentIndex(encoding_->findData(static_cast<int>(EncodingSpeed::Balanced)));
     encoding_->setToolTip(QStringLiteral("How much time the %1 encoder takes for a smaller file")
                               .arg(Words(FormatList(HasEncodingSpeed, false))));
+    encodingNote_ = new QLabel(&dialog_);
+    encodingNote_->setObjectName(QStringLiteral("encodingNote"));
+    encodingNote_->setWordWrap(true);
     auto* encodingRow = new QHBoxLayout;
     encodingRow->addWidget(encoding_);
-    encodingRow->addStretch();
+    encodingRow->addWidget(encodingNote_, 1);
     form_->addRow(QStringLiteral("Encoding:"), encodingRow);
+    QObject::connect(encoding_, &QComboBox::currentIndexChanged, &dialog_, [this] {
+        if (!showingSpeeds_) wantedSpeed_ = static_cast<EncodingSpeed>(encoding_->currentData().toInt());
+    });
+    QObject::connect(quality_, &QSpinBox::valueChanged, &dialog_, [this] { ShowSpeeds(); });
 }
 
 // The size of the frames: the picture's own (exactly the frames the preview
@@ -350,6 +364,7 @@ void ExportForm::ShowSize(PixelSize shown) {
     width_->setValue(shown.width);
     height_->setValue(shown.height);
     following_ = false;
+    ShowSpeeds();  // lossless WebP's depend on the size
 }
 
 void ExportForm::UpdateSize() {
@@ -370,7 +385,6 @@ void ExportForm::ShowKind() {
         quality_->setEnabled(!info.lossless);
         loops_->setEnabled(info.loops);
         rate_->setEnabled(true);
-        encoding_->setEnabled(info.encodingSpeed);
     } else if (target.Numbered()) {
         kind_->setText(
             QStringLiteral("Numbered frames: %1, ...").arg(QString::fromStdString(NumberedFrameName(path, 1))));
@@ -379,13 +393,45 @@ void ExportForm::ShowKind() {
         loops_->setEnabled(false);
         // Pictures on disk have no frame rate.
         rate_->setEnabled(false);
-        encoding_->setEnabled(false);
     } else {
         kind_->setText(QStringLiteral("The extension chooses the format: %1, or .png, .jpg, .bmp for numbered frames")
                            .arg(Words(FormatList(AllFormats, true, ", "))));
         rate_->setEnabled(true);
-        encoding_->setEnabled(true);
     }
+    ShowSpeeds();
+}
+
+// The speeds the file named can be written at, its size and quality as they
+// stand: the others are not offered, and the note says why. The speed chosen
+// by hand comes back when a format that has it is named again.
+void ExportForm::ShowSpeeds() {
+    if (encoding_ == nullptr || width_ == nullptr) return;  // the rows are still being made
+    const Target target = TargetOf(file_->text().toStdString());
+    EncodingSpeedChoice speeds;
+    if (target.animation) {
+        speeds = EncodingSpeeds(*target.animation, quality_->value(),
+                                std::int64_t{width_->value()} * height_->value());
+    } else if (target.Numbered()) {
+        speeds = {false, false, false, {}};  // pictures are written one way
+    }
+    const bool any = speeds.fast || speeds.balanced || speeds.small;
+    auto* model = qobject_cast<QStandardItemModel*>(encoding_->model());
+    for (int i = 0; i < encoding_->count(); ++i)
+        model->item(i)->setEnabled(!any || speeds.Has(static_cast<EncodingSpeed>(encoding_->itemData(i).toInt())));
+    encoding_->setEnabled(any);
+    const EncodingSpeed shown = any ? SpeedWritten(speeds, wantedSpeed_) : wantedSpeed_;
+    showingSpeeds_ = true;
+    encoding_->setCurrentIndex(encoding_->findData(static_cast<int>(shown)));
+    showingSpeeds_ = false;
+    QString note = QString::fromStdString(speeds.why);
+    if (!note.isEmpty() && any) {
+        note = (speeds.balanced ? QStringLiteral("Small writes what Balanced does: ")
+                                : QStringLiteral("Every speed writes what Fast does: ")) +
+               note;
+    } else if (!note.isEmpty()) {
+        note[0] = note[0].toUpper();
+    }
+    encodingNote_->setText(note);
 }
 
 void ExportForm::Browse() {
@@ -459,7 +505,9 @@ void ExportForm::Accept() {
     choice.frames = frames_->value();
     choice.loopCount = loops_->value();
     choice.quality = quality_->value();
-    choice.speed = static_cast<EncodingSpeed>(encoding_->currentData().toInt());
+    // The speed chosen, even where this format writes another one's file:
+    // the next export to a format that has it gets it.
+    choice.speed = wantedSpeed_;
     choice.size = size;
     dialog_.accept();
 }
