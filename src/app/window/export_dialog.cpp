@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -73,27 +74,40 @@ Target TargetOf(const std::string& path) {
     return t;
 }
 
-// Roughly what writing one pixel of a frame costs, in nanoseconds, at the
-// Balanced speed: BM_Export at 1920 x 1080 on two cores, rounded up. An
+// Roughly what writing one pixel of a frame costs, in nanoseconds, by
+// speed (Fast, Balanced, Small): the encoding alone, measured on a grainy
+// photo at 1920 x 1080 on two cores (BM_ExportLadder), rounded up. An
 // estimate only: it tells an export of minutes from one of seconds.
-double WriteNsPerPixel(const Target& target, EncodingSpeed speed) {
-    double ns = 20;  // numbered PNG, JPEG or BMP frames
+double WriteNsPerPixel(const Target& target, EncodingSpeed speed, bool lossless) {
+    std::array<double, 3> ns{20, 20, 20};  // numbered PNG, JPEG or BMP frames
     if (target.animation) {
         switch (*target.animation) {
             case AnimationFormat::Gif:
-                ns = 65;
+                ns = {65, 65, 65};
                 break;
             case AnimationFormat::Apng:
-                ns = 150;
+                ns = {20, 50, 80};
                 break;
-            default:
-                ns = 50;
+            case AnimationFormat::Mp4:
+                ns = {30, 40, 120};
+                break;
+            case AnimationFormat::WebM:
+                ns = {50, 70, 320};
+                break;
+            case AnimationFormat::WebP:
+                ns = lossless ? std::array<double, 3>{40, 290, 290} : std::array<double, 3>{45, 65, 90};
                 break;
         }
     }
-    if (speed == EncodingSpeed::Small) ns *= 2;
-    if (speed == EncodingSpeed::Fast) ns *= 0.6;
-    return ns;
+    switch (speed) {
+        case EncodingSpeed::Fast:
+            return ns[0];
+        case EncodingSpeed::Balanced:
+            return ns[1];
+        case EncodingSpeed::Small:
+            return ns[2];
+    }
+    return ns[1];
 }
 
 QString TimeText(double seconds);
@@ -487,7 +501,7 @@ void ExportForm::Accept() {
         const double pixels = static_cast<double>(width_->value()) * height_->value();
         const int passes = target.animation ? FormatInfo(*target.animation).passes : 1;
         const double seconds = static_cast<double>(count) *
-                               (passes * defaults_.secondsPerFrame() + pixels * WriteNsPerPixel(target, speed) * 1e-9);
+                               (passes * defaults_.secondsPerFrame() + pixels * WriteNsPerPixel(target, speed, quality_->value() >= 100) * 1e-9);
         if (seconds >= kLongExportSeconds &&
             !AskQuestionBox(&dialog_, QStringLiteral("At %1 x %2 pixels, these %3 frames may take about %4 to export. "
                                                      "Export them anyway?")
