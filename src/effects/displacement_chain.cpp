@@ -241,10 +241,53 @@ ONDULIX_ROW_KERNEL bool BlendOffsetRow(const double* __restrict y, const double*
     return far != 0;
 }
 
+// Whether every position of a strip has both its neighbours inside the
+// picture on both axes: 0 <= y, y * 4096 rounds below (h - 1) * 4096 (so
+// the row below the first neighbour is a row of the picture, even for a
+// whole-pixel position whose second neighbour has no weight), and alike for
+// x. Most strips do, and BlendOffsetRowInside then needs no edge rule. (Lanes
+// as wide as the positions', so that no packing comes between.)
+ONDULIX_ROW_KERNEL bool StripInside(const double* __restrict y, const double* __restrict x, int count, int h, int w) {
+    const double yEnd = (h - 1) - 1.0 / kOne, xEnd = (w - 1) - 1.0 / kOne;
+    std::int64_t outside = 0;
+    for (int i = 0; i < count; ++i) {
+        outside |= static_cast<std::int64_t>(!(y[i] >= 0.0)) | static_cast<std::int64_t>(!(y[i] < yEnd)) |
+                   static_cast<std::int64_t>(!(x[i] >= 0.0)) | static_cast<std::int64_t>(!(x[i] < xEnd));
+    }
+    return outside == 0;
+}
+
+// BlendOffsetRow for a strip that StripInside holds: the same fixed point,
+// every index its own.
+ONDULIX_ROW_KERNEL void BlendOffsetRowInside(const double* __restrict y, const double* __restrict x, int count,
+                                             std::int32_t rowBytes, std::int32_t* __restrict o00,
+                                             std::int32_t* __restrict o01, std::int32_t* __restrict o10,
+                                             std::int32_t* __restrict o11, std::int32_t* __restrict wx,
+                                             std::int32_t* __restrict wy) {
+    for (int i = 0; i < count; ++i) {
+        const auto qy = static_cast<std::int32_t>((y[i] * kOne + 0x1.8p52) - 0x1.8p52);
+        const auto qx = static_cast<std::int32_t>((x[i] * kOne + 0x1.8p52) - 0x1.8p52);
+        const std::int32_t top = (qy >> kFractionBits) * rowBytes;
+        const std::int32_t left = 3 * (qx >> kFractionBits);
+        o00[i] = top + left;
+        o01[i] = top + left + 3;
+        o10[i] = top + rowBytes + left;
+        o11[i] = top + rowBytes + left + 3;
+        const std::int32_t fy = qy & (kOne - 1), fx = qx & (kOne - 1);
+        wx[i] = (fx << 16) | (kOne - fx);
+        wy[i] = (fy << 16) | (kOne - fy);
+    }
+}
+
 // BlendOffsetRow, and SampleAt under the first effect's rules for the pixels
 // it leaves. (A whole-pixel position's second neighbour, which SampleAt does
 // not name, has no weight.)
 void SampleBlendRow(RowSpace& s, int count, int h, int w, Edge rowEdge, Edge columnEdge, std::int32_t rowBytes) {
+    if (StripInside(s.y.data(), s.x.data(), count, h, w)) {
+        BlendOffsetRowInside(s.y.data(), s.x.data(), count, rowBytes, s.o00.data(), s.o01.data(), s.o10.data(),
+                             s.o11.data(), s.wx.data(), s.wy.data());
+        return;
+    }
     const EdgeLanes rows(rowEdge, h), columns(columnEdge, w);
     if (!BlendOffsetRow(s.y.data(), s.x.data(), count, rows, columns, rowBytes, s.o00.data(), s.o01.data(),
                         s.o10.data(), s.o11.data(), s.wx.data(), s.wy.data()))
