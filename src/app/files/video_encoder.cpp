@@ -53,10 +53,9 @@ void Set(AVDictionary** dict, const char* key, const std::string& value) { av_di
 // 15 % larger (0.3-0.4 dB closer on grain and flat colours), and libvpx's
 // good mode gives grain a larger file too. So Small also asks for one step
 // less of the constant quality, which brings its file 2-18 % below
-// Balanced's, as close to the frames (within a few hundredths of a dB) or
-// closer on grain and flat colours; on a smooth picture at 1920 x 1080,
-// where both are within a few tenths of a dB of what the frames' conversion
-// to YUV 4:2:0 keeps (about 44 dB), about 0.1 dB less close. x264's psy-rd
+// Balanced's and, decoded with the BT.709 matrix the file carries, as close
+// to the frames: MP4 0.1-0.3 dB closer on grain, smooth pictures and flat
+// colours, WebM within a few hundredths of a dB either way. x264's psy-rd
 // at half strength keeps it from spending the step on grain it cannot keep
 // anyway. x264's slower presets take several times as long for a few per
 // cent.
