@@ -152,18 +152,11 @@ void FilterRowMixed(const std::uint8_t* row, const std::uint8_t* above, std::siz
 // are in (the header, and with it the first frame, waits until then).
 enum class ApngPixels { Undecided, Rgb, Rgba };
 
-// The share of the area's pixels that are the same in now as in before,
-// judged by every eighth row.
+// The share of the area's pixels that are the same in now as in before.
 double StillShare(const FastDIB& now, const FastDIB& before, const ChangedArea& area) {
-    std::int64_t still = 0, seen = 0;
-    for (int y = area.y; y < area.y + area.height; y += 8) {
-        const std::uint8_t* a = now.Row(y) + 3 * area.x;
-        const std::uint8_t* b = before.Row(y) + 3 * area.x;
-        for (int x = 0; x < 3 * area.width; x += 3)
-            still += a[x] == b[x] && a[x + 1] == b[x + 1] && a[x + 2] == b[x + 2];
-        seen += area.width;
-    }
-    return seen == 0 ? 0.0 : static_cast<double>(still) / static_cast<double>(seen);
+    const StillCount count = CountStill<3>(
+        area, [&](int y) { return now.Row(y); }, [&](int y) { return before.Row(y); });
+    return count.seen == 0 ? 0.0 : static_cast<double>(count.still) / static_cast<double>(count.seen);
 }
 
 // Whether to store RGBA: when at least a quarter of the rectangle that

@@ -1,10 +1,11 @@
 // Where two frames differ: the smallest rectangle that holds every pixel
 // that changed. Formats that store a frame as a patch over the one before
-// (GIF, animated WebP) write only that rectangle.
+// (GIF, APNG, animated WebP) write only that rectangle.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -41,6 +42,25 @@ std::optional<ChangedArea> FindChangedArea(int width, int height, NowRow nowRow,
         right = std::max(right, end);
     }
     return ChangedArea{left, top, right - left, bottom - top};
+}
+
+// How much of an area stayed as it was, judged by every eighth row of it:
+// enough for a writer to choose whether to leave the pixels that stayed
+// transparent. still of the seen pixels are the same in now as in before.
+struct StillCount {
+    std::int64_t still = 0, seen = 0;
+};
+
+template <int Bytes, class NowRow, class BeforeRow>
+StillCount CountStill(const ChangedArea& area, NowRow nowRow, BeforeRow beforeRow) {
+    StillCount count;
+    for (int y = area.y; y < area.y + area.height; y += 8) {
+        const auto* a = static_cast<const unsigned char*>(nowRow(y)) + Bytes * area.x;
+        const auto* b = static_cast<const unsigned char*>(beforeRow(y)) + Bytes * area.x;
+        for (int x = 0; x < area.width; ++x) count.still += std::memcmp(a + Bytes * x, b + Bytes * x, Bytes) == 0;
+        count.seen += area.width;
+    }
+    return count;
 }
 
 }  // namespace ondulix

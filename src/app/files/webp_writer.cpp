@@ -184,15 +184,9 @@ ChangedArea WebPWriter::Changed(const FastDIB& frame) const {
 // spend next to nothing on transparent blocks (lossy) and pixels (lossless),
 // and the alpha costs little.
 bool WebPWriter::MostlyStill(const FastDIB& frame, const ChangedArea& area) const {
-    std::int64_t still = 0, seen = 0;
-    for (int y = area.y; y < area.y + area.height; y += 8) {
-        const std::uint8_t* a = frame.Row(y) + 3 * area.x;
-        const std::uint8_t* b = previous_.Row(y) + 3 * area.x;
-        for (int x = 0; x < 3 * area.width; x += 3)
-            still += a[x] == b[x] && a[x + 1] == b[x + 1] && a[x + 2] == b[x + 2];
-        seen += area.width;
-    }
-    return still * 8 >= seen;
+    const StillCount count = CountStill<3>(
+        area, [&](int y) { return frame.Row(y); }, [&](int y) { return previous_.Row(y); });
+    return count.still * 8 >= count.seen;
 }
 
 // The area as BGRA, each pixel that stayed as it was transparent. Its colour
