@@ -110,10 +110,31 @@ using Stage = DisplacementChain::Stage;
 #define ONDULIX_ROW_KERNEL
 #endif
 
-// moved[i] += sin(along[i] * scale) * amount.
-ONDULIX_ROW_KERNEL void AddSines(const double* along, double* moved, int count, double scale, double amount) {
-    AddScaledSines(along, moved, count, scale, amount);
+// moved[i] += sin(along[i] * scale) * amount; near: every angle is known to
+// lie within the fast sine's range.
+ONDULIX_ROW_KERNEL void AddSines(const double* along, double* moved, int count, double scale, double amount,
+                                 bool near) {
+    if (near) {
+        AddScaledNearSines(along, moved, count, scale, amount);
+    } else {
+        AddScaledSines(along, moved, count, scale, amount);
+    }
 }
+
+// A sine a stage adds to one axis of its positions, read along the other:
+// moved += sin(along * scale) * amount. The positions a stage takes lie in
+// the picture, so along an axis of n pixels every angle is below n * |scale|,
+// and where that is well within the fast sine's range no row needs to look
+// for far angles.
+struct AxisSine {
+    AxisSine(double scale, double amount, int along)
+        : scale(scale), amount(amount), near(along * std::fabs(scale) < kFastSineRange / 2) {}
+    void Add(const double* along, double* moved, int count) const {
+        AddSines(along, moved, count, scale, amount, near);
+    }
+    double scale, amount;
+    bool near;
+};
 
 // The radial waves' real positions (see RadialStage): the angle of each
 // position, then its move by the sine of the angle.
@@ -350,10 +371,8 @@ public:
         : Stage(Edge::Wrap, Edge::Wrap),
           w_(w),
           h_(h),
-          upDown_(upDown),
-          leftRight_(leftRight),
-          d1_(static_cast<double>(d1)),
-          d2_(static_cast<double>(d2)) {
+          upDownSine_(1 / static_cast<double>(d1), upDown, w),
+          leftRightSine_(1 / static_cast<double>(d2), leftRight, h) {
         if (whole) {
             dy_ = SineShiftTable(w, d1, upDown);
             dx_ = SineShiftTable(h, d2, leftRight);
@@ -372,13 +391,13 @@ public:
     void MapReal(RowSpace& s, int count) const override {
         // dy from the columns, dx from the rows as they came in.
         std::copy_n(s.y.begin(), count, s.rowsIn.begin());
-        AddSines(s.x.data(), s.y.data(), count, 1 / d1_, upDown_);
-        AddSines(s.rowsIn.data(), s.x.data(), count, 1 / d2_, leftRight_);
+        upDownSine_.Add(s.x.data(), s.y.data(), count);
+        leftRightSine_.Add(s.rowsIn.data(), s.x.data(), count);
     }
 
 private:
     int w_, h_;
-    double upDown_, leftRight_, d1_, d2_;
+    AxisSine upDownSine_, leftRightSine_;
     std::vector<std::int32_t> dy_, dx_;
 };
 
@@ -387,7 +406,11 @@ private:
 class SineOneAxisStage final : public Stage {
 public:
     SineOneAxisStage(bool upDown, int w, int h, std::int32_t amount, long double d, bool whole)
-        : Stage(Edge::Wrap, Edge::Wrap), upDown_(upDown), w_(w), h_(h), amount_(amount), d_(static_cast<double>(d)) {
+        : Stage(Edge::Wrap, Edge::Wrap),
+          upDown_(upDown),
+          w_(w),
+          h_(h),
+          sine_(1 / static_cast<double>(d), -static_cast<double>(amount), upDown ? w : h) {
         if (whole) shifts_ = SineShiftTable(upDown ? w : h, d, amount);
     }
     bool Still() const { return AllZero(shifts_); }
@@ -406,7 +429,7 @@ public:
     void MapReal(RowSpace& s, int count) const override {
         std::vector<double>& along = upDown_ ? s.x : s.y;
         std::vector<double>& moved = upDown_ ? s.y : s.x;
-        AddSines(along.data(), moved.data(), count, 1 / d_, -amount_);
+        sine_.Add(along.data(), moved.data(), count);
     }
     // The rule wraps both axes, so the one the sine does not move needs none.
     bool MovesRows() const override { return upDown_; }
@@ -415,7 +438,7 @@ public:
 private:
     bool upDown_;
     int w_, h_;
-    double amount_, d_;
+    AxisSine sine_;
     std::vector<std::int32_t> shifts_;
 };
 
@@ -630,6 +653,8 @@ public:
         const float peaks = static_cast<float>(w - 1);
         if (peaks != 0) {
             d_ = SineDivisor(w, peaks);
+            // (Along the folded columns, within the picture's width.)
+            comb_ = AxisSine(1 / static_cast<double>(d_), -amount, w);
             if (!real) dy_ = SineShiftTable(w, d_, amount);
         } else if (!real) {
             dy_.assign(static_cast<std::size_t>(w), 0);
@@ -657,7 +682,7 @@ public:
         FoldRow(s.x.data(), count, w_);
         FoldRow(s.y.data(), count, h_);
         if (w_ == 1 || amount_ == 0) return;
-        AddSines(s.x.data(), s.y.data(), count, 1 / static_cast<double>(d_), -amount_);
+        comb_.Add(s.x.data(), s.y.data(), count);
     }
     // MapReal's sums, the row's fold added to the comb of row 0 (0 + c is c).
     void MapGrid(RowSpace& s, int y, int x0, int count) const override {
@@ -673,6 +698,7 @@ private:
     int w_, h_;
     std::int32_t amount_;
     long double d_ = 1;
+    AxisSine comb_{1, 0, 0};
     std::vector<std::int32_t> dy_;
     std::vector<double> gridY_, gridX_;
 };

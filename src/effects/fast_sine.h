@@ -64,14 +64,21 @@ inline std::uint64_t FarBit(double angle) {
         if (!(std::fabs(angle[i]) < kFastSineRange)) out[i] = std::sin(angle[i]);
 }
 
-// moved[i] += sin(along[i] * scale) * amount for i in [0, count), the sines
-// as FastSines takes them, in one pass over the row where no angle is far.
-// Always inlined, so that a caller built for wider vector lanes gets them.
+// moved[i] += sin(along[i] * scale) * amount for i in [0, count), where the
+// caller knows every angle to lie within FastSine's range. Always inlined,
+// so that a caller built for wider vector lanes gets them.
+[[gnu::always_inline]] inline void AddScaledNearSines(const double* along, double* moved, int count, double scale,
+                                                      double amount) {
+    for (int i = 0; i < count; ++i) moved[i] += FastSine(along[i] * scale) * amount;
+}
+
+// The same for any angles, the sines as FastSines takes them, in one pass
+// over the row where no angle is far.
 [[gnu::always_inline]] inline void AddScaledSines(const double* along, double* moved, int count, double scale, double amount) {
     std::uint64_t far = 0;
     for (int i = 0; i < count; ++i) far |= FarBit(along[i] * scale);
     if (far == 0) {
-        for (int i = 0; i < count; ++i) moved[i] += FastSine(along[i] * scale) * amount;
+        AddScaledNearSines(along, moved, count, scale, amount);
         return;
     }
     for (int i = 0; i < count; ++i) {

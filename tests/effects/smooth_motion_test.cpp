@@ -321,6 +321,9 @@ TEST(SmoothMotion, EachEffectMatchesAPlainBilinearReference) {
             UpDown(-3, -2.0f),
             LeftRight(5, 3.0f),
             LeftRight(-2, 0.5f),
+            // Angles far past the fast sine's range, which take the library's.
+            UpDown(3, 2.0e9f),
+            LeftRight(-2, 3.0e9f),
             Waves(3, 5, 30.0f, false),
             Waves(-7, -3, 200.0f, false),
             Waves(2, 4, 10.0f, true),
