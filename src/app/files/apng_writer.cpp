@@ -54,21 +54,22 @@ struct ApngEffort {
 // (8 for a repetitive frame): smaller than Fast on every picture. Small:
 // each frame's filters chosen, level 10, the first of libdeflate's
 // near-optimal searches (11 for a repetitive frame): smaller again on every
-// picture, in two to four times the time.
+// picture, in two to ten times the time (the most on flat colours, where
+// Balanced is quickest).
 // No one way of filtering suits every picture: choosing each row's filter
 // by its bits does best on smooth pictures, but flat colours deflate 3-4 %
 // smaller with Up or Paeth on every row (deflate then finds the rows above
-// repeated), and grain 4-5 % smaller with no filter at all. So each frame
+// repeated), and grain 1-4 % smaller with no filter at all. So each frame
 // tries the four on a sample of its rows at libdeflate's quickest level and
 // takes the smallest.
 // A frame whose sample deflates to less than an eighth (flat colours, what
 // a motion mask keeps still) is repetitive: there libdeflate's deeper
 // searches cost little and find much longer matches, levels 8 and 9 giving
-// 6-7 % less than 6, 11 7-8 % less than 10 (whose near-optimal parse finds
-// no more there than 9). On smooth pictures level 7 already takes twice
-// level 6's time for 2 %, and on grain levels 2 to 9 give the same bytes.
-// Level 12 gives a few per cent more than 11 and takes several times as
-// long.
+// 6-8 % less than 6, 11 about 8 % less than 10 (whose near-optimal parse
+// finds no more there than 9). On smooth pictures level 7 already takes
+// twice level 6's time for 2-3 %, and on grain levels 2 to 9 give the same
+// bytes. Level 12 gives flat colours a tenth less again than 11 but takes
+// two to three times as long.
 ApngEffort EffortOf(EncodingSpeed speed) {
     switch (speed) {
         case EncodingSpeed::Fast:
@@ -210,7 +211,7 @@ double StillShare(const FastDIB& now, const FastDIB& before, const ChangedArea& 
 // the others costs a few per cent: a frame whose rectangle moves everywhere
 // is then deflated as it is, and the choice costs it only that. Where what
 // stayed is flat colour, which deflates to little anyway, the alpha costs
-// more than the transparency saves (8-10 %), and the file stays RGB.
+// more than the transparency saves (8-11 %), and the file stays RGB.
 constexpr double kRgbaStillShare = 0.25;
 
 // A frame's slot: the rectangle it covers, its rows filtered (and, when it
