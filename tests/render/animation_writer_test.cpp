@@ -387,6 +387,17 @@ TEST_F(AnimationWriterTest, ApngFramesCoverWhatChangedBlendWhereThatIsSmallerAnd
     // The same frame over and over: a later frame is a single pixel.
     std::vector<FastDIB> same;
     for (int i = 0; i < kCount; ++i) same.push_back(Copy(moving[2]));
+    // Blocks of four flat colours moving a pixel a frame: only their edges
+    // change, so most of each rectangle stays, but flat colour repeated
+    // deflates to less than transparency and its alpha.
+    constexpr std::uint8_t kColours[4][3] = {{160, 64, 32}, {40, 200, 240}, {250, 250, 250}, {50, 30, 200}};
+    std::vector<FastDIB> flat;
+    for (int i = 0; i < kCount; ++i) {
+        flat.emplace_back(kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                std::memcpy(flat.back().Row(y) + 3 * x, kColours[((x + i) / 23 + (y + i / 2) / 17) % 4], 3);
+    }
     struct Case {
         const char* name;
         const std::vector<FastDIB>* frames;
@@ -397,6 +408,7 @@ TEST_F(AnimationWriterTest, ApngFramesCoverWhatChangedBlendWhereThatIsSmallerAnd
     const Case cases[] = {{"moving everywhere", &moving, 2, 0, false},
                           {"top half still", &halfStill, 2, kHeight / 2, false},
                           {"a few pixels everywhere", &sparse, 6, 0, true},
+                          {"flat colours moving", &flat, 2, 0, false},
                           {"the same frame", &same, 2, 0, false}};
     std::map<std::string, std::uintmax_t> sizes;
     for (const Case& c : cases) {
@@ -547,12 +559,15 @@ TEST_F(AnimationWriterTest, SmallGivesASmallerFileThanBalancedOnEveryKindOfPictu
     struct Case {
         AnimationFormat format;
         int quality;  // 0: the format's default
+        // How much further from the frames (PSNR, dB) Small may be: MP4 and
+        // lossy WebP only promise about as close, WebM no further.
+        double slack;
     };
-    const Case cases[] = {{AnimationFormat::Mp4, 0},
-                          {AnimationFormat::WebM, 0},
-                          {AnimationFormat::WebP, 0},
-                          {AnimationFormat::WebP, 100},
-                          {AnimationFormat::Apng, 0}};
+    const Case cases[] = {{AnimationFormat::Mp4, 0, 0.1},
+                          {AnimationFormat::WebM, 0, 0.0},
+                          {AnimationFormat::WebP, 0, 0.1},
+                          {AnimationFormat::WebP, 100, 0.0},
+                          {AnimationFormat::Apng, 0, 0.0}};
     for (const Kind& kind : kinds) {
         for (const Case& c : cases) {
             const AnimationFormatInfo& info = FormatInfo(c.format);
@@ -588,7 +603,7 @@ TEST_F(AnimationWriterTest, SmallGivesASmallerFileThanBalancedOnEveryKindOfPictu
             }
             EXPECT_LT(files[EncodingSpeed::Small].size(), files[EncodingSpeed::Balanced].size());
             if (lossy) {
-                EXPECT_GE(psnr[EncodingSpeed::Small], psnr[EncodingSpeed::Balanced] - 0.1);
+                EXPECT_GE(psnr[EncodingSpeed::Small], psnr[EncodingSpeed::Balanced] - c.slack);
             }
         }
     }

@@ -5,11 +5,12 @@
 // A frame after the first covers only the rectangle that changed since the
 // frame before (a motion mask keeps much of the picture still) and is drawn
 // over the canvas, never disposed. When the first two frames show that the
-// rectangle keeps many pixels as they were, the file is RGBA rather than
-// RGB, and each frame is deflated twice: as it is, and with the pixels that
-// stayed made transparent and blended over the frame before; the smaller is
-// kept. An animation that moves everywhere stays RGB and is deflated once a
-// frame, which is where FFmpeg's encoder spends its time for nothing.
+// rectangle keeps many pixels as they were, and that the second deflates
+// smaller with them transparent, the file is RGBA rather than RGB, and each
+// frame is deflated twice: as it is, and with the pixels that stayed made
+// transparent and blended over the frame before; the smaller is kept. An
+// animation that moves everywhere stays RGB and is deflated once a frame,
+// which is where FFmpeg's encoder spends its time for nothing.
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/files/animation_encoder.h"
@@ -33,34 +35,60 @@ namespace {
 // How a row of PNG data is predicted before deflate (PNG's filter types).
 enum class PngFilter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
-// What an encoding speed costs an APNG: the row filter, or each row the
-// filter that suits it best, and libdeflate's compression level (1..12).
+// How a frame's rows are filtered: one filter for every row, or (nothing)
+// each row the filter whose bytes take the fewest bits.
+using RowFilters = std::optional<PngFilter>;
+
+// What an encoding speed costs an APNG: the rows' filters, or a choice of
+// them made frame by frame, and libdeflate's compression level (1..12).
 struct ApngEffort {
-    std::optional<PngFilter> filter;  // nothing: chosen row by row
+    bool choose;         // a frame's filters chosen by a trial
+    RowFilters filters;  // without a trial
     int level;
+    int repetitiveLevel;  // for a frame the trial finds repetitive
 };
 
 // The speeds, measured on a grainy photo, a smooth picture and four flat
 // colours at 320 x 240 and 1920 x 1080 on two cores. Fast: Sub prediction
-// at libdeflate's level 1. Balanced: each row's filter chosen, level 6:
-// smaller than Fast on every picture. Small: each row's filter chosen, level
-// 10 (the first of libdeflate's near-optimal searches): smaller again on
-// every picture, in two to four times the time. One filter for every row
-// makes no ladder: Paeth at level 6 gives grain a larger file than Sub at
-// level 1, and on grain levels 2 to 9 give the same bytes. Levels 11 and 12
-// give a few tenths of a per cent more, and on flat colours take over five
-// times level 10's time.
+// at libdeflate's level 1. Balanced: each frame's filters chosen, level 6
+// (8 for a repetitive frame): smaller than Fast on every picture. Small:
+// each frame's filters chosen, level 10, the first of libdeflate's
+// near-optimal searches (11 for a repetitive frame): smaller again on every
+// picture, in two to ten times the time (the most on flat colours, where
+// Balanced is quickest).
+// No one way of filtering suits every picture: choosing each row's filter
+// by its bits does best on smooth pictures, but flat colours deflate 3-4 %
+// smaller with Up or Paeth on every row (deflate then finds the rows above
+// repeated), and grain 1-4 % smaller with no filter at all. So each frame
+// tries the four on a sample of its rows at libdeflate's quickest level and
+// takes the smallest.
+// A frame whose sample deflates to less than an eighth (flat colours, what
+// a motion mask keeps still) is repetitive: there libdeflate's deeper
+// searches cost little and find much longer matches, levels 8 and 9 giving
+// 6-8 % less than 6, 11 about 8 % less than 10 (whose near-optimal parse
+// finds no more there than 9). On smooth pictures level 7 already takes
+// twice level 6's time for 2-3 %, and on grain levels 2 to 9 give the same
+// bytes. Level 12 gives flat colours a tenth less again than 11 but takes
+// two to three times as long.
 ApngEffort EffortOf(EncodingSpeed speed) {
     switch (speed) {
         case EncodingSpeed::Fast:
-            return {PngFilter::Sub, 1};
+            return {false, PngFilter::Sub, 1, 1};
         case EncodingSpeed::Balanced:
             break;
         case EncodingSpeed::Small:
-            return {std::nullopt, 10};
+            return {true, std::nullopt, 10, 11};
     }
-    return {std::nullopt, 6};
+    return {true, std::nullopt, 6, 8};
 }
+
+// A sample that deflates at level 1 to less than 1 / kRepetitive of its bytes.
+constexpr std::size_t kRepetitive = 8;
+
+// The ways of filtering a frame tried: each row's own, then the single
+// filters that suit flat colours and grain.
+constexpr std::array<RowFilters, 4> kTriedFilters = {std::nullopt, PngFilter::Up, PngFilter::Paeth,
+                                                     PngFilter::None};
 
 // A chunk's CRC covers its type and data: the bytes after the length.
 std::uint32_t ChunkCrc(const std::uint8_t* chunk, std::size_t dataBytes) {
@@ -148,6 +176,23 @@ void FilterRowMixed(const std::uint8_t* row, const std::uint8_t* above, std::siz
     }
 }
 
+// A row filtered as how says; trial is scratch of n + 1 bytes.
+template <std::size_t Bytes>
+void FilterRowAs(RowFilters how, const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out,
+                 std::uint8_t* trial) {
+    if (how)
+        FilterRow<Bytes>(*how, row, above, n, out);
+    else
+        FilterRowMixed<Bytes>(row, above, n, out, trial);
+}
+
+// The sample of a frame's rows the filters are tried on: bands of kBand rows
+// (each with the row above it) spread evenly, one band in kEveryBand or
+// kBands bands in all, whichever is fewer rows; a frame of few rows is tried
+// whole. Enough to tell flat colours, smooth pictures and grain apart, for
+// an eighth of a 320 x 240 frame's rows and a seventeenth of a 1080p one's.
+constexpr int kBand = 8, kEveryBand = 8, kBands = 8;
+
 // How the pixels of the file are stored, decided once the first two frames
 // are in (the header, and with it the first frame, waits until then).
 enum class ApngPixels { Undecided, Rgb, Rgba };
@@ -160,31 +205,43 @@ double StillShare(const FastDIB& now, const FastDIB& before, const ChangedArea& 
 }
 
 // Whether to store RGBA: when at least a quarter of the rectangle that
-// changed from the first frame to the second stayed as it was. Transparent
-// pixels deflate to next to nothing, and the alpha of the others costs a few
-// per cent: a frame whose rectangle moves everywhere is then deflated as it
-// is, and the choice costs it only that.
+// changed from the first frame to the second stayed as it was, and the
+// second frame's sample deflates smaller with those pixels transparent than
+// as RGB. Transparent pixels deflate to next to nothing, and the alpha of
+// the others costs a few per cent: a frame whose rectangle moves everywhere
+// is then deflated as it is, and the choice costs it only that. Where what
+// stayed is flat colour, which deflates to little anyway, the alpha costs
+// more than the transparency saves (8-11 %), and the file stays RGB.
 constexpr double kRgbaStillShare = 0.25;
 
 // A frame's slot: the rectangle it covers, its rows filtered (and, when it
 // is worth trying, filtered again with the pixels that stayed transparent),
-// then the chunks it is written as, and the compressor that made them (one
-// each: a compressor is not shared between threads).
+// and the compression level each is to get, then the chunks it is written
+// as, and the compressors that made them (one each for either level: a
+// compressor is not shared between threads).
 struct ApngSlot {
-    ~ApngSlot() { libdeflate_free_compressor(compressor); }
+    ~ApngSlot() {
+        libdeflate_free_compressor(compressor);
+        libdeflate_free_compressor(repetitiveCompressor);
+    }
     std::int64_t index = 0;
     ChangedArea area;
     std::vector<std::uint8_t> filtered, filteredOver;  // filteredOver empty: not tried
+    int level = 0, levelOver = 0;
     // Made without zeroing: only the pages deflate fills become resident.
     std::unique_ptr<std::uint8_t[]> chunks, over;
     std::size_t chunkCapacity = 0, overCapacity = 0, chunkBytes = 0;
-    libdeflate_compressor* compressor = nullptr;
+    libdeflate_compressor* compressor = nullptr;            // at the speed's level
+    libdeflate_compressor* repetitiveCompressor = nullptr;  // at its level for repetitive frames
 };
 
 class ApngWriter final : public AnimationEncoder {
 public:
     explicit ApngWriter(const EncoderContext& context);
-    ~ApngWriter() override { Abandon(); }
+    ~ApngWriter() override {
+        Abandon();
+        libdeflate_free_compressor(trialCompressor_);
+    }
 
     void Add(HeldFrame& held, int pass) override;
     // Writes every frame still in hand and the end of the file, and puts the
@@ -197,9 +254,24 @@ private:
     // Hands frame (the whole of it for the first frame, else the area that
     // changed from previous_) to the workers.
     void Submit(const FastDIB& frame, const ChangedArea& area, std::int64_t index);
+    // Row y of the area of frame as RGB(A) at to; with over, each pixel the
+    // same as in previous_ is transparent black.
     template <std::size_t Bytes>
-    void FilterArea(const FastDIB& frame, const ChangedArea& area, bool over, std::vector<std::uint8_t>& out);
+    void PixelRow(const FastDIB& frame, const ChangedArea& area, bool over, int y, std::uint8_t* to) const;
+    // The way of filtering the area that deflates its sample smallest, and
+    // the sample's bytes, filtered and deflated that way.
+    struct FilterTrial {
+        RowFilters filters;
+        std::size_t filtered = 0, deflated = 0;
+    };
+    template <std::size_t Bytes>
+    FilterTrial ChooseFilters(const FastDIB& frame, const ChangedArea& area, bool over);
+    // The area filtered into out; the compression level it is to get.
+    template <std::size_t Bytes>
+    int FilterArea(const FastDIB& frame, const ChangedArea& area, bool over, std::vector<std::uint8_t>& out);
     void Deflate(ApngSlot& slot) const;
+    // The slot's compressor for level, made when first needed.
+    libdeflate_compressor* CompressorFor(ApngSlot& slot, int level) const;
 
     EncoderContext context_;
     ApngEffort effort_;
@@ -209,6 +281,10 @@ private:
     FastDIB previous_;                  // the last frame given, to see what the next one changes
     std::vector<std::uint8_t> row_, above_;  // the row being filtered and the one above it, as RGB(A)
     std::vector<std::uint8_t> trial_;        // a row filtered another way, to compare
+    // The sample's rows as RGB(A), each band after the row above it; the
+    // sample filtered; the sample deflated by trialCompressor_.
+    std::vector<std::uint8_t> sample_, sampleFiltered_, sampleDeflated_;
+    libdeflate_compressor* trialCompressor_ = nullptr;
     std::unique_ptr<OrderedFrameQueue<ApngSlot>> queue_;
 };
 
@@ -228,17 +304,24 @@ std::size_t DeflateInto(libdeflate_compressor* compressor, const std::vector<std
 // show) or fdAT, each with its CRC. fcTL and fdAT share one run of sequence
 // numbers from 0: frame k's fcTL has 2k - 1 and its fdAT 2k, the first
 // frame's fcTL 0.
-void ApngWriter::Deflate(ApngSlot& slot) const {
-    if (slot.compressor == nullptr) {
-        slot.compressor = libdeflate_alloc_compressor(effort_.level);
-        if (slot.compressor == nullptr) throw std::bad_alloc();
+libdeflate_compressor* ApngWriter::CompressorFor(ApngSlot& slot, int level) const {
+    libdeflate_compressor*& c = level == effort_.level ? slot.compressor : slot.repetitiveCompressor;
+    if (c == nullptr) {
+        c = libdeflate_alloc_compressor(level);
+        if (c == nullptr) throw std::bad_alloc();
     }
+    return c;
+}
+
+void ApngWriter::Deflate(ApngSlot& slot) const {
     const bool first = slot.index == 0;
     const std::size_t head = kFctlBytes + 8 + (first ? 0 : 4);
-    std::size_t deflated = DeflateInto(slot.compressor, slot.filtered, head, slot.chunks, slot.chunkCapacity);
+    std::size_t deflated =
+        DeflateInto(CompressorFor(slot, slot.level), slot.filtered, head, slot.chunks, slot.chunkCapacity);
     bool blendOver = false;
     if (!slot.filteredOver.empty()) {
-        const std::size_t over = DeflateInto(slot.compressor, slot.filteredOver, head, slot.over, slot.overCapacity);
+        const std::size_t over =
+            DeflateInto(CompressorFor(slot, slot.levelOver), slot.filteredOver, head, slot.over, slot.overCapacity);
         if (over != 0 && (deflated == 0 || over < deflated)) {
             std::swap(slot.chunks, slot.over);
             std::swap(slot.chunkCapacity, slot.overCapacity);
@@ -311,37 +394,93 @@ void ApngWriter::WriteHeader() {
     context_.file.Write(header);
 }
 
+template <std::size_t Bytes>
+void ApngWriter::PixelRow(const FastDIB& frame, const ChangedArea& area, bool over, int y, std::uint8_t* to) const {
+    const std::uint8_t* bgr = frame.Row(area.y + y) + 3 * area.x;
+    const std::uint8_t* before = over ? previous_.Row(area.y + y) + 3 * area.x : nullptr;
+    for (std::size_t i = 0; i < 3 * static_cast<std::size_t>(area.width); i += 3, to += Bytes) {
+        to[0] = bgr[i + 2];
+        to[1] = bgr[i + 1];
+        to[2] = bgr[i];
+        if constexpr (Bytes == 4) {
+            to[3] = 255;
+            if (over && bgr[i] == before[i] && bgr[i + 1] == before[i + 1] && bgr[i + 2] == before[i + 2])
+                to[0] = to[1] = to[2] = to[3] = 0;
+        }
+    }
+}
+
+template <std::size_t Bytes>
+ApngWriter::FilterTrial ApngWriter::ChooseFilters(const FastDIB& frame, const ChangedArea& area, bool over) {
+    const std::size_t rowBytes = Bytes * static_cast<std::size_t>(area.width);
+    const bool whole = area.height <= kBand * kEveryBand;
+    const int band = whole ? area.height : kBand;
+    const int step = whole ? area.height : std::max(kBand * kEveryBand, area.height / kBands);
+    // Each band is its row above (zeros above the first) and its rows.
+    sample_.clear();
+    std::size_t sampleRows = 0;
+    for (int top = 0; top < area.height; top += step) {
+        const int rows = std::min(band, area.height - top);
+        const std::size_t at = sample_.size();
+        sample_.resize(at + rowBytes * static_cast<std::size_t>(rows + 1), 0);
+        if (top > 0) PixelRow<Bytes>(frame, area, over, top - 1, sample_.data() + at);
+        for (int y = 0; y < rows; ++y)
+            PixelRow<Bytes>(frame, area, over, top + y, sample_.data() + at + rowBytes * static_cast<std::size_t>(y + 1));
+        sampleRows += static_cast<std::size_t>(rows);
+    }
+    if (trialCompressor_ == nullptr) {
+        trialCompressor_ = libdeflate_alloc_compressor(1);
+        if (trialCompressor_ == nullptr) throw std::bad_alloc();
+    }
+    sampleFiltered_.resize((rowBytes + 1) * sampleRows);
+    sampleDeflated_.resize(libdeflate_zlib_compress_bound(trialCompressor_, sampleFiltered_.size()));
+    trial_.resize(rowBytes + 1);
+    FilterTrial best{std::nullopt, sampleFiltered_.size(), 0};
+    for (const RowFilters how : kTriedFilters) {
+        std::uint8_t* out = sampleFiltered_.data();
+        for (std::size_t at = 0, left = sampleRows; left > 0;) {
+            const std::size_t rows = std::min<std::size_t>(static_cast<std::size_t>(band), left);
+            for (std::size_t y = 0; y < rows; ++y, out += rowBytes + 1) {
+                const std::uint8_t* row = sample_.data() + at + rowBytes * (y + 1);
+                FilterRowAs<Bytes>(how, row, row - rowBytes, rowBytes, out, trial_.data());
+            }
+            at += rowBytes * (rows + 1);
+            left -= rows;
+        }
+        const std::size_t bytes = libdeflate_zlib_compress(trialCompressor_, sampleFiltered_.data(),
+                                                           sampleFiltered_.size(), sampleDeflated_.data(),
+                                                           sampleDeflated_.size());
+        if (best.deflated == 0 || (bytes != 0 && bytes < best.deflated)) {
+            best.filters = how;
+            best.deflated = bytes;
+        }
+    }
+    return best;
+}
+
 // The area of frame as PNG rows of Bytes bytes a pixel, filtered into out;
 // with over, each pixel the same as in previous_ is transparent black.
 template <std::size_t Bytes>
-void ApngWriter::FilterArea(const FastDIB& frame, const ChangedArea& area, bool over, std::vector<std::uint8_t>& out) {
+int ApngWriter::FilterArea(const FastDIB& frame, const ChangedArea& area, bool over, std::vector<std::uint8_t>& out) {
+    RowFilters how = effort_.filters;
+    int level = effort_.level;
+    if (effort_.choose) {
+        const FilterTrial trial = ChooseFilters<Bytes>(frame, area, over);
+        how = trial.filters;
+        if (trial.deflated != 0 && trial.deflated * kRepetitive < trial.filtered) level = effort_.repetitiveLevel;
+    }
     const std::size_t rowBytes = Bytes * static_cast<std::size_t>(area.width);
     out.resize((rowBytes + 1) * static_cast<std::size_t>(area.height));
     row_.resize(rowBytes);
     above_.assign(rowBytes, 0);
+    trial_.resize(rowBytes + 1);
     for (int y = 0; y < area.height; ++y) {
-        const std::uint8_t* bgr = frame.Row(area.y + y) + 3 * area.x;
-        const std::uint8_t* before = over ? previous_.Row(area.y + y) + 3 * area.x : nullptr;
-        std::uint8_t* to = row_.data();
-        for (std::size_t i = 0; i < 3 * static_cast<std::size_t>(area.width); i += 3, to += Bytes) {
-            to[0] = bgr[i + 2];
-            to[1] = bgr[i + 1];
-            to[2] = bgr[i];
-            if constexpr (Bytes == 4) {
-                to[3] = 255;
-                if (over && bgr[i] == before[i] && bgr[i + 1] == before[i + 1] && bgr[i + 2] == before[i + 2])
-                    to[0] = to[1] = to[2] = to[3] = 0;
-            }
-        }
-        std::uint8_t* filtered = out.data() + (rowBytes + 1) * static_cast<std::size_t>(y);
-        if (effort_.filter) {
-            FilterRow<Bytes>(*effort_.filter, row_.data(), above_.data(), rowBytes, filtered);
-        } else {
-            trial_.resize(rowBytes + 1);
-            FilterRowMixed<Bytes>(row_.data(), above_.data(), rowBytes, filtered, trial_.data());
-        }
+        PixelRow<Bytes>(frame, area, over, y, row_.data());
+        FilterRowAs<Bytes>(how, row_.data(), above_.data(), rowBytes,
+                           out.data() + (rowBytes + 1) * static_cast<std::size_t>(y), trial_.data());
         std::swap(row_, above_);
     }
+    return level;
 }
 
 void ApngWriter::Submit(const FastDIB& frame, const ChangedArea& area, std::int64_t index) {
@@ -350,12 +489,12 @@ void ApngWriter::Submit(const FastDIB& frame, const ChangedArea& area, std::int6
     slot.area = area;
     slot.filteredOver.clear();
     if (pixels_ == ApngPixels::Rgba) {
-        FilterArea<4>(frame, area, false, slot.filtered);
+        slot.level = FilterArea<4>(frame, area, false, slot.filtered);
         // Worth a second deflate only when a few pixels of the area stayed.
         if (index > 0 && StillShare(frame, previous_, area) * 32 >= 1)
-            FilterArea<4>(frame, area, true, slot.filteredOver);
+            slot.levelOver = FilterArea<4>(frame, area, true, slot.filteredOver);
     } else {
-        FilterArea<3>(frame, area, false, slot.filtered);
+        slot.level = FilterArea<3>(frame, area, false, slot.filtered);
     }
     queue_->Submit();
 }
@@ -375,7 +514,10 @@ void ApngWriter::Add(HeldFrame& held, int /*pass*/) {
     // A frame the same as the one before still needs a pixel.
     const ChangedArea area = changed.value_or(ChangedArea{0, 0, 1, 1});
     if (pixels_ == ApngPixels::Undecided) {
-        pixels_ = changed && StillShare(frame, previous_, area) >= kRgbaStillShare ? ApngPixels::Rgba : ApngPixels::Rgb;
+        pixels_ = changed && StillShare(frame, previous_, area) >= kRgbaStillShare &&
+                          ChooseFilters<4>(frame, area, true).deflated < ChooseFilters<3>(frame, area, false).deflated
+                      ? ApngPixels::Rgba
+                      : ApngPixels::Rgb;
         WriteHeader();
         Submit(previous_, ChangedArea{0, 0, width, height}, 0);
     }

@@ -45,20 +45,28 @@ void Set(AVDictionary** dict, const char* key, const std::string& value) { av_di
 //   speed      MP4 (x264)                    WebM (VP9)
 //   Fast       superfast                     realtime, cpu-used 8
 //   Balanced   veryfast                      realtime, cpu-used 6
-//   Small      medium, crf + 1, psy-rd 0.5   good, cpu-used 4, crf + 1
+//   Small      medium, crf + 1, psy-rd 0.5   good, cpu-used 4, crf + 2
+//                                            (+ 1 below quality 85),
+//                                            sharpness 2
 //
 // Each speed is quicker than the one after it, and Small's file is smaller
 // than Balanced's at the same quality setting. A slower preset alone does
 // not give that: at the same rate factor x264's medium gives files up to
 // 15 % larger (0.3-0.4 dB closer on grain and flat colours), and libvpx's
-// good mode gives grain a larger file too. So Small also asks for one step
-// less of the constant quality, which brings its file 2-18 % below
-// Balanced's and, decoded with the BT.709 matrix the file carries, as close
-// to the frames: MP4 0.1-0.3 dB closer on grain, smooth pictures and flat
-// colours, WebM within a few hundredths of a dB either way. x264's psy-rd
-// at half strength keeps it from spending the step on grain it cannot keep
-// anyway. x264's slower presets take several times as long for a few per
-// cent.
+// good mode gives grain a larger file too. So Small also asks for less of
+// the constant quality, which brings its file 2-18 % below Balanced's and,
+// decoded with the BT.709 matrix the file carries, at least as close to the
+// frames: MP4 0.1-0.3 dB closer on grain, smooth pictures and flat colours.
+// x264's psy-rd at half strength keeps it from spending the step on grain it
+// cannot keep anyway. x264's slower presets take several times as long for a
+// few per cent.
+// WebM's good mode, one step less, was a few hundredths of a dB further than
+// Balanced on smooth pictures and flat colours; a lighter loop filter
+// (sharpness 2) holds more detail for a few per cent more bytes, which two
+// steps less pay back: 2.4-12.5 % below Balanced, 0.05-0.17 dB closer. Below
+// quality 85 (rate factor 23 and up) two steps cost more than the loop
+// filter gives back, and one step keeps the ladder. cpu-used 3 instead
+// gives a smooth 1080p picture a file further from the frames.
 template <typename T>
 T BySpeed(EncodingSpeed speed, T fast, T balanced, T small) {
     switch (speed) {
@@ -118,23 +126,25 @@ void ConfigureMp4(EncoderSetup& s, AVCodecContext& codec) {
 // core (unless the export bounds them) and rows of a tile in parallel, as the
 // ffmpeg command line runs it.
 // libvpx's realtime mode makes frames five to ten times as fast as its good
-// mode for a file about a fifth larger at the same quality, and looks at no
-// frames ahead; good mode holds lag-in-frames pictures to place its
-// alternate reference frames.
+// mode for a file about a fifth larger at the same quality. No speed looks
+// at frames ahead: in one pass libvpx places no alternate reference frames,
+// so good mode with a look-ahead writes the very same file and only holds
+// more pictures.
 void ConfigureWebM(EncoderSetup& s, AVCodecContext& codec) {
     codec.thread_count = s.threads;
     const int crf = static_cast<int>(std::lround(15.0 + (100 - s.quality) * 48.0 / 99.0));
     codec.bit_rate = 0;
-    Set(&s.codec, "crf", std::to_string(s.speed == EncodingSpeed::Small ? std::min(crf + 1, 63) : crf));
     Set(&s.codec, "row-mt", "1");
+    Set(&s.codec, "lag-in-frames", "0");
     if (s.speed == EncodingSpeed::Small) {
+        Set(&s.codec, "crf", std::to_string(std::min(crf + (crf <= 22 ? 2 : 1), 63)));
         Set(&s.codec, "deadline", "good");
         Set(&s.codec, "cpu-used", "4");
-        Set(&s.codec, "lag-in-frames", std::to_string(LookAheadFrames(codec)));
+        Set(&s.codec, "sharpness", "2");
     } else {
+        Set(&s.codec, "crf", std::to_string(crf));
         Set(&s.codec, "deadline", "realtime");
         Set(&s.codec, "cpu-used", BySpeed(s.speed, "8", "6", "6"));
-        Set(&s.codec, "lag-in-frames", "0");
     }
 }
 

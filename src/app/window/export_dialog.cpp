@@ -92,7 +92,7 @@ double WriteNsPerPixel(const Target& target, EncodingSpeed speed, bool lossless)
                 ns = {30, 40, 120};
                 break;
             case AnimationFormat::WebM:
-                ns = {50, 70, 320};
+                ns = {50, 70, 350};
                 break;
             case AnimationFormat::WebP:
                 ns = lossless ? std::array<double, 3>{40, 290, 290} : std::array<double, 3>{45, 65, 90};
