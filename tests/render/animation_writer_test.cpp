@@ -521,8 +521,8 @@ TEST_F(AnimationWriterTest, LossyWebPFramesBlendedOverTheOnesBeforeKeepTheirQual
 }
 
 // The encoding speeds are a ladder on every kind of picture: Small's file is
-// smaller than Balanced's, and for the lossy formats as close to the frames
-// (mean PSNR) within a tenth of a dB; a speed a format does not
+// smaller than Balanced's, and for the lossy formats at least as close to
+// the frames (mean PSNR; MP4 within a tenth of a dB); a speed a format does not
 // offer writes the same bytes as the one it stands for. A grainy picture, a
 // smooth one and one of four flat colours, each panned a little every frame
 // so that every frame moves everywhere.
@@ -559,13 +559,13 @@ TEST_F(AnimationWriterTest, SmallGivesASmallerFileThanBalancedOnEveryKindOfPictu
     struct Case {
         AnimationFormat format;
         int quality;  // 0: the format's default
-        // How much further from the frames (PSNR, dB) Small may be: MP4 and
-        // lossy WebP only promise about as close, WebM no further.
+        // How much further from the frames (PSNR, dB) Small may be: MP4 only
+        // promises about as close, WebM and lossy WebP no further.
         double slack;
     };
     const Case cases[] = {{AnimationFormat::Mp4, 0, 0.1},
                           {AnimationFormat::WebM, 0, 0.0},
-                          {AnimationFormat::WebP, 0, 0.1},
+                          {AnimationFormat::WebP, 0, 0.0},
                           {AnimationFormat::WebP, 100, 0.0},
                           {AnimationFormat::Apng, 0, 0.0}};
     for (const Kind& kind : kinds) {

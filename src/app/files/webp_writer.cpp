@@ -45,6 +45,9 @@ constexpr std::size_t kVp8xFlagsAt = kRiffBytes + 8;
 // being blended onto them.
 constexpr std::uint8_t kAnmfNoBlend = 0x02;
 
+// libwebp's spatial noise shaping (0..100) for lossy Small; see the constructor.
+constexpr int kSmallNoiseShaping = 30;
+
 // libwebp's method (0..6) for each speed, lossy and lossless. Measured on
 // a grainy photo, a smooth picture and four flat colours, at 320 x 240 and
 // 1920 x 1080 on two cores:
@@ -287,6 +290,14 @@ WebPWriter::WebPWriter(const EncoderContext& context) : context_(context) {
         config_.lossless = 1;
     else
         config_.quality = static_cast<float>(quality);
+    // Lossy Small at libwebp's own noise shaping (50) is 0.003-0.015 dB
+    // further from the frames than Balanced on grain and flat colours:
+    // method 4 spends some of what it saves on what looks smooth rather than
+    // on what measures close. At 30 it is as close or closer at 320 x 240
+    // and within 0.01 dB at 1920 x 1080, 1-14 % smaller than Balanced.
+    // Lower values gain nothing more; a higher quality instead makes smooth
+    // pictures' files larger than Balanced's.
+    if (!config_.lossless && o.speed == EncodingSpeed::Small) config_.sns_strength = kSmallNoiseShaping;
     if (!WebPValidateConfig(&config_)) throw Failure("opening the encoder", "invalid settings");
 
     std::array<std::uint8_t, kRiffBytes + kVp8xBytes + kAnimBytes> header{};
