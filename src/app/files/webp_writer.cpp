@@ -45,8 +45,10 @@ constexpr std::size_t kVp8xFlagsAt = kRiffBytes + 8;
 // being blended onto them.
 constexpr std::uint8_t kAnmfNoBlend = 0x02;
 
-// libwebp's spatial noise shaping (0..100) for lossy Small; see the constructor.
-constexpr int kSmallNoiseShaping = 30;
+// libwebp's spatial noise shaping (0..100) for lossy Small, and how much
+// higher its quality is than the one asked for; see the constructor.
+constexpr int kSmallNoiseShaping = 15;
+constexpr float kSmallQualityStep = 0.3F;
 
 // libwebp's method (0..6) for each speed, lossy and lossless. Measured on
 // a grainy photo, a smooth picture and four flat colours, at 320 x 240 and
@@ -293,11 +295,16 @@ WebPWriter::WebPWriter(const EncoderContext& context) : context_(context) {
     // Lossy Small at libwebp's own noise shaping (50) is 0.003-0.015 dB
     // further from the frames than Balanced on grain and flat colours:
     // method 4 spends some of what it saves on what looks smooth rather than
-    // on what measures close. At 30 it is as close or closer at 320 x 240
-    // and within 0.01 dB at 1920 x 1080, 1-14 % smaller than Balanced.
-    // Lower values gain nothing more; a higher quality instead makes smooth
-    // pictures' files larger than Balanced's.
-    if (!config_.lossless && o.speed == EncodingSpeed::Small) config_.sns_strength = kSmallNoiseShaping;
+    // on what measures close. Noise shaping 15 and three tenths more quality
+    // make it closer than Balanced on every picture measured (0.005-1.1 dB)
+    // and still smaller (1.2-1.4 %, four flat colours 0.3 % at 320 x 240 and
+    // 13 % at 1920 x 1080). Either alone leaves a few thousandths of a dB on
+    // one picture or another; more quality makes flat colours' files larger
+    // than Balanced's.
+    if (!config_.lossless && o.speed == EncodingSpeed::Small) {
+        config_.sns_strength = kSmallNoiseShaping;
+        config_.quality += kSmallQualityStep;
+    }
     if (!WebPValidateConfig(&config_)) throw Failure("opening the encoder", "invalid settings");
 
     std::array<std::uint8_t, kRiffBytes + kVp8xBytes + kAnimBytes> header{};
