@@ -57,6 +57,9 @@ void Set(AVDictionary** dict, const char* key, const std::string& value) { av_di
 // the constant quality, which brings its file 2-18 % below Balanced's and,
 // decoded with the BT.709 matrix the file carries, at least as close to the
 // frames: MP4 0.1-0.3 dB closer on grain, smooth pictures and flat colours.
+// (On pure uniform noise medium is further than veryfast at any rate factor
+// of about the same size, 0.08 dB on the ladder test's: of every x264 option
+// tried, only trellis off closes that, and it costs real grain 0.2 dB.)
 // x264's psy-rd at half strength keeps it from spending the step on grain it
 // cannot keep anyway. x264's slower presets take several times as long for a
 // few per cent.
