@@ -296,9 +296,9 @@ WebPWriter::WebPWriter(const EncoderContext& context) : context_(context) {
     // further from the frames than Balanced on grain and flat colours:
     // method 4 spends some of what it saves on what looks smooth rather than
     // on what measures close. Noise shaping 15 and three tenths more quality
-    // make it closer than Balanced on every picture measured (0.005-1.1 dB)
-    // and still smaller (1.2-1.4 %, four flat colours 0.3 % at 320 x 240 and
-    // 13 % at 1920 x 1080). Either alone leaves a few thousandths of a dB on
+    // make it closer than Balanced on every picture measured at the default
+    // quality (0.005-1.1 dB) and still smaller (1.2-1.4 %, four flat colours
+    // 0.3 % at 320 x 240 and 13 % at 1920 x 1080). Either alone leaves a few thousandths of a dB on
     // one picture or another; more quality makes flat colours' files larger
     // than Balanced's.
     if (!config_.lossless && o.speed == EncodingSpeed::Small) {
